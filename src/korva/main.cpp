@@ -1,0 +1,2 @@
+// korva: placeholder until the wrapper lands.
+int main() { return 0; }

@@ -1,0 +1,14 @@
+// The menu program's entry point: one whole run on the given console and
+// disk, from the title lines to EXIT or a run-time error.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/disk.h"
+
+namespace korva::menu {
+
+// Runs the menu once; returns the exit code (0 after Run, Help and Exit,
+// 255 after a run-time error).
+int run_menu(platform::Console& console, platform::Disk& disk);
+
+}  // namespace korva::menu

@@ -1,0 +1,46 @@
+// What the services need of the PC's screen and keyboard: direct console
+// output at the cursor, direct console input without waiting, and the video
+// services for the cursor and blanking. Two implementations: the terminal
+// (real) and the scripted console (tests).
+#pragma once
+
+#include <optional>
+
+#include "platform/text_screen.h"
+#include "platform/types.h"
+
+namespace korva::platform {
+
+// Key bytes are PC key bytes: an ordinary key gives its character code; an
+// extended key gives 00h and then its scan code, as two bytes.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Direct console output of one byte at the cursor.
+  virtual void put_byte(Byte byte) = 0;
+
+  // Direct console input without waiting: the next waiting key byte, or
+  // nothing when none waits (or the console has ended).
+  virtual std::optional<Byte> take_waiting_key() = 0;
+
+  // Blocks until a key byte may be waiting, or until the console has ended.
+  // May return with nothing waiting; callers look again.
+  virtual void wait_for_key() = 0;
+
+  // True once no key can ever come again: the input closed, the terminal went
+  // away, a terminating signal arrived, or the test script ran out. The
+  // services then end the run as the abort key does.
+  virtual bool has_ended() const = 0;
+
+  virtual CursorPosition cursor() const = 0;
+  virtual void set_cursor(CursorPosition position) = 0;
+
+  // Blanks the whole screen (attribute 07h) without moving the cursor.
+  virtual void blank_screen() = 0;
+
+  // The text screen as the program has drawn it.
+  virtual const TextScreen& screen() const = 0;
+};
+
+}  // namespace korva::platform

@@ -1,0 +1,76 @@
+// The state of one run that the services own: the console and the disk, the
+// unit table with each disk unit's block buffer and flags, the record buffer
+// and the pending key. Passed by reference; there are no globals, so two runs
+// in one process never share state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/console.h"
+#include "platform/disk.h"
+#include "services/values.h"
+
+namespace korva::services {
+
+// Thrown by EXIT and by the run-time error report once every file is
+// finished; only the program's entry point catches it.
+struct RunEnded {
+  int exit_code;
+};
+
+enum class UnitState { kClosed, kConsole, kDiskFile };
+
+// One disk unit: its file control block, block buffer, position and flags.
+struct DiskUnit {
+  platform::FileName file_name;
+  std::optional<platform::FileId> file;
+  std::uint32_t block_index = 0;  // place of the block buffer in the file
+  std::uint64_t file_size = 0;
+  platform::Block block{};
+  std::size_t position = 0;
+  bool is_end_reached = false;
+  bool is_block_started = false;
+  bool was_read = false;
+  bool was_written = false;
+  bool is_unsaved = false;
+};
+
+constexpr int kUnitCount = 8;
+constexpr std::size_t kRecordBufferSize = 250;
+
+class RunState {
+ public:
+  RunState(platform::Console& console, platform::Disk& disk)
+      : console_(console), disk_(disk) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  platform::Console& console() { return console_; }
+  platform::Disk& disk() { return disk_; }
+
+  std::array<UnitState, kUnitCount> unit_states{
+      UnitState::kConsole, UnitState::kConsole, UnitState::kClosed,
+      UnitState::kClosed,  UnitState::kClosed,  UnitState::kClosed,
+      UnitState::kClosed,  UnitState::kClosed};
+  std::array<DiskUnit, kUnitCount> disk_units{};  // 0 and 1 unused
+
+  // The record buffer: one record at a time, for every unit.
+  std::array<Byte, kRecordBufferSize> record{};
+  std::size_t record_length = 0;
+  std::size_t read_position = 0;
+
+  // The key reader's pending key (a byte the waiting-key test saw).
+  std::optional<Byte> pending_key;
+
+  // Set while the run is ending on "DISK IS FULL" or another run-time
+  // error: close-all then drops unsaved blocks instead of writing them.
+  bool is_ending_on_error = false;
+
+ private:
+  platform::Console& console_;
+  platform::Disk& disk_;
+};
+
+}  // namespace korva::services

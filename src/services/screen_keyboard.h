@@ -1,0 +1,34 @@
+// Screen and keyboard operations the program calls directly (CLRSCR,
+// CURSOR, GETKEY, GETBYTE) and the two keyboard primitives beneath them, the
+// key reader and the waiting-key test.
+#pragma once
+
+#include "services/run_state.h"
+#include "services/values.h"
+
+namespace korva::services {
+
+// Blanks the whole screen, attribute 07h; the cursor does not move.
+void CLRSCR(RunState& run);
+
+// Stores the current row and column into oldrow and oldcolumn, then moves the
+// cursor to (row, column). The old position is stored first, so a call that
+// names the same variable as row and oldrow keeps the current row.
+void CURSOR(RunState& run, const Number& row, const Number& column,
+            Number& oldrow, Number& oldcolumn);
+
+// Reads a key and stores its code, bit 7 cleared, as the first character of
+// `variable`; the other five characters keep what they held.
+void GETKEY(RunState& run, Word& variable);
+
+// out := the code of character k of `variable`, k = 0 for the first.
+void GETBYTE(RunState& run, Number& out, const Word& variable, const Number& k);
+
+// One key byte, waiting as long as it takes; the 00h of an extended key is
+// skipped while waiting, so an extended key gives its scan code alone.
+Byte read_key(RunState& run);
+
+// True if a byte is waiting (kept as the pending key); never waits.
+bool has_waiting_key(RunState& run);
+
+}  // namespace korva::services

@@ -1,0 +1,51 @@
+// Units, files and the end of a run: the unit table, names to file control
+// blocks, OPEN, CLOSE, DELETE, EXIT, close-all and the run-time error report.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/disk.h"
+#include "services/run_state.h"
+#include "services/values.h"
+
+namespace korva::services {
+
+enum class RunTimeError {
+  kConvertFloatToInteger = 2,
+  kArgumentCount = 3,
+  kIllegalIoUnit = 12,
+  kUnitAlreadyOpen = 13,
+  kDiskIsFull = 14,
+  kUnitNotOpen = 15,
+  kLineLengthExceeded = 17,
+  kIllegalFormatStatement = 18,
+  kInputOutputError = 19,
+  kConsoleAbort = 23,
+};
+
+// A name argument: its characters from the first on, until the name rules
+// stop; the end of the span reads as NUL. Pass a LETTER word with the rest
+// of its table behind it, or a text constant.
+using NameText = std::span<const Byte>;
+NameText name_text(std::string_view text);
+
+// The file control block for a name: drive, 8 + 3 upper-case characters.
+platform::FileName name_to_file_name(NameText name);
+
+void OPEN(RunState& run, Number unit, NameText name);
+void CLOSE(RunState& run, Number unit);
+void DELETE(RunState& run, NameText name);
+[[noreturn]] void EXIT(RunState& run);
+
+// Finishes and detaches every unit from 2 to 7.
+void close_all(RunState& run);
+
+// The run-time error report, then the end of the run with exit code 255.
+[[noreturn]] void run_time_error(RunState& run, RunTimeError error);
+
+// The integer value of a numeric argument (whole-number part); anything
+// else ends the run with "CONVERT FLOAT TO INTEGER".
+int integer_value(RunState& run, Number value);
+
+}  // namespace korva::services

@@ -1,0 +1,94 @@
+// The scripted console: the key-script language and the model of time.
+#include "platform/scripted_console.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace korva::platform {
+namespace {
+
+std::vector<Byte> drain(ScriptedConsole& console) {
+  std::vector<Byte> bytes;
+  while (auto byte = console.take_waiting_key()) {
+    bytes.push_back(*byte);
+  }
+  return bytes;
+}
+
+TEST(KeyScript, ParsesNamesTextsAndMarks) {
+  const auto keys = parse_key_script("Down F1 y 'a b' ~C-c ~2:Up #200");
+  ASSERT_EQ(keys.size(), 9u);
+  EXPECT_EQ(keys[0].bytes, (std::vector<Byte>{0x00, 0x50}));
+  EXPECT_EQ(keys[1].bytes, (std::vector<Byte>{0x00, 0x3B}));
+  EXPECT_EQ(keys[2].bytes, (std::vector<Byte>{'y'}));
+  EXPECT_EQ(keys[4].bytes, (std::vector<Byte>{' '}));
+  EXPECT_TRUE(keys[6].is_typed_ahead);
+  EXPECT_EQ(keys[6].bytes, (std::vector<Byte>{0x03}));
+  EXPECT_EQ(keys[7].polls_before_arrival, 2);
+  EXPECT_EQ(keys[8].bytes, (std::vector<Byte>{200}));
+  EXPECT_THROW(parse_key_script("Sideways"), std::invalid_argument);
+  EXPECT_THROW(parse_key_script("'open"), std::invalid_argument);
+}
+
+TEST(KeyScript, ExtendedKeysGiveZeroAndTheirScanCode) {
+  struct Case {
+    const char* name;
+    std::vector<Byte> bytes;
+  };
+  const Case kCases[] = {
+      {"Up", {0, 72}},    {"F7", {0, 65}},     {"S-F6", {0, 89}},
+      {"M-F7", {0, 110}}, {"C-F10", {0, 103}}, {"M-2", {0, 121}},
+      {"M-a", {0, 0x1E}}, {"F12", {0, 134}},   {"Enter", {0x0D}},
+      {"C-z", {0x1A}},    {"Escape", {0x1B}},  {"BSpace", {0x08}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_key_script(c.name).at(0).bytes, c.bytes);
+  }
+}
+
+TEST(ScriptedConsole, AKeyArrivesOnlyWhenTheProgramBlocks) {
+  ScriptedConsole console("a Up");
+  EXPECT_EQ(console.take_waiting_key(), std::nullopt);
+  console.wait_for_key();
+  EXPECT_EQ(drain(console), (std::vector<Byte>{'a'}));
+  console.wait_for_key();
+  EXPECT_EQ(drain(console), (std::vector<Byte>{0, 72}));
+  EXPECT_FALSE(console.has_ended());
+  console.wait_for_key();
+  EXPECT_TRUE(console.has_ended());
+  EXPECT_EQ(console.take_waiting_key(), std::nullopt);
+}
+
+TEST(ScriptedConsole, TypedAheadKeysWaitAtOnceBehindTheKeyBeforeThem) {
+  ScriptedConsole console("~x Down ~Down ~C-c y");
+  EXPECT_EQ(drain(console), (std::vector<Byte>{'x'}));
+  console.wait_for_key();
+  EXPECT_EQ(drain(console), (std::vector<Byte>{0, 80, 0, 80, 3}));
+  console.wait_for_key();
+  EXPECT_EQ(drain(console), (std::vector<Byte>{'y'}));
+}
+
+TEST(ScriptedConsole, ADelayedKeyArrivesAfterItsLooksOrWhenTheProgramBlocks) {
+  ScriptedConsole console("~2:Up ~1:Down");
+  EXPECT_EQ(console.take_waiting_key(), std::nullopt);
+  EXPECT_EQ(console.take_waiting_key(), std::nullopt);
+  EXPECT_EQ(console.take_waiting_key(), Byte{0});
+  EXPECT_EQ(console.take_waiting_key(), Byte{72});
+  console.wait_for_key();  // the program blocks: Down arrives now
+  EXPECT_EQ(drain(console), (std::vector<Byte>{0, 80}));
+}
+
+TEST(ScriptedConsole, RecordsOutputOnTheSharedScreen) {
+  ScriptedConsole console;
+  console.set_cursor({3, 4});
+  console.put_byte('k');
+  EXPECT_EQ(console.output(), (std::vector<Byte>{'k'}));
+  EXPECT_EQ(console.screen().cell(3, 4).character, 'k');
+  EXPECT_EQ(console.cursor(), (CursorPosition{3, 5}));
+}
+
+}  // namespace
+}  // namespace korva::platform
