@@ -1,0 +1,117 @@
+// Command keys and answers are told apart by key code alone, so an extended
+// key and the character with its code do the same ("H" moves up like Up).
+#include "menu/key_loop.h"
+
+#include <string_view>
+
+#include "menu/change_entry.h"
+#include "menu/hand_off.h"
+#include "menu/main_screen.h"
+#include "services/records.h"
+#include "services/screen_keyboard.h"
+
+namespace korva::menu {
+namespace {
+
+// 61 blanks, not 60: the last one wraps to column 0 of row 23, and that
+// cell is blanked too.
+constexpr std::string_view kPromptAreaBlanks =
+    "                                                             ";
+static_assert(kPromptAreaBlanks.size() == 61 &&
+              kPromptAreaBlanks.find_first_not_of(' ') ==
+                  std::string_view::npos);
+
+using Action = void (*)(MenuState&);
+
+struct CommandKey {
+  int code;
+  Action action;
+};
+
+// Compared in this order; every other code is ignored.
+constexpr CommandKey kCommandKeys[] = {
+    {72, move_up},        // Up, or "H"
+    {80, move_down},      // Down, or "P"
+    {59, run_action},     // F1, or ";"
+    {61, change_action},  // F3, or "="
+    {63, help_action},    // F5, or "?"
+    {65, exit_action},    // F7, or "A"
+};
+
+struct Answer {
+  int code;
+  bool is_yes;
+};
+
+constexpr Answer kAnswers[] = {
+    {78, false},   // "N"
+    {110, false},  // "n"
+    {89, true},    // "Y"
+    {121, true},   // "y"
+};
+
+// GETKEY clears bit 7, so codes 128 to 255 act as the code 128 lower.
+int read_key_code(MenuState& menu) {
+  services::GETKEY(menu.run, menu.KEY);
+  services::GETBYTE(menu.run, menu.CODE, menu.KEY, 0);
+  return static_cast<int>(menu.CODE);
+}
+
+// Waits for a command key; other keys change nothing on the screen.
+Action wait_for_command(MenuState& menu) {
+  while (true) {
+    const int code = read_key_code(menu);
+    for (const CommandKey& key : kCommandKeys) {
+      if (key.code == code) {
+        return key.action;
+      }
+    }
+  }
+}
+
+void blank_prompt_area(MenuState& menu) {
+  move_cursor(menu, kPromptRow, kPromptColumn);
+  services::WRITE(menu.run, kTextConsole,
+                  services::FreeForm{kPromptAreaBlanks});
+  move_cursor(menu, kPromptRow, kPromptColumn);
+}
+
+}  // namespace
+
+void READY(MenuState& menu) {
+  while (true) {
+    blank_prompt_area(menu);
+    wait_for_command(menu)(menu);
+  }
+}
+
+bool CONFIRM(MenuState& menu) {
+  while (true) {
+    const int code = read_key_code(menu);
+    for (const Answer& answer : kAnswers) {
+      if (answer.code == code) {
+        return answer.is_yes;
+      }
+    }
+  }
+}
+
+void move_up(MenuState& menu) {
+  erase_pointer(menu, menu.SEL);
+  menu.SEL = menu.SEL - 1;
+  if (menu.SEL <= 0) {
+    menu.SEL = kEntryCount;
+  }
+  show_pointer(menu, menu.SEL);
+}
+
+void move_down(MenuState& menu) {
+  erase_pointer(menu, menu.SEL);
+  menu.SEL = menu.SEL + 1;
+  if (menu.SEL >= kEntryCount + 1) {
+    menu.SEL = 1;
+  }
+  show_pointer(menu, menu.SEL);
+}
+
+}  // namespace korva::menu

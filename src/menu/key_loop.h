@@ -1,0 +1,23 @@
+// The key loop: READY, the resting point that blanks the prompt area and
+// waits for a command key, the pointer moves with wrap-around, and CONFIRM,
+// the silent yes/no read that the actions use.
+#pragma once
+
+#include "menu/menu_state.h"
+
+namespace korva::menu {
+
+// Blanks the prompt area, waits for a command key and carries it out, again
+// and again. The run ends only inside an action (EXIT) or a service.
+[[noreturn]] void READY(MenuState& menu);
+
+// Reads keys until one says yes ("Y", "y") or no ("N", "n"); writes
+// nothing and leaves the cursor where it is.
+bool CONFIRM(MenuState& menu);
+
+// Moves the pointer one entry up, from 1 round to 10, or down, from 10
+// round to 1.
+void move_up(MenuState& menu);
+void move_down(MenuState& menu);
+
+}  // namespace korva::menu
