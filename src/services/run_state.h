@@ -23,18 +23,19 @@ struct RunEnded {
 enum class UnitState { kClosed, kConsole, kDiskFile };
 
 // One disk unit: its file control block, block buffer, position and flags.
+// The buffer is a window on block `block_index` of the file.
 struct DiskUnit {
   platform::FileName file_name;
-  std::optional<platform::FileId> file;
+  platform::FileId file = 0;
   std::uint32_t block_index = 0;  // place of the block buffer in the file
-  std::uint64_t file_size = 0;
+  std::uint64_t file_size = 0;    // as the file system reported it at OPEN
   platform::Block block{};
-  std::size_t position = 0;
+  std::size_t position = 0;  // next byte to read or fill, 0 to 128
   bool is_end_reached = false;
-  bool is_block_started = false;
+  bool is_block_started = false;  // the buffer holds block `block_index`
   bool was_read = false;
   bool was_written = false;
-  bool is_unsaved = false;
+  bool is_unsaved = false;  // the buffer holds bytes not yet in the file
 };
 
 constexpr int kUnitCount = 8;
@@ -64,8 +65,8 @@ class RunState {
   // The key reader's pending key (a byte the waiting-key test saw).
   std::optional<Byte> pending_key;
 
-  // Set while the run is ending on "DISK IS FULL" or another run-time
-  // error: close-all then drops unsaved blocks instead of writing them.
+  // Set once a run-time error is ending the run: finishing a file then adds
+  // no 1Ah and drops its unsaved block, so a file is complete or as it was.
   bool is_ending_on_error = false;
 
  private:

@@ -48,4 +48,15 @@ void close_all(RunState& run);
 // else ends the run with "CONVERT FLOAT TO INTEGER".
 int integer_value(RunState& run, Number value);
 
+// The message that the report shows for an error.
+std::string_view error_message(RunTimeError error);
+
+// The unit that a READ or WRITE names, checked: "ILLEGAL I/O UNIT" for 8 or
+// more, "UNIT NOT OPEN" for a closed unit.
+int attached_unit(RunState& run, Number unit);
+
+// Writes a disk unit's block buffer at its place in the file; a refused
+// write ends the run with "DISK IS FULL".
+void write_unit_block(RunState& run, DiskUnit& unit);
+
 }  // namespace korva::services

@@ -1,0 +1,363 @@
+// WRITE and READ: records built from or taken apart by a layout, the
+// keyboard check between the words of a list, the console line editor, and
+// text records in the 128-byte blocks of a disk unit.
+#include "services/records.h"
+
+#include <algorithm>
+
+#include "services/record_layout.h"
+#include "services/screen_keyboard.h"
+#include "services/units.h"
+
+namespace korva::services {
+namespace {
+
+using platform::kBlockSize;
+using platform::kEndOfFileMark;
+
+constexpr Byte kAbortKey = 0x03;  // Ctrl-C
+constexpr Byte kPauseKey = 0x13;  // Ctrl-S
+constexpr Byte kBackspace = 0x08;
+constexpr Byte kLineFeed = 0x0A;
+constexpr Byte kCarriageReturn = 0x0D;
+constexpr Byte kEndOfInput = 0x1A;  // Ctrl-Z typed into a line
+constexpr Byte kEscape = 0x1B;
+constexpr Byte kDelete = 0x7F;
+constexpr Byte kLowSevenBits = 0x7F;
+constexpr Byte kBlank = ' ';
+constexpr Byte kEscapeEcho = '!';
+
+// The 250th character is one too many for a written or typed record; a
+// record read from a file may fill all 250 positions.
+constexpr std::size_t kWrittenRecordLimit = kRecordBufferSize - 1;
+constexpr std::size_t kTypedRecordLimit = kRecordBufferSize - 1;
+constexpr std::size_t kFileRecordLimit = kRecordBufferSize;
+
+// One byte taken from the keyboard if one waits: Ctrl-C ends the run, Ctrl-S
+// pauses until the next key, anything else is thrown away.
+void keyboard_check(RunState& run) {
+  if (!has_waiting_key(run)) {
+    if (run.console().has_ended()) {
+      run_time_error(run, RunTimeError::kConsoleAbort);
+    }
+    return;
+  }
+  const Byte byte = read_key(run);
+  if (byte == kAbortKey) {
+    run_time_error(run, RunTimeError::kConsoleAbort);
+  }
+  if (byte == kPauseKey && read_key(run) == kAbortKey) {
+    run_time_error(run, RunTimeError::kConsoleAbort);
+  }
+}
+
+// Moves a disk unit's buffer on to the next block of the file, saving the
+// buffer first if it holds bytes that the file lacks.
+void advance_block(RunState& run, DiskUnit& unit) {
+  if (unit.is_unsaved) {
+    write_unit_block(run, unit);
+  }
+  ++unit.block_index;
+  unit.position = 0;
+  unit.is_block_started = false;
+  unit.block.fill(kEndOfFileMark);
+}
+
+// The file's next byte; nothing at its end (the first 1Ah, or no data left),
+// and at once on every later call.
+std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit) {
+  if (unit.is_end_reached) {
+    return std::nullopt;
+  }
+  if (unit.position == kBlockSize) {
+    advance_block(run, unit);
+  }
+  if (!unit.is_block_started) {
+    if (run.disk().read_block(unit.file, unit.block_index, unit.block) ==
+        platform::ReadStatus::kEndOfFile) {
+      unit.is_end_reached = true;
+      return std::nullopt;
+    }
+    unit.is_block_started = true;
+  }
+  const Byte byte = unit.block[unit.position++];
+  unit.was_read = true;
+  if (byte == kEndOfFileMark) {
+    // The mark stays where it is; the position stands on it.
+    --unit.position;
+    unit.is_end_reached = true;
+    return std::nullopt;
+  }
+  return byte;
+}
+
+void put_file_byte(RunState& run, DiskUnit& unit, Byte byte) {
+  if (unit.position == kBlockSize) {
+    advance_block(run, unit);
+  }
+  unit.block[unit.position++] = byte;
+  unit.is_block_started = true;
+  unit.was_written = true;
+  unit.is_unsaved = true;
+  if (unit.position == kBlockSize) {
+    advance_block(run, unit);
+  }
+}
+
+// The record being built by a WRITE in the record buffer, and where it goes.
+class RecordWriter {
+ public:
+  RecordWriter(RunState& run, int unit) : run_(run), unit_(unit) {
+    run_.record_length = 0;
+  }
+
+  void add(Byte byte) {
+    if (run_.record_length == kWrittenRecordLimit) {
+      run_time_error(run_, RunTimeError::kLineLengthExceeded);
+    }
+    run_.record[run_.record_length++] = byte;
+  }
+  void add_literal(std::string_view text) {
+    for (char c : text) {
+      add(static_cast<Byte>(c));
+    }
+  }
+  void set_no_line_end() { has_line_end_ = false; }
+
+  // Sends the record and its line end (unless marked), then starts afresh.
+  void end_record() {
+    for (std::size_t i = 0; i < run_.record_length; ++i) {
+      send(run_.record[i]);
+    }
+    if (has_line_end_) {
+      send(kCarriageReturn);
+      send(kLineFeed);
+    }
+    run_.record_length = 0;
+    has_line_end_ = true;
+  }
+
+ private:
+  void send(Byte byte) {
+    if (run_.unit_states[unit_] == UnitState::kConsole) {
+      run_.console().put_byte(byte);
+    } else {
+      put_file_byte(run_, run_.disk_units[unit_], byte);
+    }
+  }
+
+  RunState& run_;
+  int unit_;
+  bool has_line_end_ = true;
+};
+
+// The console line editor: fills the record buffer with one typed line.
+void read_typed_line(RunState& run) {
+  platform::Console& console = run.console();
+  const auto echo = [&console](std::initializer_list<Byte> bytes) {
+    for (Byte byte : bytes) {
+      console.put_byte(byte);
+    }
+  };
+  run.record.fill(kBlank);
+  std::size_t stored = 0;
+  while (true) {
+    const Byte code = read_key(run) & kLowSevenBits;
+    switch (code) {
+      case kEndOfInput:
+        run_time_error(run, RunTimeError::kInputOutputError);
+      case kEscape:
+        echo({kEscapeEcho, kCarriageReturn, kLineFeed});
+        run.record.fill(kBlank);
+        stored = 0;
+        break;
+      case kBackspace:
+      case kDelete:
+        if (stored > 0) {
+          run.record[--stored] = kBlank;
+          echo({kBackspace, kBlank, kBackspace});
+        }
+        break;
+      case kCarriageReturn:
+        echo({kCarriageReturn, kLineFeed});
+        run.record_length = stored;
+        return;
+      case kLineFeed:
+        echo({kLineFeed});
+        break;
+      default:
+        echo({code});
+        if (stored == kTypedRecordLimit) {
+          run_time_error(run, RunTimeError::kLineLengthExceeded);
+        }
+        run.record[stored++] = code;
+        break;
+    }
+  }
+}
+
+// Fills the record buffer with the file's next record: LF is passed over
+// wherever it stands, CR ends the record.
+void read_file_record(RunState& run, DiskUnit& unit) {
+  run.record.fill(kBlank);
+  std::size_t stored = 0;
+  while (true) {
+    const std::optional<Byte> byte = take_file_byte(run, unit);
+    if (!byte) {
+      run_time_error(run, RunTimeError::kInputOutputError);
+    }
+    if (*byte == kLineFeed) {
+      continue;
+    }
+    if (*byte == kCarriageReturn) {
+      run.record_length = stored;
+      return;
+    }
+    if (stored == kFileRecordLimit) {
+      run_time_error(run, RunTimeError::kLineLengthExceeded);
+    }
+    run.record[stored++] = *byte;
+  }
+}
+
+// The record being taken apart by a READ; a record is read from the unit
+// when the first field of the call, or of a new pass, needs a character.
+class RecordReader {
+ public:
+  RecordReader(RunState& run, int unit) : run_(run), unit_(unit) {}
+
+  // No layout of a READ holds a literal; one that does cannot be used.
+  void add_literal(std::string_view) {
+    run_time_error(run_, RunTimeError::kIllegalFormatStatement);
+  }
+  void set_no_line_end() {}
+  void end_record() { has_record_ = false; }
+
+  // Moves `width` characters into the word; the rest of it becomes blank.
+  void fill(Word& word, int width) {
+    if (!has_record_) {
+      read_record();
+    }
+    for (int i = 0; i < static_cast<int>(word.size()); ++i) {
+      word[i] = i < width ? next_character() : kBlank;
+    }
+  }
+
+ private:
+  void read_record() {
+    if (run_.unit_states[unit_] == UnitState::kConsole) {
+      read_typed_line(run_);
+    } else {
+      read_file_record(run_, run_.disk_units[unit_]);
+    }
+    run_.read_position = 0;
+    has_record_ = true;
+  }
+  // Past the buffer's end a record reads as blanks.
+  Byte next_character() {
+    return run_.read_position < run_.record.size()
+               ? run_.record[run_.read_position++]
+               : kBlank;
+  }
+
+  RunState& run_;
+  int unit_;
+  bool has_record_ = false;
+};
+
+// Scans on to the next A field and gives its width; what the scan passes on
+// the way goes to `target`.
+template <typename Target>
+int next_field(RunState& run, LayoutScanner& scanner, Target& target) {
+  int record_ends = 0;
+  while (true) {
+    const LayoutItem item = scanner.next();
+    switch (item.kind) {
+      case LayoutItemKind::kField:
+        return item.width;
+      case LayoutItemKind::kLiteral:
+        target.add_literal(item.literal);
+        break;
+      case LayoutItemKind::kNoLineEnd:
+        target.set_no_line_end();
+        break;
+      case LayoutItemKind::kRecordEnd:
+        // A whole pass without an A field: no field will ever serve the word.
+        if (++record_ends == 2) {
+          run_time_error(run, RunTimeError::kIllegalFormatStatement);
+        }
+        target.end_record();
+        break;
+      case LayoutItemKind::kFault:
+        run_time_error(run, RunTimeError::kIllegalFormatStatement);
+    }
+  }
+}
+
+// After the list: the literals up to the next A field or the closing
+// parenthesis, whichever comes first.
+void add_trailing_literals(RunState& run, LayoutScanner& scanner,
+                           RecordWriter& writer) {
+  while (true) {
+    const LayoutItem item = scanner.next();
+    switch (item.kind) {
+      case LayoutItemKind::kField:
+      case LayoutItemKind::kRecordEnd:
+        return;
+      case LayoutItemKind::kLiteral:
+        writer.add_literal(item.literal);
+        break;
+      case LayoutItemKind::kNoLineEnd:
+        writer.set_no_line_end();
+        break;
+      case LayoutItemKind::kFault:
+        run_time_error(run, RunTimeError::kIllegalFormatStatement);
+    }
+  }
+}
+
+}  // namespace
+
+void WRITE(RunState& run, Number unit, Layout layout,
+           std::initializer_list<WriteItem> list) {
+  const int number = attached_unit(run, unit);
+  RecordWriter writer(run, number);
+  LayoutScanner scanner(layout.text);
+  for (const WriteItem& item : list) {
+    for (const Word& word : item) {
+      keyboard_check(run);
+      const int width = next_field(run, scanner, writer);
+      for (int i = 0; i < width; ++i) {
+        writer.add(word[i]);
+      }
+    }
+  }
+  keyboard_check(run);
+  add_trailing_literals(run, scanner, writer);
+  writer.end_record();
+}
+
+void WRITE(RunState& run, Number unit, FreeForm text) {
+  const int number = attached_unit(run, unit);
+  RecordWriter writer(run, number);
+  keyboard_check(run);
+  writer.add_literal(text.text);
+  keyboard_check(run);
+  writer.end_record();
+}
+
+void READ(RunState& run, Number unit, Layout layout,
+          std::initializer_list<ReadItem> list) {
+  const int number = attached_unit(run, unit);
+  RecordReader reader(run, number);
+  LayoutScanner scanner(layout.text);
+  for (const ReadItem& item : list) {
+    for (Word& word : item) {
+      keyboard_check(run);
+      reader.fill(word, next_field(run, scanner, reader));
+    }
+  }
+  keyboard_check(run);
+}
+
+}  // namespace korva::services

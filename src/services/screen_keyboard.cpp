@@ -1,0 +1,67 @@
+// CLRSCR, CURSOR, GETKEY, GETBYTE, the key reader and the waiting-key test,
+// on the console's screen and keyboard.
+#include "services/screen_keyboard.h"
+
+#include "services/units.h"
+
+namespace korva::services {
+namespace {
+
+constexpr Byte kLowSevenBits = 0x7F;
+constexpr int kLowEightBits = 0xFF;
+constexpr Byte kBlank = ' ';
+
+}  // namespace
+
+void CLRSCR(RunState& run) { run.console().blank_screen(); }
+
+void CURSOR(RunState& run, const Number& row, const Number& column,
+            Number& oldrow, Number& oldcolumn) {
+  const platform::CursorPosition old = run.console().cursor();
+  oldrow = old.row;
+  oldcolumn = old.column;
+  // Read only now: row may be the very variable that just took the old row.
+  const int new_row = integer_value(run, row) & kLowEightBits;
+  const int new_column = integer_value(run, column) & kLowEightBits;
+  run.console().set_cursor({new_row, new_column});
+}
+
+void GETKEY(RunState& run, Word& variable) {
+  variable[0] = read_key(run) & kLowSevenBits;
+}
+
+void GETBYTE(RunState& run, Number& out, const Word& variable,
+             const Number& k) {
+  const int index = integer_value(run, k);
+  // Past the word's end a text reads as blanks, as text fields are padded.
+  out = index < static_cast<int>(variable.size()) ? variable[index] : kBlank;
+}
+
+Byte read_key(RunState& run) {
+  if (run.pending_key) {
+    const Byte byte = *run.pending_key;
+    run.pending_key.reset();
+    return byte;
+  }
+  platform::Console& console = run.console();
+  while (true) {
+    if (const std::optional<Byte> byte = console.take_waiting_key()) {
+      // The 00h ahead of an extended key is passed over like no answer.
+      if (*byte != 0) {
+        return *byte;
+      }
+      continue;
+    }
+    if (console.has_ended()) {
+      run_time_error(run, RunTimeError::kConsoleAbort);
+    }
+    console.wait_for_key();
+  }
+}
+
+bool has_waiting_key(RunState& run) {
+  run.pending_key = run.console().take_waiting_key();
+  return run.pending_key.has_value();
+}
+
+}  // namespace korva::services
