@@ -35,7 +35,8 @@ class HostDisk final : public Disk {
  private:
   // The host name in the directory that `name` stands for, when something
   // there bears it: the exact upper-case name first, then a name equal to it
-  // ignoring ASCII case. Nothing for a name that is refused outright.
+  // ignoring ASCII case. Nothing when nothing bears it, or when the name is
+  // refused outright.
   std::optional<std::string> existing_host_name(const FileName& name) const;
   // An open file descriptor for a regular file under `host`, or -1.
   int open_regular(const std::string& host) const;
