@@ -1,0 +1,206 @@
+// The batch interpreter. TYPE opens its file relative to the menu's
+// directory and never through the shell; only a command line reaches it.
+#include "korva/batch.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;  // ends the text; the block's fill follows
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kShellOperators = "<>|";
+
+struct CommandWord {
+  std::string_view word;  // upper case
+  BatchCommand command;
+};
+
+// The interpreter's own commands; every other word is a program for the shell.
+constexpr CommandWord kCommandWords[] = {
+    {"ECHO", BatchCommand::kEcho},   {"CLS", BatchCommand::kCls},
+    {"TYPE", BatchCommand::kType},   {"PAUSE", BatchCommand::kPause},
+    {"KORVA", BatchCommand::kKorva},
+};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string_view trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::string_view drop_trailing_blanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string_view{}
+                                        : text.substr(0, last + 1);
+}
+
+class Interpreter {
+ public:
+  Interpreter(const fs::path& directory, ProgramRunner& runner)
+      : directory_(directory),
+        prompt_(directory.string() + ">"),
+        runner_(runner) {}
+
+  // Carries out one line; true when the batch file goes on after it.
+  bool carry_out(std::string_view line) {
+    const BatchLine parsed = parse_batch_line(line);
+    if (parsed.command == BatchCommand::kEmpty) {
+      return true;
+    }
+    if (is_echo_on_) {
+      runner_.write_text("\n" + prompt_ + std::string(line) + "\n");
+    }
+    switch (parsed.command) {
+      case BatchCommand::kEmpty:
+        return true;
+      case BatchCommand::kShell:
+        runner_.run_shell(parsed.argument, directory_);
+        return true;
+      case BatchCommand::kEcho:
+        echo(parsed.argument);
+        return true;
+      case BatchCommand::kCls:
+        runner_.clear_screen();
+        return true;
+      case BatchCommand::kType:
+        type(parsed.argument);
+        return true;
+      case BatchCommand::kPause:
+        pause();
+        return true;
+      case BatchCommand::kKorva:
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  // ECHO alone reports the state; ON and OFF set it; anything else is shown
+  // exactly as written, inner and leading blanks included.
+  void echo(std::string_view argument) {
+    const std::string_view word = trim(argument);
+    if (word.empty()) {
+      runner_.write_text(is_echo_on_ ? "ECHO is on\n" : "ECHO is off\n");
+    } else if (equals_ignoring_case(word, "ON")) {
+      is_echo_on_ = true;
+    } else if (equals_ignoring_case(word, "OFF")) {
+      is_echo_on_ = false;
+    } else {
+      runner_.write_text(std::string(argument) + "\n");
+    }
+  }
+
+  // Shows a file up to its first 1Ah, byte for byte. Names are looked up as
+  // written, then in upper case, the way DOS stored them.
+  void type(std::string_view argument) {
+    const std::string_view trimmed = trim(argument);
+    const std::string_view name =
+        trimmed.substr(0, trimmed.find_first_of(kBlanks));
+    if (name.empty()) {
+      runner_.write_text("Required parameter missing\n");
+      return;
+    }
+    std::string upper_name(name);
+    std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(),
+                   upper);
+    for (const std::string& candidate : {std::string(name), upper_name}) {
+      const fs::path path = directory_ / candidate;
+      std::error_code error;
+      if (!fs::is_regular_file(path, error)) {
+        continue;
+      }
+      std::ifstream file(path, std::ios::binary);
+      if (!file) {
+        continue;
+      }
+      const std::string bytes{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
+      runner_.write_text(
+          std::string_view(bytes).substr(0, bytes.find(kEndOfFile)));
+      return;
+    }
+    runner_.write_text("File not found - " + std::string(name) + "\n");
+  }
+
+  void pause() {
+    runner_.write_text("Press any key to continue . . .");
+    runner_.wait_for_key();
+    runner_.write_text("\n");
+  }
+
+  const fs::path& directory_;
+  const std::string prompt_;
+  ProgramRunner& runner_;
+  bool is_echo_on_ = true;
+};
+
+}  // namespace
+
+std::vector<std::string> batch_lines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndOfFile));
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    lines.emplace_back(drop_trailing_blanks(bytes.substr(0, end)));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    const bool is_cr_lf =
+        bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    bytes.remove_prefix(end + (is_cr_lf ? 2 : 1));
+  }
+  return lines;
+}
+
+BatchLine parse_batch_line(std::string_view line) {
+  const std::string_view text = drop_trailing_blanks(line);
+  const std::size_t start = text.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) {
+    return {BatchCommand::kEmpty, {}};
+  }
+  if (text.find_first_of(kShellOperators) != std::string_view::npos) {
+    return {BatchCommand::kShell, text};
+  }
+  const std::size_t word_end =
+      std::min(text.find_first_of(kBlanks, start), text.size());
+  const std::string_view word = text.substr(start, word_end - start);
+  for (const CommandWord& known : kCommandWords) {
+    if (equals_ignoring_case(word, known.word)) {
+      // One separator belongs to the command word; the rest is the argument.
+      const std::size_t argument_start = std::min(word_end + 1, text.size());
+      return {known.command, text.substr(argument_start)};
+    }
+  }
+  return {BatchCommand::kShell, text};
+}
+
+BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
+                   ProgramRunner& runner) {
+  Interpreter interpreter(directory, runner);
+  for (const std::string& line : batch_lines(bytes)) {
+    if (!interpreter.carry_out(line)) {
+      return BatchEnd::kStartMenu;
+    }
+  }
+  return BatchEnd::kFinished;
+}
+
+}  // namespace korva::wrapper

@@ -1,0 +1,43 @@
+// The batch interpreter: carries out the hand-off batch file as the DOS
+// command interpreter did (echo, ECHO, CLS, TYPE, PAUSE, KORVA), and gives
+// every other line to the shell. Knows nothing of processes or terminals.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korva/program_runner.h"
+
+namespace korva::wrapper {
+
+// How a line is carried out.
+enum class BatchCommand { kEmpty, kShell, kEcho, kCls, kType, kPause, kKorva };
+
+struct BatchLine {
+  BatchCommand command;
+  // What follows the command word and its one separator, as written; the
+  // whole line for kShell.
+  std::string_view argument;
+};
+
+// How the batch file ended: at its last line, or at KORVA, which hands over
+// to a new run of the menu and never comes back.
+enum class BatchEnd { kFinished, kStartMenu };
+
+// The lines of a batch file: the bytes up to the first 1Ah, split at CR LF,
+// a lone CR or a lone LF, each without its trailing blanks.
+std::vector<std::string> batch_lines(std::string_view bytes);
+
+// Which command a line is. The command word is case-blind; a line holding a
+// redirection or a pipe goes to the shell whole.
+BatchLine parse_batch_line(std::string_view line);
+
+// Carries out a batch file in `directory`. With echo on, each line is shown
+// after the prompt: `directory` followed by ">".
+BatchEnd run_batch(std::string_view bytes,
+                   const std::filesystem::path& directory,
+                   ProgramRunner& runner);
+
+}  // namespace korva::wrapper

@@ -1,0 +1,26 @@
+// The recording runner's transcript.
+#include "korva/recording_runner.h"
+
+namespace korva::wrapper {
+
+int RecordingRunner::run_menu(const std::filesystem::path& directory) {
+  transcript_ += "{menu}";
+  ++menu_starts_;
+  return menu ? menu(directory) : 255;
+}
+
+int RecordingRunner::run_shell(std::string_view command_line,
+                               const std::filesystem::path&) {
+  transcript_ += "{sh ";
+  transcript_ += command_line;
+  transcript_ += "}";
+  return shell ? shell(command_line) : 0;
+}
+
+void RecordingRunner::write_text(std::string_view text) { transcript_ += text; }
+
+void RecordingRunner::clear_screen() { transcript_ += "{cls}"; }
+
+void RecordingRunner::wait_for_key() { transcript_ += "{key}"; }
+
+}  // namespace korva::wrapper

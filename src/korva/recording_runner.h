@@ -1,0 +1,39 @@
+// A runner for tests: starts nothing, and writes everything it is asked to
+// do into one transcript. The menu is a function the test gives.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "korva/program_runner.h"
+
+namespace korva::wrapper {
+
+// The transcript holds the text written, as it is, with the other actions
+// between braces: "{menu}", "{sh ls -l}", "{cls}", "{key}".
+class RecordingRunner final : public ProgramRunner {
+ public:
+  // What a start of the menu does: typically writes a 0Z.BAT into the
+  // directory and returns an exit code. Without one the menu exits 255.
+  std::function<int(const std::filesystem::path& directory)> menu;
+  // The exit status of each shell command; 0 without one.
+  std::function<int(std::string_view command_line)> shell;
+
+  const std::string& transcript() const { return transcript_; }
+  int menu_starts() const { return menu_starts_; }
+
+  int run_menu(const std::filesystem::path& directory) override;
+  int run_shell(std::string_view command_line,
+                const std::filesystem::path& directory) override;
+  void write_text(std::string_view text) override;
+  void clear_screen() override;
+  void wait_for_key() override;
+
+ private:
+  std::string transcript_;
+  int menu_starts_ = 0;
+};
+
+}  // namespace korva::wrapper

@@ -1,0 +1,128 @@
+// The sample menu: a few everyday commands for a Linux user, the rest of the
+// entries blank, and the help text.
+#include "korva/sample_menu.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "korva/help_text.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;  // pads the last 128-byte block
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kHelpFile[] = "KORVA.HLP";
+constexpr char kLetters[] = "ABCDEFGHIJ";
+
+// Commands that only print wait for Enter, or the menu would come back over
+// their output at once.
+constexpr SampleEntry kSampleEntries[] = {
+    {"List the files in this directory", "ls -la; read -p 'Press Enter ' x"},
+    {"Free space on the file systems", "df -h; read -p 'Press Enter ' x"},
+    {"Memory in use", "free -h; read -p 'Press Enter ' x"},
+    {"Date and time", "date; read -p 'Press Enter ' x"},
+    {"Running programs (q to quit)", "top"},
+    {"Edit the notes file", "${EDITOR:-vi} notes.txt"},
+    {"A shell (type exit to come back)", "${SHELL:-sh}"},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+};
+static_assert(std::size(kSampleEntries) == std::size(kLetters) - 1);
+
+std::string padded(std::string_view text) {
+  std::string field(text.substr(0, kFieldWidth));
+  field.resize(kFieldWidth, ' ');
+  return field;
+}
+
+// Creates `path` and writes `bytes`; refuses a file that exists, even one
+// made a moment after the check.
+bool write_new_file(const fs::path& path, std::string_view bytes,
+                    std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool is_written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool is_closed = std::fclose(file) == 0;
+  if (!is_written || !is_closed) {
+    error = "cannot write all of it";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string entry_file_bytes(std::string_view description,
+                             std::string_view command) {
+  std::string bytes = padded(description);
+  bytes += kLineEnd;
+  bytes += padded(command);
+  bytes += kLineEnd;
+  bytes.resize(kBlockSize, kEndOfFile);
+  return bytes;
+}
+
+std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
+
+int init_menu(const fs::path& directory, std::ostream& out,
+              std::ostream& errors) {
+  struct File {
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<File> files;
+  for (std::size_t i = 0; i < std::size(kSampleEntries); ++i) {
+    files.push_back({std::string(1, kLetters[i]),
+                     entry_file_bytes(kSampleEntries[i].description,
+                                      kSampleEntries[i].command)});
+  }
+  files.push_back({kHelpFile, std::string(help_text())});
+
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error || !fs::is_directory(directory)) {
+    errors << "korva: cannot make the directory " << directory.string()
+           << (error ? ": " + error.message() : std::string()) << "\n";
+    return 1;
+  }
+  std::vector<std::string> existing;
+  for (const File& file : files) {
+    if (fs::exists(fs::symlink_status(directory / file.name, error))) {
+      existing.push_back(file.name);
+    }
+  }
+  if (!existing.empty()) {
+    errors << "korva: " << directory.string() << " already holds";
+    for (const std::string& name : existing) {
+      errors << " " << name;
+    }
+    errors << "; nothing was written\n";
+    return 1;
+  }
+  for (const File& file : files) {
+    std::string why;
+    if (!write_new_file(directory / file.name, file.bytes, why)) {
+      errors << "korva: cannot write " << (directory / file.name).string()
+             << ": " << why << "\n";
+      return 1;
+    }
+  }
+  out << "korva: made a menu in " << directory.string()
+      << "; start it with: korva " << directory.string() << "\n";
+  return 0;
+}
+
+}  // namespace korva::wrapper

@@ -1,0 +1,25 @@
+// The program korva: its command line, and the loop that starts the menu and
+// carries out the batch file that the menu leaves behind.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "korva/program_runner.h"
+
+namespace korva::wrapper {
+
+// Starts the menu in `directory`; after exit code 0 carries out its 0Z.BAT,
+// and starts the menu again for as long as the batch file ends in KORVA.
+// Any other exit code ends the loop with that code: the 0Z.BAT there is left
+// from an earlier run. 1 when the menu left no batch file to read.
+int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
+                std::ostream& errors);
+
+// The whole program, as main calls it: `arguments` without the program name.
+int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
+               std::ostream& out, std::ostream& errors);
+
+}  // namespace korva::wrapper
