@@ -60,6 +60,7 @@ class WatchedConsole final : public platform::Console {
 
   const std::vector<Snapshot>& snapshots() const { return snapshots_; }
   std::size_t unreleased_keys() const { return console_.unreleased_keys(); }
+  const std::vector<Byte>& output() const { return console_.output(); }
 
  private:
   platform::ScriptedConsole console_;
@@ -130,6 +131,7 @@ struct Outcome {
   std::vector<Snapshot> waits;
   std::vector<std::string> disk_calls;
   std::size_t unreleased_keys = 0;
+  std::string output;  // every byte sent to the console
   Files files;
 
   // The screen while the program waited for the key that never came.
@@ -161,6 +163,7 @@ inline Outcome run_menu_in(const testing::TempDir& dir, std::string_view script,
   outcome.waits = console.snapshots();
   outcome.disk_calls = disk.calls();
   outcome.unreleased_keys = console.unreleased_keys();
+  outcome.output.assign(console.output().begin(), console.output().end());
   outcome.files = files_in(dir);
   return outcome;
 }

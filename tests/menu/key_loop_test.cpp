@@ -1,0 +1,175 @@
+// The key loop: pointer moves with wrap-around, command keys by code alone,
+// keys that do nothing, type-ahead lost to the keyboard checks, and the
+// silent yes/no read.
+#include <gtest/gtest.h>
+
+#include "menu_run.h"
+#include "support/golden.h"
+
+namespace korva::menu_testing {
+namespace {
+
+using testing::matches_golden;
+using testing::TempDir;
+
+Outcome run_standard(std::string_view script) {
+  TempDir dir;
+  write_standard_entries(dir);
+  return run_menu_in(dir, script);
+}
+
+const std::string kBlankRow(80, ' ');
+
+// At every wait for a command key: one pointer, on the expected row, the
+// prompt area blank and the cursor at the prompt position.
+TEST(KeyLoop, PointerFollowsTheMovesWithWrapAround) {
+  struct Case {
+    const char* script;
+    std::vector<int> pointer_rows;  // at each wait, start-up first
+  };
+  const Case kCases[] = {
+      {"Up Up Down Down Down", {5, 14, 13, 14, 5, 6}},
+      {"Down Down Down Down Down Down Down Down Down Down",
+       {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 5}},
+      // The same codes from ordinary characters.
+      {"H H P P P", {5, 14, 13, 14, 5, 6}},
+      // Bit 7 cleared: 200 is 72 (up), 208 is 80 (down).
+      {"#200 #208 #208", {5, 14, 5, 6}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script);
+    const Outcome outcome = run_standard(c.script);
+    ASSERT_EQ(outcome.waits.size(), c.pointer_rows.size());
+    for (std::size_t i = 0; i < outcome.waits.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Snapshot& wait = outcome.waits[i];
+      EXPECT_EQ(pointer_rows(wait.screen), std::vector<int>{c.pointer_rows[i]});
+      EXPECT_EQ(wait.cursor, (CursorPosition{22, 20}));
+      EXPECT_EQ(row_of(wait.screen, 22), kBlankRow);
+      EXPECT_EQ(row_of(wait.screen, 23), kBlankRow);
+    }
+    EXPECT_EQ(outcome.files, standard_files());
+  }
+}
+
+// After the pointer's record, READY writes 61 blanks: the last one covers
+// column 0 of row 23, and the line end leaves the cursor on row 24.
+TEST(KeyLoop, ReadyBlanksTheWholePromptArea) {
+  const Outcome outcome = run_standard("");
+  const std::string written =
+      outcome.output.substr(0, outcome.last_wait().output_size);
+  const std::string tail = "\x10\r\n" + std::string(61, ' ') + "\r\n";
+  ASSERT_GE(written.size(), tail.size());
+  EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+}
+
+// Every other code is ignored at the key wait: nothing is written, the
+// pointer stays.
+TEST(KeyLoop, OtherKeysWriteNothing) {
+  const Outcome outcome = run_standard(
+      "h p a #128 Enter Escape Space Left Right Home F2 F4 F6 F8 F10 C-c C-s "
+      "x y n #0");
+  ASSERT_GE(outcome.waits.size(), 2u);
+  for (const Snapshot& wait : outcome.waits) {
+    EXPECT_EQ(wait.output_size, outcome.waits.front().output_size);
+    EXPECT_EQ(wait.cursor, (CursorPosition{22, 20}));
+  }
+  EXPECT_TRUE(matches_golden("scenarios/start_up/screen.txt",
+                             outcome.last_wait().screen));
+}
+
+// A move makes four keyboard checks before the next key is read (erase,
+// show, and two for the blanks of READY). A Down typed meanwhile is lost
+// unless only the last check sees it: that check takes its 0, and the scan
+// code reaches the key read as a whole Down.
+TEST(KeyLoop, TypedAheadSecondDownIsLostDuringAMove) {
+  struct Case {
+    const char* script;
+    int pointer_row;
+  };
+  const Case kCases[] = {
+      {"Down ~Down", 6},    // taken by the erase and show checks
+      {"Down ~2:Down", 6},  // taken by the two checks of READY
+      {"Down ~3:Down", 7},  // its 0 at the last check, its 80 read
+      {"Down ~3:P", 6},     // a single code at the last check is lost
+      {"Down ~4:P", 7},     // after the last check: read as a key
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script);
+    const Outcome outcome = run_standard(c.script);
+    EXPECT_EQ(pointer_rows(outcome.last_wait().screen),
+              std::vector<int>{c.pointer_row});
+    EXPECT_EQ(outcome.unreleased_keys, 0u);
+  }
+}
+
+// A character with the code of a command key does exactly what the key does.
+TEST(KeyLoop, SameCodeCharactersActLikeTheirKeys) {
+  struct Case {
+    const char* keys;
+    const char* characters;
+  };
+  const Case kCases[] = {
+      {"Down Down F1 y", "P P ; y"},
+      {"Up F1 n", "H ; n"},
+      {"F3 n", "= n"},
+      {"Down F3 y 'New' Enter 'NEW.EXE' Enter y",
+       "P = y 'New' Enter "
+       "'NEW.EXE' Enter y"},
+      {"F5", "?"},
+      {"F7", "A"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.characters);
+    const Outcome by_key = run_standard(c.keys);
+    const Outcome by_character = run_standard(c.characters);
+    EXPECT_EQ(by_character.exit_code, by_key.exit_code);
+    EXPECT_EQ(by_character.screen, by_key.screen);
+    EXPECT_EQ(by_character.last_wait().screen, by_key.last_wait().screen);
+    EXPECT_EQ(by_character.files, by_key.files);
+  }
+}
+
+// CONFIRM waits for a yes or a no without a sign: nothing written, the
+// cursor left behind the question's line end.
+TEST(KeyLoop, ConfirmTakesOnlyTheAnswerCodes) {
+  const std::string kIgnored =
+      "Enter Escape Space x a Z #0 #128 Down F1 F7 C-c ";
+  struct Case {
+    const char* answer;
+    bool is_yes;
+  };
+  const Case kCases[] = {
+      {"Y", true},     {"y", true},    {"N", false},    {"n", false},
+      {"S-F6", true},   // scan code 89
+      {"M-2", true},    // scan code 121
+      {"M-F7", false},  // scan code 110
+      {"#217", true},  {"#249", true}, {"#206", false}, {"#238", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    const Outcome outcome = run_standard("F1 " + kIgnored + c.answer);
+    // The waits after the question: one for each ignored key, and the one
+    // that brings the answer.
+    const std::size_t first = 1;
+    const std::size_t last =
+        first + platform::parse_key_script(kIgnored).size();
+    ASSERT_GT(outcome.waits.size(), last);
+    for (std::size_t i = first; i <= last; ++i) {
+      EXPECT_EQ(outcome.waits[i].output_size, outcome.waits[first].output_size);
+      EXPECT_EQ(outcome.waits[i].cursor, (CursorPosition{23, 0}));
+    }
+    if (c.is_yes) {
+      EXPECT_EQ(outcome.exit_code, 0);
+      EXPECT_EQ(outcome.files.at("0Z.BAT"), run_form(kEntries[0].cmd));
+    } else {
+      EXPECT_EQ(outcome.files.count("0Z.BAT"), 0u);
+      EXPECT_EQ(outcome.waits.size(), last + 2);
+      EXPECT_TRUE(matches_golden("scenarios/start_up/screen.txt",
+                                 outcome.last_wait().screen));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva::menu_testing
