@@ -63,34 +63,6 @@ void advance_block(RunState& run, DiskUnit& unit) {
   unit.block.fill(kEndOfFileMark);
 }
 
-// The file's next byte; nothing at its end (the first 1Ah, or no data left),
-// and at once on every later call.
-std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit) {
-  if (unit.is_end_reached) {
-    return std::nullopt;
-  }
-  if (unit.position == kBlockSize) {
-    advance_block(run, unit);
-  }
-  if (!unit.is_block_started) {
-    if (run.disk().read_block(unit.file, unit.block_index, unit.block) ==
-        platform::ReadStatus::kEndOfFile) {
-      unit.is_end_reached = true;
-      return std::nullopt;
-    }
-    unit.is_block_started = true;
-  }
-  const Byte byte = unit.block[unit.position++];
-  unit.was_read = true;
-  if (byte == kEndOfFileMark) {
-    // The mark stays where it is; the position stands on it.
-    --unit.position;
-    unit.is_end_reached = true;
-    return std::nullopt;
-  }
-  return byte;
-}
-
 void put_file_byte(RunState& run, DiskUnit& unit, Byte byte) {
   if (unit.position == kBlockSize) {
     advance_block(run, unit);
@@ -317,6 +289,32 @@ void add_trailing_literals(RunState& run, LayoutScanner& scanner,
 }
 
 }  // namespace
+
+std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit) {
+  if (unit.is_end_reached) {
+    return std::nullopt;
+  }
+  if (unit.position == kBlockSize) {
+    advance_block(run, unit);
+  }
+  if (!unit.is_block_started) {
+    if (run.disk().read_block(unit.file, unit.block_index, unit.block) ==
+        platform::ReadStatus::kEndOfFile) {
+      unit.is_end_reached = true;
+      return std::nullopt;
+    }
+    unit.is_block_started = true;
+  }
+  const Byte byte = unit.block[unit.position++];
+  unit.was_read = true;
+  if (byte == kEndOfFileMark) {
+    // The mark stays where it is; the position stands on it.
+    --unit.position;
+    unit.is_end_reached = true;
+    return std::nullopt;
+  }
+  return byte;
+}
 
 void WRITE(RunState& run, Number unit, Layout layout,
            std::initializer_list<WriteItem> list) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "services/run_state.h"
@@ -55,5 +56,9 @@ void WRITE(RunState& run, Number unit, Layout layout,
 void WRITE(RunState& run, Number unit, FreeForm text);
 void READ(RunState& run, Number unit, Layout layout,
           std::initializer_list<ReadItem> list);
+
+// The next byte of a disk unit's file; nothing at its end (the first 1Ah, or
+// no data left), and nothing on every later call until the unit is closed.
+std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit);
 
 }  // namespace korva::services

@@ -1,0 +1,625 @@
+// WRITE and READ: the records that layouts and lists give on the console,
+// the keyboard check between the words of a list, the console line editor,
+// and text records read from and written to disk files.
+#include "services/records.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/text_screen.h"
+#include "services/screen_keyboard.h"
+#include "services/service_rig.h"
+#include "services/units.h"
+
+namespace korva::services {
+namespace {
+
+using platform::CursorPosition;
+
+const SixWords kDescription = make_six_words("Word Processor");
+const SixWords kCommand = make_six_words("C:\\WP\\WP.EXE");
+const Word kLetterC = make_word("C");
+
+std::string text_of(const SixWords& words) {
+  std::string text;
+  for (const Word& word : words) {
+    text += word_text(word);
+  }
+  return text;
+}
+
+std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+// ---------------------------------------------------------------------------
+// Records written to the console.
+
+TEST(Write, BuildsTheRecordFromTheLayoutAndTheList) {
+  const Word kP = make_word("P");
+  const Word kQ = make_word("Q");
+  const Word kR = make_word("R");
+  const Word kAbcdef = make_word("abcdef");
+  struct Case {
+    std::string_view name;
+    std::function<void(RunState&)> write;
+    std::string output;
+  };
+  const Case kCases[] = {
+      {"six words keep their trailing blanks",
+       [&](RunState& run) { WRITE(run, 0, Layout{"(6A6)"}, {kDescription}); },
+       "Word Processor" + blanks(22) + "\r\n"},
+      {"first half of an entry row has no line end",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"(A1,'   ',6A6,' | ',Z)"},
+               {kLetterC, kDescription});
+       },
+       "C   " + text_of(kDescription) + " | "},
+      {"the literal behind the last field is written",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"('Execute ',6A6,' ?    Y or N')"},
+               {kDescription});
+       },
+       "Execute " + text_of(kDescription) + " ?    Y or N\r\n"},
+      {"A1 takes the first character of a word",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"('Change ',A1,'?    Y or N')"}, {kLetterC});
+       },
+       "Change C?    Y or N\r\n"},
+      {"the pointer byte 10h is kept",
+       [](RunState& run) { WRITE(run, 0, Layout{"('\x10')"}); }, "\x10\r\n"},
+      {"one blank", [](RunState& run) { WRITE(run, 1, Layout{"(' ')"}); },
+       " \r\n"},
+      {"two apostrophes give one",
+       [](RunState& run) { WRITE(run, 1, Layout{"('It''s')"}); }, "It's\r\n"},
+      {"an empty layout gives an empty record",
+       [](RunState& run) { WRITE(run, 1, Layout{"()"}); }, "\r\n"},
+      {"after the list, the literals up to the next A field only",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"('x',A1,'y','z',A1,'w')"}, {kQ});
+       },
+       "xQyz\r\n"},
+      {"a field of width 2 of a six-letter word",
+       [&](RunState& run) { WRITE(run, 0, Layout{"(A2,A3)"}, {kAbcdef}); },
+       "ab\r\n"},
+      {"the closing parenthesis sends a record and the scan starts again",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"(A1,'x')"}, {kP, kQ});
+       },
+       "Px\r\nQx\r\n"},
+      {"the no-line-end mark belongs to one record",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"(A1,A1,Z)"}, {kP, kQ, kR});
+       },
+       "PQR\r\n"},
+      {"free form: the text as it stands, then the line end",
+       [](RunState& run) { WRITE(run, 1, FreeForm{" QEV  DATA "}); },
+       " QEV  DATA \r\n"},
+      {"free form, empty", [](RunState& run) { WRITE(run, 1, FreeForm{""}); },
+       "\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    EXPECT_EQ(exit_code_of([&] { c.write(rig.run); }), -1);
+    EXPECT_EQ(rig.output(), c.output);
+  }
+}
+
+TEST(Write, TwoHalvesOfAnEntryRowMakeOneRowOf79Characters) {
+  Rig rig;
+  rig.console.set_cursor({5, 0});
+  WRITE(rig.run, 0, Layout{"(A1,'   ',6A6,' | ',Z)"}, {kLetterC, kDescription});
+  EXPECT_EQ(rig.console.cursor(), (CursorPosition{5, 43}));
+  WRITE(rig.run, 0, Layout{"(6A6)"}, {kCommand});
+  EXPECT_EQ(platform::row_text(rig.console.screen(), 5),
+            "C   " + text_of(kDescription) + " | " + text_of(kCommand) + " ");
+  EXPECT_EQ(rig.console.cursor(), (CursorPosition{6, 0}));
+}
+
+TEST(Write, PointerAtColumnTwoLeavesTheCursorAtTheNextRow) {
+  Rig rig;
+  rig.console.set_cursor({7, 2});
+  WRITE(rig.run, 0, Layout{"('\x10')"});
+  EXPECT_EQ(rig.console.screen().cell(7, 2).character, 0x10);
+  EXPECT_EQ(rig.console.cursor(), (CursorPosition{8, 0}));
+}
+
+TEST(Write, The250thCharacterOfARecordEndsTheRunBeforeAnythingIsSent) {
+  const SixWords kSix = make_six_words(std::string(36, 'w'));
+  struct Case {
+    std::string_view name;
+    std::function<void(RunState&)> write;
+    bool is_too_long;
+  };
+  const Case kCases[] = {
+      {"free form, 249",
+       [](RunState& run) { WRITE(run, 1, FreeForm{std::string(249, 'x')}); },
+       false},
+      {"free form, 250",
+       [](RunState& run) { WRITE(run, 1, FreeForm{std::string(250, 'x')}); },
+       true},
+      {"41 A6 and A3 give 249",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"(41A6,A3)"},
+               {kSix, kSix, kSix, kSix, kSix, kSix, kSix});
+       },
+       false},
+      {"literal and fields give 250",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"('x',41A6,A3)"},
+               {kSix, kSix, kSix, kSix, kSix, kSix, kSix});
+       },
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    const int exit_code = exit_code_of([&] { c.write(rig.run); });
+    if (c.is_too_long) {
+      EXPECT_EQ(exit_code, 255);
+      EXPECT_EQ(rig.output(), report("LINE LENGTH EXCEEDS 250 CHARACTERS"));
+    } else {
+      EXPECT_EQ(exit_code, -1);
+      EXPECT_EQ(rig.output().size(), 249u + 2u);
+    }
+  }
+}
+
+TEST(Write, ALayoutFaultEndsTheRunWhenTheScanReachesIt) {
+  const Word kP = make_word("P");
+  struct Case {
+    std::string_view name;
+    std::function<void(RunState&)> call;
+    int exit_code;
+  };
+  const Case kCases[] = {
+      {"A7 reached by a word",
+       [&](RunState& run) { WRITE(run, 0, Layout{"(A7)"}, {kP}); }, 255},
+      {"A without width reached after the list",
+       [](RunState& run) { WRITE(run, 0, Layout{"('x',A)"}); }, 255},
+      {"repeat count 256",
+       [&](RunState& run) { WRITE(run, 0, Layout{"(256A1)"}, {kP}); }, 255},
+      {"unknown item", [](RunState& run) { WRITE(run, 0, Layout{"(X)"}); },
+       255},
+      {"A7 behind a field the list never passes",
+       [&](RunState& run) { WRITE(run, 0, Layout{"(A1,A7)"}, {kP}); }, 255},
+      {"a fault behind the closing parenthesis is never reached",
+       [&](RunState& run) { WRITE(run, 0, Layout{"(A1)A7"}, {kP}); }, -1},
+      {"READ stops before the fault",
+       [](RunState& run) {
+         Word word{};
+         READ(run, 1, Layout{"(A1,A7)"}, {word});
+       },
+       -1},
+      {"READ reaches the fault with a second word",
+       [](RunState& run) {
+         Word first{};
+         Word second{};
+         READ(run, 1, Layout{"(A1,A7)"}, {first, second});
+       },
+       255},
+      {"a literal in a READ layout",
+       [](RunState& run) {
+         Word word{};
+         READ(run, 1, Layout{"('x',A1)"}, {word});
+       },
+       255},
+      {"words but no A field to serve them",
+       [&](RunState& run) { WRITE(run, 0, Layout{"('x')"}, {kP}); }, 255},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig("'y' Enter");
+    EXPECT_EQ(exit_code_of([&] { c.call(rig.run); }), c.exit_code);
+    if (c.exit_code == 255) {
+      EXPECT_TRUE(rig.output().ends_with(report("ILLEGAL FORMAT STATEMENT")));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard check.
+
+// A Ctrl-C that arrives after `looks` looks at the keyboard: it aborts a call
+// that makes more checks than that, and misses one that makes no more.
+std::string ctrl_c_after(int looks) {
+  return "~" + std::to_string(looks) + ":C-c";
+}
+
+TEST(KeyboardCheck, ComesBeforeEachWordAndBeforeTheEndOfTheList) {
+  const Word kWord = make_word("w");
+  struct Case {
+    std::string_view name;
+    std::function<void(RunState&)> call;
+    int checks;
+  };
+  const Case kCases[] = {
+      {"layout, empty list",
+       [](RunState& run) { WRITE(run, 0, Layout{"('x')"}); }, 1},
+      {"free form", [](RunState& run) { WRITE(run, 1, FreeForm{"x"}); }, 2},
+      {"a word and a buffer of six",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"(A1,'   ',6A6,' | ',Z)"},
+               {kLetterC, kDescription});
+       },
+       8},
+      {"six single words",
+       [&](RunState& run) {
+         WRITE(run, 0, Layout{"(6A1)"},
+               {kWord, kWord, kWord, kWord, kWord, kWord});
+       },
+       7},
+      {"a file unit too",
+       [&](RunState& run) {
+         OPEN(run, 3, name_text("A"));
+         WRITE(run, 3, Layout{"(6A6)"}, {kDescription});
+       },
+       7},
+      {"READ of six words from a file",
+       [](RunState& run) {
+         SixWords words{};
+         OPEN(run, 3, name_text("A"));
+         WRITE(run, 3, FreeForm{"line"});
+         CLOSE(run, 3);
+         OPEN(run, 3, name_text("A"));
+         READ(run, 3, Layout{"(6A6)"}, {words});
+       },
+       2 + 7},
+      {"READ with an empty list",
+       [](RunState& run) {
+         OPEN(run, 3, name_text("A"));
+         READ(run, 3, Layout{"(6A6)"}, {});
+       },
+       1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    {
+      Rig rig(ctrl_c_after(c.checks - 1));
+      EXPECT_EQ(exit_code_of([&] { c.call(rig.run); }), 255);
+      EXPECT_TRUE(rig.output().ends_with(report("CONSOLE ABORT")));
+    }
+    {
+      Rig rig(ctrl_c_after(c.checks));
+      EXPECT_EQ(exit_code_of([&] { c.call(rig.run); }), -1);
+    }
+  }
+}
+
+TEST(KeyboardCheck, AbortAtTheLastCheckSendsNothingOfTheRecord) {
+  Rig rig("~1:C-c");
+  EXPECT_EQ(exit_code_of([&] { WRITE(rig.run, 1, FreeForm{"title"}); }), 255);
+  EXPECT_EQ(rig.output(), report("CONSOLE ABORT"));
+}
+
+// Each check takes one waiting byte: an extended key (00h, scan code) is lost
+// when two checks follow it, and its scan code reaches the next key read when
+// only one does.
+TEST(KeyboardCheck, TakesOneWaitingByteAndThrowsItAway) {
+  struct Case {
+    std::string_view script;
+    std::function<void(RunState&)> write;
+    Byte key_read_after;
+  };
+  const auto one_check = [](RunState& run) { WRITE(run, 0, Layout{"(' ')"}); };
+  const auto two_checks = [](RunState& run) { WRITE(run, 1, FreeForm{" "}); };
+  const Case kCases[] = {
+      {"~Up x", one_check, 0x48},
+      {"~Up x", two_checks, 'x'},
+      {"~Up ~y x", two_checks, 'y'},
+      {"~q x", one_check, 'x'},
+      {"~q ~r x", one_check, 'r'},
+      // Ctrl-S pauses until the next key, which is taken as well.
+      {"~C-s ~y x", one_check, 'x'},
+      {"~C-s y x", one_check, 'x'},
+      {"~C-s ~C-s x", one_check, 'x'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script);
+    Rig rig(c.script);
+    Word key = make_word("");
+    EXPECT_EQ(exit_code_of([&] {
+                c.write(rig.run);
+                GETKEY(rig.run, key);
+              }),
+              -1);
+    EXPECT_EQ(key[0], c.key_read_after);
+  }
+}
+
+TEST(KeyboardCheck, CtrlCDuringThePauseAborts) {
+  for (std::string_view script : {"~C-s ~C-c", "~C-s C-c"}) {
+    SCOPED_TRACE(script);
+    Rig rig(script);
+    EXPECT_EQ(exit_code_of([&] { WRITE(rig.run, 1, FreeForm{"x"}); }), 255);
+    EXPECT_EQ(rig.output(), report("CONSOLE ABORT"));
+  }
+}
+
+TEST(KeyboardCheck, PauseWaitsForTheNextKey) {
+  Rig rig("~C-s y");
+  WRITE(rig.run, 1, FreeForm{"x"});
+  EXPECT_EQ(rig.console.waits(), 1);
+  EXPECT_EQ(rig.console.unreleased_keys(), 0u);
+  EXPECT_EQ(rig.output(), "x\r\n");
+}
+
+TEST(KeyboardCheck, AnEndedConsoleAbortsLikeCtrlC) {
+  Rig rig;
+  Word key{};
+  EXPECT_EQ(exit_code_of([&] { GETKEY(rig.run, key); }), 255);
+  ASSERT_TRUE(rig.console.has_ended());
+  const std::size_t before = rig.output().size();
+  EXPECT_EQ(exit_code_of([&] { WRITE(rig.run, 1, FreeForm{"x"}); }), 255);
+  EXPECT_EQ(rig.output().substr(before), report("CONSOLE ABORT"));
+}
+
+// ---------------------------------------------------------------------------
+// The console line editor.
+
+TEST(LineEditor, EditsOneTypedLine) {
+  struct Case {
+    std::string_view script;
+    std::string line;  // the first 36 characters, blank-padded
+    std::string echo;
+  };
+  const Case kCases[] = {
+      {"'Word Processor' Enter", "Word Processor", "Word Processor\r\n"},
+      {"Enter", "", "\r\n"},
+      {"'ab' BSpace 'c' Enter", "ac", "ab\b \bc\r\n"},
+      {"'ab' C-BSpace C-BSpace C-BSpace 'd' Enter", "d", "ab\b \b\b \bd\r\n"},
+      {"BSpace Enter", "", "\r\n"},
+      {"'ab' Escape 'cd' Enter", "cd", "ab!\r\ncd\r\n"},
+      {"'a' C-j 'b' Enter", "ab", "a\nb\r\n"},
+      {"Up Down F1 Enter", "HP;", "HP;\r\n"},
+      // Bit 7 cleared: C8h gives H, 8Dh is Enter.
+      {"#200 #141", "H", "H\r\n"},
+      {"C-c C-s Tab Enter", "\x03\x13\t", "\x03\x13\t\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script);
+    Rig rig(c.script);
+    SixWords words{};
+    EXPECT_EQ(exit_code_of([&] { READ(rig.run, 1, Layout{"(6A6)"}, {words}); }),
+              -1);
+    EXPECT_EQ(text_of(words), c.line + blanks(36 - c.line.size()));
+    EXPECT_EQ(rig.output(), c.echo);
+  }
+}
+
+TEST(LineEditor, EscapeStartsTheLineAgainOnTheNextRow) {
+  Rig rig("'abc' Escape 'x' Enter");
+  rig.console.set_cursor({22, 20});
+  SixWords words{};
+  READ(rig.run, 0, Layout{"(6A6)"}, {words});
+  EXPECT_EQ(platform::row_text(rig.console.screen(), 22).substr(20, 4), "abc!");
+  EXPECT_EQ(platform::row_text(rig.console.screen(), 23).substr(0, 2), "x ");
+  EXPECT_EQ(rig.console.cursor(), (CursorPosition{24, 0}));
+}
+
+TEST(LineEditor, CtrlZIsTheEndOfInputAndIsNotEchoed) {
+  Rig rig("'ab' C-z");
+  SixWords words{};
+  EXPECT_EQ(exit_code_of([&] { READ(rig.run, 1, Layout{"(6A6)"}, {words}); }),
+            255);
+  EXPECT_EQ(rig.output(), "ab" + report("INPUT/OUTPUT ERROR"));
+}
+
+TEST(LineEditor, AcceptsLinesOf249AndEndsTheRunAtThe250th) {
+  const std::string kLong = std::string(249, 'k');
+  {
+    Rig rig("'" + kLong + "' Enter");
+    SixWords words{};
+    EXPECT_EQ(exit_code_of([&] { READ(rig.run, 1, Layout{"(6A6)"}, {words}); }),
+              -1);
+    EXPECT_EQ(rig.run.record_length, 249u);
+  }
+  {
+    Rig rig("'" + kLong + "z' Enter");
+    SixWords words{};
+    EXPECT_EQ(exit_code_of([&] { READ(rig.run, 1, Layout{"(6A6)"}, {words}); }),
+              255);
+    EXPECT_EQ(rig.output(),
+              kLong + "z" + report("LINE LENGTH EXCEEDS 250 CHARACTERS"));
+  }
+}
+
+TEST(LineEditor, ALayoutThatRestartsReadsANewLine) {
+  Rig rig("'ab' Enter 'cd' Enter");
+  Word first{};
+  Word second{};
+  READ(rig.run, 1, Layout{"(A1)"}, {first, second});
+  EXPECT_EQ(word_text(first), "a     ");
+  EXPECT_EQ(word_text(second), "c     ");
+}
+
+// ---------------------------------------------------------------------------
+// Records read from files.
+
+struct ReadCase {
+  std::string_view name;
+  std::string file;
+  std::vector<std::string> records;  // what each READ gives, blank-padded
+  std::string_view error;            // the error of one READ more, if any
+};
+
+TEST(FileRead, TakesRecordsUpToTheEndOfTheFile) {
+  const std::string k250 = std::string(250, 'r');
+  const std::string kEof = "\x1A";
+  const ReadCase kCases[] = {
+      {"CR LF", "abc\r\ndef\r\n" + kEof, {"abc", "def"}, "INPUT/OUTPUT ERROR"},
+      {"lone CR", "abc\rdef\r", {"abc", "def"}, "INPUT/OUTPUT ERROR"},
+      {"LF skipped anywhere", "\na\nb\r\n\ncd\r", {"ab", "cd"}, ""},
+      {"lone LF has no record end",
+       "abc\ndef\n" + kEof,
+       {},
+       "INPUT/OUTPUT ERROR"},
+      {"lone LF, a long file",
+       std::string(300, '\n') + k250 + "\n\nx\r",
+       {},
+       "LINE LENGTH EXCEEDS 250 CHARACTERS"},
+      {"the tail behind the 1Ah is never read",
+       "abc\r\n" + kEof + "tail\r\n",
+       {"abc"},
+       "INPUT/OUTPUT ERROR"},
+      {"no CR before the 1Ah",
+       "abc\r\ndef" + kEof,
+       {"abc"},
+       "INPUT/OUTPUT ERROR"},
+      {"no CR before the end of the data",
+       "abc\r\ndef",
+       {"abc"},
+       "INPUT/OUTPUT ERROR"},
+      {"empty file", "", {}, "INPUT/OUTPUT ERROR"},
+      {"250 characters",
+       k250 + "\r\nnext\r\n",
+       {k250.substr(0, 36), "next"},
+       ""},
+      {"251 characters",
+       k250 + "s\r\n",
+       {},
+       "LINE LENGTH EXCEEDS 250 CHARACTERS"},
+      {"records across a block boundary",
+       std::string(120, 'a') + "\r\n" + std::string(20, 'b') + "\r\nc\r\n",
+       {std::string(36, 'a'), std::string(20, 'b'), "c"},
+       ""},
+      {"a record of 50: the rest is not used",
+       std::string(50, 'f') + "\r\nnext\r\n",
+       {std::string(36, 'f'), "next"},
+       ""},
+  };
+  for (const ReadCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.dir.write_file("A", c.file);
+    std::vector<std::string> records;
+    const int exit_code = exit_code_of([&] {
+      OPEN(rig.run, 3, name_text("A"));
+      const std::size_t reads = c.records.size() + (c.error.empty() ? 0 : 1);
+      for (std::size_t i = 0; i < reads; ++i) {
+        SixWords words{};
+        READ(rig.run, 3, Layout{"(6A6)"}, {words});
+        records.push_back(text_of(words));
+      }
+    });
+    std::vector<std::string> expected;
+    for (const std::string& record : c.records) {
+      expected.push_back(record + blanks(36 - record.size()));
+    }
+    EXPECT_EQ(records, expected);
+    if (c.error.empty()) {
+      EXPECT_EQ(exit_code, -1);
+    } else {
+      EXPECT_EQ(exit_code, 255);
+      EXPECT_EQ(rig.output(), report(c.error));
+    }
+  }
+}
+
+TEST(FileRead, AnEmptyReadListReadsNoRecord) {
+  Rig rig;
+  rig.dir.write_file("A", "first\r\nsecond\r\n");
+  SixWords words{};
+  OPEN(rig.run, 3, name_text("A"));
+  READ(rig.run, 3, Layout{"(6A6)"}, {});
+  READ(rig.run, 3, Layout{"(6A6)"}, {words});
+  EXPECT_EQ(word_text(words[0]), "first ");
+}
+
+TEST(FileRead, TheEndOnceReachedStaysReachedEvenIfTheFileGrows) {
+  Rig rig;
+  rig.dir.write_file("A", "ab");
+  OPEN(rig.run, 3, name_text("A"));
+  DiskUnit& unit = rig.run.disk_units[3];
+  EXPECT_EQ(take_file_byte(rig.run, unit), Byte{'a'});
+  EXPECT_EQ(take_file_byte(rig.run, unit), Byte{'b'});
+  EXPECT_EQ(take_file_byte(rig.run, unit), std::nullopt);
+  rig.dir.write_file("A", std::string(300, 'g'));
+  EXPECT_EQ(take_file_byte(rig.run, unit), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// Records written to files: the exact bytes.
+
+TEST(FileWrite, GivesWholeBlocksEndedBy1Ah) {
+  const std::string kEof = "\x1A";
+  struct Case {
+    std::string_view name;
+    std::string before;  // the file before OPEN; "-" for none
+    std::function<void(RunState&)> write;
+    std::string after;
+  };
+  const Case kCases[] = {
+      {"an entry file", "-",
+       [](RunState& run) {
+         WRITE(run, 3, Layout{"(6A6)"}, {kDescription});
+         WRITE(run, 3, Layout{"(6A6)"}, {kCommand});
+       },
+       text_of(kDescription) + "\r\n" + text_of(kCommand) + "\r\n" +
+           std::string(52, '\x1A')},
+      {"128 bytes of text get a whole block of 1Ah", "-",
+       [](RunState& run) { WRITE(run, 3, FreeForm{std::string(126, 't')}); },
+       std::string(126, 't') + "\r\n" + std::string(128, '\x1A')},
+      {"127 bytes of text get one 1Ah", "-",
+       [](RunState& run) { WRITE(run, 3, FreeForm{std::string(125, 't')}); },
+       std::string(125, 't') + "\r\n" + kEof},
+      {"three blocks", "-",
+       [](RunState& run) {
+         for (int i = 0; i < 3; ++i) {
+           WRITE(run, 3, FreeForm{std::string(98, 'a' + i)});
+         }
+       },
+       std::string(98, 'a') + "\r\n" + std::string(98, 'b') + "\r\n" +
+           std::string(98, 'c') + "\r\n" + std::string(84, '\x1A')},
+      {"no line end", "-",
+       [](RunState& run) {
+         WRITE(run, 3, Layout{"('ab',Z)"});
+         WRITE(run, 3, Layout{"('cd')"});
+       },
+       "abcd\r\n" + std::string(122, '\x1A')},
+      {"an existing 300-byte file keeps its tail", std::string(300, 'o'),
+       [](RunState& run) {
+         WRITE(run, 3, Layout{"(6A6)"}, {kDescription});
+         WRITE(run, 3, Layout{"(6A6)"}, {kCommand});
+       },
+       text_of(kDescription) + "\r\n" + text_of(kCommand) + "\r\n" +
+           std::string(52, '\x1A') + std::string(172, 'o')},
+      {"opened and closed: a missing file is created empty", "-",
+       [](RunState&) {}, ""},
+      {"opened and closed: an existing file is untouched", "old\r\n",
+       [](RunState&) {}, "old\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    if (c.before != "-") {
+      rig.dir.write_file("A", c.before);
+    }
+    EXPECT_EQ(exit_code_of([&] {
+                OPEN(rig.run, 3, name_text("A"));
+                c.write(rig.run);
+                CLOSE(rig.run, 3);
+              }),
+              -1);
+    ASSERT_TRUE(rig.dir.exists("A"));
+    EXPECT_EQ(rig.dir.read_file("A"), c.after);
+  }
+}
+
+TEST(FileWrite, AFileThatWasOnlyReadIsNeverWritten) {
+  Rig rig;
+  const std::string kFile = "desc\r\ncmd\r\n\x1A garbage behind the mark";
+  rig.dir.write_file("A", kFile);
+  SixWords words{};
+  OPEN(rig.run, 3, name_text("A"));
+  READ(rig.run, 3, Layout{"(6A6)"}, {words});
+  READ(rig.run, 3, Layout{"(6A6)"}, {words});
+  CLOSE(rig.run, 3);
+  EXPECT_EQ(rig.disk.block_writes(), 0);
+  EXPECT_EQ(rig.dir.read_file("A"), kFile);
+}
+
+}  // namespace
+}  // namespace korva::services

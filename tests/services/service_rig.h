@@ -1,0 +1,49 @@
+// What the services tests share: one run over a scripted console and a
+// temporary directory (behind a disk that fails on demand), and a way to
+// run a piece of a program and see how its run ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/faulty_disk.h"
+#include "platform/host_disk.h"
+#include "platform/scripted_console.h"
+#include "services/run_state.h"
+#include "support/temp_dir.h"
+
+namespace korva::services {
+
+struct Rig {
+  explicit Rig(std::string_view script = "") : console(script) {}
+
+  // The bytes the program put on the console, as text.
+  std::string output() const {
+    return {console.output().begin(), console.output().end()};
+  }
+
+  testing::TempDir dir;
+  platform::HostDisk host_disk{dir.path()};
+  platform::FaultyDisk disk{host_disk};
+  platform::ScriptedConsole console;
+  RunState run{console, disk};
+};
+
+// The exit code that the run ended with, or -1 if `body` returned.
+template <typename Body>
+int exit_code_of(Body&& body) {
+  try {
+    body();
+  } catch (const RunEnded& ended) {
+    return ended.exit_code;
+  }
+  return -1;
+}
+
+// What the run-time error report puts on the console for `message`.
+inline std::string report(std::string_view message) {
+  return "\r\n\r\nRuntime error: " + std::string(message) +
+         "\r\n\r\nPgm was executing line ???? in routine MAIN  \r\n\r\n";
+}
+
+}  // namespace korva::services
