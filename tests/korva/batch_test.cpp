@@ -1,0 +1,195 @@
+// The batch interpreter against the recording runner: the three hand-off
+// forms byte for byte, echo, the interpreter's own commands, and the lines
+// that go to the shell.
+#include "korva/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korva/recording_runner.h"
+#include "support/temp_dir.h"
+
+namespace korva::wrapper {
+namespace {
+
+// A hand-off file as the menu writes it: the text, then 1Ah to 128 bytes.
+std::string block(std::string text) {
+  text.resize(128, '\x1A');
+  return text;
+}
+
+const std::string kRunText =
+    "ls -l                               \r\nKORVA\r\n";
+const std::string kHelpText =
+    "ECHO OFF\r\nCLS\r\nTYPE KORVA.HLP\r\nPAUSE\r\nKORVA\r\n";
+const std::string kExitText =
+    "ECHO Thank you for using  QEV  Tamberlin Menu\r\nECHO ON\r\n";
+
+TEST(HandOffForms, AreTheBytesTheMenuWrites) {
+  // The first 1Ah of each form stands where the menu puts it.
+  EXPECT_EQ(block(kRunText).find('\x1A'), 45u);
+  EXPECT_EQ(block(kHelpText).find('\x1A'), 45u);
+  EXPECT_EQ(block(kExitText).find('\x1A'), 56u);
+}
+
+struct Case {
+  const char* name;
+  std::string batch;
+  std::vector<std::pair<std::string, std::string>> files;
+  // "<dir>" stands for the menu's directory.
+  std::string transcript;
+  BatchEnd end;
+};
+
+std::string expand(std::string text, const std::string& directory) {
+  const std::string token = "<dir>";
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + directory.size())) {
+    text.replace(at, token.size(), directory);
+  }
+  return text;
+}
+
+TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
+  const Case kCases[] = {
+      {"run form: the command, then the menu again",
+       block(kRunText),
+       {},
+       "\n<dir>>ls -l\n{sh ls -l}\n<dir>>KORVA\n",
+       BatchEnd::kStartMenu},
+      {"run form of a blank entry: nothing runs",
+       block(std::string(36, ' ') + "\r\nKORVA\r\n"),
+       {},
+       "\n<dir>>KORVA\n",
+       BatchEnd::kStartMenu},
+      {"help form: echo off, the help up to its 1Ah, pause",
+       block(kHelpText),
+       {{"KORVA.HLP", "Help one\r\n  two  \n\x1A never shown"}},
+       "\n<dir>>ECHO OFF\n{cls}Help one\r\n  two  \n"
+       "Press any key to continue . . .{key}\n",
+       BatchEnd::kStartMenu},
+      {"help form without the help file: a short message, and on",
+       block(kHelpText),
+       {},
+       "\n<dir>>ECHO OFF\n{cls}File not found - KORVA.HLP\n"
+       "Press any key to continue . . .{key}\n",
+       BatchEnd::kStartMenu},
+      {"exit form: the farewell with its blanks, and the end",
+       block(kExitText),
+       {},
+       "\n<dir>>ECHO Thank you for using  QEV  Tamberlin Menu\n"
+       "Thank you for using  QEV  Tamberlin Menu\n"
+       "\n<dir>>ECHO ON\n",
+       BatchEnd::kFinished},
+      {"ECHO alone tells the state, ON and OFF set it",
+       "ECHO OFF\r\nECHO\r\necho  On \r\nEcho\r\n",
+       {},
+       "\n<dir>>ECHO OFF\nECHO is off\n\n<dir>>Echo\nECHO is on\n",
+       BatchEnd::kFinished},
+      {"ECHO text keeps its blanks; one separator belongs to ECHO",
+       "ECHO OFF\r\nECHO   two  blanks\r\nECHO\tx\r\nECHO off duty\r\n",
+       {},
+       "\n<dir>>ECHO OFF\n  two  blanks\nx\noff duty\n",
+       BatchEnd::kFinished},
+      {"trailing blanks are dropped; nothing after the first 1Ah is read",
+       "date   \t \r\n\x1A\x1A"
+       "rm -rf old\r\nKORVA\r\n",
+       {},
+       "\n<dir>>date\n{sh date}",
+       BatchEnd::kFinished},
+      {"lines ended by a lone CR",
+       "ECHO OFF\rpwd\rKORVA\r",
+       {},
+       "\n<dir>>ECHO OFF\n{sh pwd}",
+       BatchEnd::kStartMenu},
+      {"lines ended by a lone LF, the last one by nothing",
+       "ECHO OFF\nls\ncls",
+       {},
+       "\n<dir>>ECHO OFF\n{sh ls}{cls}",
+       BatchEnd::kFinished},
+      {"a redirection or a pipe sends the whole line to the shell",
+       "ECHO OFF\r\necho done >> log\r\nTYPE notes <in\r\nCLS | cat\r\n",
+       {{"notes", "not shown"}},
+       "\n<dir>>ECHO OFF\n{sh echo done >> log}{sh TYPE notes <in}"
+       "{sh CLS | cat}",
+       BatchEnd::kFinished},
+      {"command words in any case; KORVA hands over and never comes back",
+       "echo off\r\nCls\r\ntYpE notes\r\npause\r\nkorva\r\nls\r\n",
+       {{"notes", "N\r\n"}},
+       "\n<dir>>echo off\n{cls}N\r\nPress any key to continue . . .{key}\n",
+       BatchEnd::kStartMenu},
+      {"words that only begin like a command are programs",
+       "ECHO OFF\r\nECHOES\r\nclsx -a\r\nkorva2\r\n  type  \r\n",
+       {},
+       "\n<dir>>ECHO OFF\n{sh ECHOES}{sh clsx -a}{sh korva2}"
+       "Required parameter missing\n",
+       BatchEnd::kFinished},
+      {"TYPE finds a file by its upper-case name; a directory is no file",
+       "ECHO OFF\r\nTYPE korva.hlp extra\r\nTYPE sub\r\nTYPE\tA\r\n",
+       {{"KORVA.HLP", "H"},
+        {"sub/x", ""},
+        {"A",
+         "a\x1A"
+         "b"}},
+       "\n<dir>>ECHO OFF\nHFile not found - sub\na",
+       BatchEnd::kFinished},
+      {"leading blanks: the line is echoed as written",
+       "  ECHO hi\r\n\r\n   \r\n",
+       {},
+       "\n<dir>>  ECHO hi\nhi\n",
+       BatchEnd::kFinished},
+      {"an empty file does nothing", "", {}, "", BatchEnd::kFinished},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir directory;
+    for (const auto& [name, bytes] : c.files) {
+      std::filesystem::create_directories(
+          (directory.path() / name).parent_path());
+      directory.write_file(name, bytes);
+    }
+    RecordingRunner runner;
+    EXPECT_EQ(run_batch(c.batch, directory.path(), runner), c.end);
+    EXPECT_EQ(runner.transcript(),
+              expand(c.transcript, directory.path().string()));
+  }
+}
+
+TEST(RunBatch, GoesOnAfterACommandFails) {
+  testing::TempDir directory;
+  RecordingRunner runner;
+  runner.shell = [](std::string_view) { return 127; };
+  EXPECT_EQ(run_batch("ECHO OFF\r\nnosuch\r\nfalse\r\nKORVA\r\n",
+                      directory.path(), runner),
+            BatchEnd::kStartMenu);
+  EXPECT_EQ(runner.transcript(),
+            expand("\n<dir>>ECHO OFF\n{sh nosuch}{sh false}",
+                   directory.path().string()));
+}
+
+TEST(BatchLines, SplitAtEveryKindOfLineEnd) {
+  struct LinesCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const LinesCase kCases[] = {
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\r\rb\n", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a \t\r\n \r\n", {"a", ""}},
+      {"\x1A"
+       "a\r\n",
+       {}},
+      {"a\r\n\x1A\r\n", {"a"}},
+  };
+  for (const LinesCase& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(batch_lines(c.bytes), c.lines);
+  }
+}
+
+}  // namespace
+}  // namespace korva::wrapper

@@ -1,0 +1,137 @@
+// The sample menu of --init, the entry-file bytes it writes, and the help
+// text built into the program.
+#include "korva/sample_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "korva/help_text.h"
+#include "support/temp_dir.h"
+
+namespace korva::wrapper {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFill52(52, '\x1A');
+
+TEST(EntryFileBytes, PadsBothFieldsToThirtySixAndFillsTheBlock) {
+  struct Case {
+    std::string description;
+    std::string command;
+    std::string bytes;
+  };
+  const std::string blanks(36, ' ');
+  const std::string exact(36, 'x');
+  const Case kCases[] = {
+      {"Date", "date",
+       "Date" + blanks.substr(4) + "\r\ndate" + blanks.substr(4) + "\r\n" +
+           kFill52},
+      {"", "", blanks + "\r\n" + blanks + "\r\n" + kFill52},
+      {exact, exact, exact + "\r\n" + exact + "\r\n" + kFill52},
+      {exact + "tail", "y" + exact,
+       exact + "\r\ny" + exact.substr(1) + "\r\n" + kFill52},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.description);
+    EXPECT_EQ(entry_file_bytes(c.description, c.command), c.bytes);
+  }
+}
+
+TEST(SampleEntries, FitTheirFieldsAndLeaveRoomToAddMore) {
+  // A text over 36 characters would be cut without a word; a CR, LF or 1Ah
+  // inside one would break the entry file.
+  int blank_entries = 0;
+  ASSERT_EQ(sample_entries().size(), 10u);
+  for (const SampleEntry& entry : sample_entries()) {
+    SCOPED_TRACE(std::string(entry.description));
+    for (const std::string_view text : {entry.description, entry.command}) {
+      EXPECT_LE(text.size(), kFieldWidth);
+      EXPECT_EQ(text.find_first_of("\r\n\x1A"), std::string_view::npos);
+    }
+    EXPECT_EQ(entry.description.empty(), entry.command.empty());
+    blank_entries += entry.command.empty() ? 1 : 0;
+  }
+  EXPECT_GT(blank_entries, 0);
+  EXPECT_LT(blank_entries, 10);
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
+}
+
+TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
+  testing::TempDir parent;
+  const fs::path directory = parent.path() / "new" / "menu";
+  std::ostringstream out;
+  std::ostringstream errors;
+  ASSERT_EQ(init_menu(directory, out, errors), 0) << errors.str();
+  const char letters[] = "ABCDEFGHIJ";
+  for (std::size_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(letters[i]);
+    const SampleEntry& entry = sample_entries()[i];
+    const std::string bytes =
+        read_bytes(directory / std::string(1, letters[i]));
+    EXPECT_EQ(bytes.size(), kBlockSize);
+    EXPECT_EQ(bytes, entry_file_bytes(entry.description, entry.command));
+  }
+  EXPECT_EQ(read_bytes(directory / "KORVA.HLP"), help_text());
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory),
+                          fs::directory_iterator()),
+            11);
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
+  for (const char* name : {"A", "J", "KORVA.HLP"}) {
+    SCOPED_TRACE(name);
+    testing::TempDir directory;
+    directory.write_file(name, "mine");
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(init_menu(directory.path(), out, errors), 1);
+    EXPECT_NE(errors.str().find(std::string(" ") + name), std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find("nothing was written"), std::string::npos);
+    EXPECT_EQ(directory.read_file(name), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()),
+                            fs::directory_iterator()),
+              1);
+  }
+}
+
+TEST(InitMenu, RefusesAFileWhereTheDirectoryShouldBe) {
+  testing::TempDir parent;
+  parent.write_file("plain", "");
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(init_menu(parent.path() / "plain", out, errors), 1);
+  EXPECT_NE(errors.str().find("cannot make the directory"), std::string::npos);
+}
+
+TEST(HelpText, IsTheRepositoryFileAndFitsOneScreenWithThePause) {
+  EXPECT_EQ(help_text(),
+            read_bytes(fs::path(KORVA_SOURCE_DIR) / "data" / "KORVA.HLP"));
+  // TYPE shows it after CLS, and PAUSE writes its line below it: 24 lines of
+  // at most 79 characters leave the whole text on an 80 x 25 screen.
+  std::istringstream lines{std::string(help_text())};
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 79u);
+    for (const char c : line) {
+      EXPECT_TRUE(c >= ' ' && c <= '~') << int(c);
+    }
+  }
+  EXPECT_LE(count, 24);
+  EXPECT_EQ(help_text().back(), '\n');
+}
+
+}  // namespace
+}  // namespace korva::wrapper

@@ -1,0 +1,198 @@
+// The wrapper loop with a fake menu: what follows each exit code, round
+// trips through KORVA, and the command line's errors.
+#include "korva/wrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "korva/recording_runner.h"
+#include "support/temp_dir.h"
+
+namespace korva::wrapper {
+namespace {
+
+std::string block(std::string text) {
+  text.resize(128, '\x1A');
+  return text;
+}
+
+const std::string kRunForm =
+    block("ls -l                               \r\nKORVA\r\n");
+const std::string kExitForm =
+    block("ECHO Thank you for using  QEV  Tamberlin Menu\r\nECHO ON\r\n");
+
+void put_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fake menu: each start writes the batch file of its step (an empty one
+// writes nothing) and exits with the matching code.
+struct MenuStep {
+  std::string batch;
+  int exit_code;
+};
+
+void script_menu(RecordingRunner& runner, std::vector<MenuStep> steps) {
+  runner.menu = [steps = std::move(steps), next = std::size_t{0}](
+                    const std::filesystem::path& directory) mutable {
+    if (next >= steps.size()) {
+      ADD_FAILURE() << "the menu was started once too often";
+      return 255;
+    }
+    const MenuStep& step = steps[next++];
+    if (!step.batch.empty()) {
+      put_file(directory / "0Z.BAT", step.batch);
+    }
+    return step.exit_code;
+  };
+}
+
+TEST(RunWrapper, RunsTheCommandAndStartsTheMenuAgainUntilExit) {
+  testing::TempDir directory;
+  RecordingRunner runner;
+  script_menu(runner, {{kRunForm, 0}, {kExitForm, 0}});
+  std::ostringstream errors;
+  EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 0);
+  const std::string dir = std::filesystem::canonical(directory.path()).string();
+  EXPECT_EQ(runner.transcript(),
+            "{menu}\n" + dir + ">ls -l\n{sh ls -l}\n" + dir + ">KORVA\n" +
+                "{menu}\n" + dir +
+                ">ECHO Thank you for using  QEV  Tamberlin Menu\n"
+                "Thank you for using  QEV  Tamberlin Menu\n\n" +
+                dir + ">ECHO ON\n");
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST(RunWrapper, AFailedMenuLeavesTheOldBatchFileAlone) {
+  // The 0Z.BAT there is from an earlier run; carrying it out would run its
+  // command again after every failed start.
+  for (const int exit_code : {255, 1, 130}) {
+    SCOPED_TRACE(exit_code);
+    testing::TempDir directory;
+    directory.write_file("0Z.BAT", kRunForm);
+    RecordingRunner runner;
+    script_menu(runner, {{"", exit_code}});
+    std::ostringstream errors;
+    EXPECT_EQ(run_wrapper(directory.path(), runner, errors), exit_code);
+    EXPECT_EQ(runner.transcript(), "{menu}");
+  }
+}
+
+TEST(RunWrapper, AMenuThatLeavesNoBatchFileEndsKorvaWithAMessage) {
+  testing::TempDir directory;
+  RecordingRunner runner;
+  script_menu(runner, {{"", 0}});
+  std::ostringstream errors;
+  EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 1);
+  EXPECT_NE(errors.str().find("left no 0Z.BAT"), std::string::npos);
+}
+
+TEST(RunWrapper, AThousandRoundTripsStartEveryMenuAtTheSameDepth) {
+  // A new run of the menu is a turn of the loop: were it a nested call, each
+  // start would sit deeper on the stack than the one before.
+  constexpr int kRoundTrips = 1000;
+  testing::TempDir directory;
+  RecordingRunner runner;
+  std::vector<const void*> frames;
+  runner.menu = [&](const std::filesystem::path& dir) {
+    frames.push_back(__builtin_frame_address(0));
+    const bool is_last = frames.size() > kRoundTrips;
+    put_file(dir / "0Z.BAT", is_last ? kExitForm : kRunForm);
+    return 0;
+  };
+  int commands = 0;
+  runner.shell = [&](std::string_view) { return ++commands, 0; };
+  std::ostringstream errors;
+  EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 0);
+  EXPECT_EQ(runner.menu_starts(), kRoundTrips + 1);
+  EXPECT_EQ(commands, kRoundTrips);
+  ASSERT_FALSE(frames.empty());
+  for (const void* frame : frames) {
+    ASSERT_EQ(frame, frames.front());
+  }
+}
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::string message;  // part of what korva writes to the error stream
+};
+
+TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
+  testing::TempDir directory;
+  directory.write_file("plain", "");
+  const std::string dir = directory.path().string();
+  const CommandLineCase kCases[] = {
+      {{"--bogus"}, 2, "unknown option '--bogus'"},
+      {{"-x", dir}, 2, "unknown option '-x'"},
+      {{dir + "/missing"}, 2, "no such directory: " + dir + "/missing"},
+      {{dir + "/plain"}, 2, "not a directory: " + dir + "/plain"},
+      {{dir, dir}, 2, "one DIRECTORY at most"},
+      {{"--init"}, 2, "--init needs a DIRECTORY"},
+      {{"--init", dir + "/a", dir}, 2, "--init takes one DIRECTORY"},
+      {{"--init", "a", "--init", "b"}, 2, "--init given twice"},
+      {{""}, 2, "the DIRECTORY is an empty name"},
+  };
+  for (const CommandLineCase& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    RecordingRunner runner;
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(korva_main(c.arguments, runner, out, errors), c.exit_code);
+    EXPECT_NE(errors.str().find("korva: " + c.message), std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find("Try 'korva --help'"), std::string::npos);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(runner.menu_starts(), 0);
+  }
+  EXPECT_FALSE(directory.exists("a"));
+}
+
+TEST(KorvaMain, AnswersHelpAndVersionWithoutStartingTheMenu) {
+  const CommandLineCase kCases[] = {
+      {{"--help"}, 0, "Usage: korva [DIRECTORY]"},
+      {{"-h", "--bogus"}, 0, "Usage: korva [DIRECTORY]"},
+      {{"--version"}, 0, "korva 1."},
+      {{"-V"}, 0, "korva 1."},
+  };
+  for (const CommandLineCase& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    RecordingRunner runner;
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(korva_main(c.arguments, runner, out, errors), c.exit_code);
+    EXPECT_EQ(out.str().rfind(c.message, 0), 0u) << out.str();
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(runner.menu_starts(), 0);
+  }
+}
+
+TEST(KorvaMain, StartsTheMenuInTheGivenDirectory) {
+  testing::TempDir directory;
+  std::filesystem::create_directory(directory.path() / "-odd");
+  const std::string dir = directory.path().string();
+  const std::vector<std::vector<std::string>> kArgumentLists = {
+      {dir}, {"--", dir + "/-odd"}};
+  for (const auto& arguments : kArgumentLists) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RecordingRunner runner;
+    std::filesystem::path started_in;
+    runner.menu = [&](const std::filesystem::path& where) {
+      started_in = where;
+      put_file(where / "0Z.BAT", kExitForm);
+      return 0;
+    };
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(korva_main(arguments, runner, out, errors), 0);
+    EXPECT_EQ(started_in, std::filesystem::canonical(arguments.back()));
+  }
+}
+
+}  // namespace
+}  // namespace korva::wrapper
