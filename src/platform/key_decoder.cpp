@@ -1,0 +1,589 @@
+// The key decoder: a small grammar of escape sequences (CSI, SS3, the Linux
+// console's function keys, ESC as Alt), tables of what each sequence means,
+// and UTF-8 for typed characters.
+#include "platform/key_decoder.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace korva::platform {
+namespace {
+
+constexpr Byte kEscape = 0x1B;
+constexpr Byte kDelete = 0x7F;
+constexpr int kLargestParameter = 9999;
+
+// What one escape sequence turned out to be, before it becomes PC bytes.
+struct Match {
+  DecodeStatus status = DecodeStatus::kNeedMore;
+  std::size_t length = 0;
+  std::optional<KeyStroke> stroke;  // a named key, or else...
+  std::vector<Byte> pc_key;         // ...the PC bytes themselves
+  bool is_from_table = false;       // a built-in sequence: beats terminfo
+  bool is_inside_sequence = false;
+};
+
+Match need_more() { return {}; }
+
+Match invalid(std::size_t length, bool is_inside_sequence = false) {
+  Match match;
+  match.status = DecodeStatus::kInvalid;
+  match.length = length;
+  match.is_inside_sequence = is_inside_sequence;
+  return match;
+}
+
+Match complete_stroke(std::size_t length, KeyStroke stroke) {
+  Match match;
+  match.status = DecodeStatus::kComplete;
+  match.length = length;
+  match.stroke = stroke;
+  match.is_from_table = true;
+  return match;
+}
+
+Match complete_bytes(std::size_t length, std::vector<Byte> pc_key,
+                     bool is_from_table) {
+  Match match;
+  match.status = DecodeStatus::kComplete;
+  match.length = length;
+  match.pc_key = std::move(pc_key);
+  match.is_from_table = is_from_table;
+  return match;
+}
+
+struct TildeKey {
+  int number;
+  Key key;
+};
+
+// CSI n ~ (and rxvt's CSI n ^, $ and @), by the number n.
+constexpr TildeKey kTildeKeys[] = {
+    // The vt220 editing keys; tmux, screen, PuTTY and the Linux console send
+    // Find and Select (1 and 4) for Home and End.
+    {1, Key::kHome},
+    {2, Key::kInsert},
+    {3, Key::kDelete},
+    {4, Key::kEnd},
+    {5, Key::kPageUp},
+    {6, Key::kPageDown},
+    // rxvt's Home and End.
+    {7, Key::kHome},
+    {8, Key::kEnd},
+    // PuTTY and rxvt send F1-F4 as 11-14; every terminal sends F5 and up.
+    {11, Key::kF1},
+    {12, Key::kF2},
+    {13, Key::kF3},
+    {14, Key::kF4},
+    {15, Key::kF5},
+    {17, Key::kF6},
+    {18, Key::kF7},
+    {19, Key::kF8},
+    {20, Key::kF9},
+    {21, Key::kF10},
+    {23, Key::kF11},
+    {24, Key::kF12},
+};
+
+struct FinalKey {
+  Byte final_byte;
+  Key key;
+  std::uint8_t modifiers = 0;
+  bool needs_modifier = false;
+};
+
+// CSI sequences named by their final byte; xterm adds "1;m" for modifiers.
+constexpr FinalKey kCsiKeys[] = {
+    // Cursor keys in normal mode, and with modifiers in either mode.
+    {'A', Key::kUp},
+    {'B', Key::kDown},
+    {'C', Key::kRight},
+    {'D', Key::kLeft},
+    // xterm's Home and End.
+    {'H', Key::kHome},
+    {'F', Key::kEnd},
+    // xterm's F1-F4 with modifiers (CSI 1;2P is Shift+F1). Bare CSI P is the
+    // Linux console's Pause key, which the PC does not report.
+    {'P', Key::kF1, 0, true},
+    {'Q', Key::kF2, 0, true},
+    {'R', Key::kF3, 0, true},
+    {'S', Key::kF4, 0, true},
+    // Shift+Tab, from every terminal.
+    {'Z', Key::kTab, kShift},
+    // rxvt's Shift+cursor keys.
+    {'a', Key::kUp, kShift},
+    {'b', Key::kDown, kShift},
+    {'c', Key::kRight, kShift},
+    {'d', Key::kLeft, kShift},
+};
+
+// SS3 sequences: keys in application (keypad-transmit) mode.
+constexpr FinalKey kSs3Keys[] = {
+    // Cursor keys, and xterm's Home and End.
+    {'A', Key::kUp},
+    {'B', Key::kDown},
+    {'C', Key::kRight},
+    {'D', Key::kLeft},
+    {'H', Key::kHome},
+    {'F', Key::kEnd},
+    // F1-F4 from xterm, tmux and screen (in both modes).
+    {'P', Key::kF1},
+    {'Q', Key::kF2},
+    {'R', Key::kF3},
+    {'S', Key::kF4},
+    // The keypad's Enter.
+    {'M', Key::kKeypadEnter},
+    // rxvt's Ctrl+cursor keys.
+    {'a', Key::kUp, kCtrl},
+    {'b', Key::kDown, kCtrl},
+    {'c', Key::kRight, kCtrl},
+    {'d', Key::kLeft, kCtrl},
+};
+
+// The keypad in application mode (SS3 j to y): its characters, as the PC
+// keypad gives them with Num Lock on.
+constexpr std::string_view kKeypadFinals = "jklmnopqrstuvwxyX";
+constexpr std::string_view kKeypadCharacters = "*+,-./0123456789=";
+
+bool is_parameter_byte(Byte byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool is_intermediate_byte(Byte byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool is_final_byte(Byte byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// The numbers of a parameter string "1;5"; nothing when it carries private
+// markers or sub-parameters, which no key of ours uses.
+std::optional<std::vector<int>> parse_parameters(std::span<const Byte> bytes) {
+  std::vector<int> values;
+  if (bytes.empty()) {
+    return values;
+  }
+  values.push_back(0);
+  for (Byte byte : bytes) {
+    if (byte == ';') {
+      values.push_back(0);
+    } else if (byte >= '0' && byte <= '9') {
+      values.back() =
+          std::min(kLargestParameter, values.back() * 10 + (byte - '0'));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return values;
+}
+
+// xterm's modifier parameter: 1 + the modifier bits; 0 or 1 is none.
+std::optional<std::uint8_t> modifier_bits(int parameter) {
+  if (parameter <= 1) {
+    return 0;
+  }
+  if (parameter > 16) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(parameter - 1);
+}
+
+std::optional<KeyStroke> tilde_key(const std::vector<int>& parameters,
+                                   Byte final_byte) {
+  if (parameters.empty() || parameters.size() > 2) {
+    return std::nullopt;
+  }
+  const auto found = std::find_if(
+      std::begin(kTildeKeys), std::end(kTildeKeys),
+      [&](const TildeKey& k) { return k.number == parameters[0]; });
+  if (found == std::end(kTildeKeys)) {
+    return std::nullopt;
+  }
+  std::optional<std::uint8_t> modifiers = 0;
+  if (parameters.size() == 2) {
+    modifiers = final_byte == '~' ? modifier_bits(parameters[1]) : std::nullopt;
+  }
+  if (!modifiers) {
+    return std::nullopt;
+  }
+  // rxvt says Shift, Ctrl and Ctrl+Shift with the final byte.
+  switch (final_byte) {
+    case '$':
+      *modifiers |= kShift;
+      break;
+    case '^':
+      *modifiers |= kCtrl;
+      break;
+    case '@':
+      *modifiers |= kCtrl | kShift;
+      break;
+    default:
+      break;
+  }
+  return KeyStroke{found->key, *modifiers};
+}
+
+std::optional<KeyStroke> final_key(std::span<const FinalKey> table,
+                                   const std::vector<int>& parameters,
+                                   Byte final_byte) {
+  const auto found = std::find_if(
+      table.begin(), table.end(),
+      [&](const FinalKey& k) { return k.final_byte == final_byte; });
+  if (found == table.end() || parameters.size() > 2) {
+    return std::nullopt;
+  }
+  // "1;5A" from xterm; a lone "5" after SS3 from older ones.
+  std::optional<std::uint8_t> modifiers = 0;
+  if (!parameters.empty()) {
+    modifiers = modifier_bits(parameters.back());
+  }
+  if (!modifiers || (found->needs_modifier && *modifiers == 0)) {
+    return std::nullopt;
+  }
+  return KeyStroke{found->key,
+                   static_cast<std::uint8_t>(*modifiers | found->modifiers)};
+}
+
+// ESC [ followed by parameter bytes and a final byte.
+Match decode_csi(std::span<const Byte> input, bool is_quiet) {
+  std::size_t at = 2;
+  while (at < input.size() && is_parameter_byte(input[at])) {
+    ++at;
+  }
+  const std::size_t parameters_end = at;
+  // rxvt ends its Shift+key sequences with '$', which is an intermediate
+  // byte elsewhere; after a number it is taken as the final byte.
+  const bool is_rxvt_shift =
+      at < input.size() && input[at] == '$' && parameters_end > 2;
+  while (!is_rxvt_shift && at < input.size() &&
+         is_intermediate_byte(input[at])) {
+    ++at;
+  }
+  if (at == input.size()) {
+    if (at >= kMaxSequenceLength) {
+      return invalid(at, true);
+    }
+    return is_quiet ? invalid(at) : need_more();
+  }
+  const Byte final_byte = input[at];
+  if (!is_rxvt_shift && !is_final_byte(final_byte)) {
+    return invalid(at);  // the stray byte is decoded afresh
+  }
+  const std::size_t length = at + 1;
+  const auto parameters =
+      parse_parameters(input.subspan(2, parameters_end - 2));
+  if (!parameters || (!is_rxvt_shift && at != parameters_end)) {
+    return invalid(length);
+  }
+  std::optional<KeyStroke> stroke;
+  if (final_byte == '~' || final_byte == '^' || final_byte == '$' ||
+      final_byte == '@') {
+    stroke = tilde_key(*parameters, final_byte);
+  } else {
+    stroke = final_key(kCsiKeys, *parameters, final_byte);
+  }
+  return stroke ? complete_stroke(length, *stroke) : invalid(length);
+}
+
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+Match decode_linux_function_key(std::span<const Byte> input, bool is_quiet) {
+  if (input.size() == 3) {
+    return is_quiet ? invalid(3) : need_more();
+  }
+  const Byte letter = input[3];
+  if (letter >= 'A' && letter <= 'E') {
+    return complete_stroke(
+        4, {static_cast<Key>(static_cast<int>(Key::kF1) + (letter - 'A'))});
+  }
+  return is_final_byte(letter) ? invalid(4) : invalid(3);
+}
+
+// ESC O, optional parameters, and a final byte.
+Match decode_ss3(std::span<const Byte> input, bool is_quiet) {
+  std::size_t at = 2;
+  while (at < input.size() && is_parameter_byte(input[at])) {
+    ++at;
+  }
+  if (at == input.size()) {
+    if (at >= kMaxSequenceLength) {
+      return invalid(at, true);
+    }
+    return is_quiet ? invalid(at) : need_more();
+  }
+  const Byte final_byte = input[at];
+  if (!is_final_byte(final_byte)) {
+    return invalid(at);
+  }
+  const std::size_t length = at + 1;
+  if (const auto keypad = kKeypadFinals.find(static_cast<char>(final_byte));
+      keypad != std::string_view::npos) {
+    return complete_bytes(length,
+                          {static_cast<Byte>(kKeypadCharacters[keypad])}, true);
+  }
+  const auto parameters = parse_parameters(input.subspan(2, at - 2));
+  if (!parameters) {
+    return invalid(length);
+  }
+  const auto stroke = final_key(kSs3Keys, *parameters, final_byte);
+  return stroke ? complete_stroke(length, *stroke) : invalid(length);
+}
+
+// The longest TERM string that `input` starts with; or need-more when the
+// input is the start of a longer one.
+Match decode_terminal_string(std::span<const Byte> input,
+                             std::span<const KeyString> terminal_strings,
+                             bool is_quiet) {
+  const std::string_view text(reinterpret_cast<const char*>(input.data()),
+                              input.size());
+  const KeyString* best = nullptr;
+  bool is_start_of_longer = false;
+  for (const KeyString& string : terminal_strings) {
+    const std::string_view sequence = string.sequence;
+    if (sequence.size() < 2) {
+      continue;
+    }
+    if (text.starts_with(sequence)) {
+      if (best == nullptr || sequence.size() > best->sequence.size()) {
+        best = &string;
+      }
+    } else if (sequence.starts_with(text)) {
+      is_start_of_longer = true;
+    }
+  }
+  if (is_start_of_longer && !is_quiet) {
+    return need_more();
+  }
+  if (best != nullptr) {
+    return complete_stroke(best->sequence.size(), best->stroke);
+  }
+  return invalid(0);
+}
+
+Match decode_escape(std::span<const Byte> input,
+                    std::span<const KeyString> terminal_strings, bool is_quiet);
+
+// ESC ESC: Alt+Esc, or (rxvt, older xterm) Alt and the key whose sequence
+// follows the first ESC.
+Match decode_double_escape(std::span<const Byte> input,
+                           std::span<const KeyString> terminal_strings,
+                           bool is_quiet) {
+  if (input.size() == 2 && !is_quiet) {
+    return need_more();
+  }
+  if (input.size() == 2 || (input[2] != '[' && input[2] != 'O')) {
+    return complete_bytes(2, alt_pc_key_bytes(kEscape), false);
+  }
+  Match inner = decode_escape(input.subspan(1), terminal_strings, is_quiet);
+  if (inner.status == DecodeStatus::kNeedMore) {
+    return inner;
+  }
+  inner.length += 1;
+  if (inner.stroke) {
+    inner.stroke->modifiers |= kAlt;
+  }
+  return inner;
+}
+
+// ESC and one byte: Alt with that character.
+Match decode_alt(Byte character) {
+  if (character >= 0x80) {
+    // Alt with a character beyond ASCII: the PC has no such key; the
+    // character alone is decoded afresh.
+    return invalid(1);
+  }
+  std::vector<Byte> pc_key = alt_pc_key_bytes(character);
+  if (pc_key.empty()) {
+    return invalid(2);
+  }
+  return complete_bytes(2, std::move(pc_key), false);
+}
+
+Match decode_escape(std::span<const Byte> input,
+                    std::span<const KeyString> terminal_strings,
+                    bool is_quiet) {
+  if (input.size() == 1) {
+    return is_quiet ? complete_bytes(1, {kEscape}, false) : need_more();
+  }
+  Match built_in;
+  if (input[1] == '[' && input.size() == 2) {
+    built_in = is_quiet ? decode_alt('[') : need_more();
+  } else if (input[1] == '[' && input[2] == '[') {
+    built_in = decode_linux_function_key(input, is_quiet);
+  } else if (input[1] == '[') {
+    built_in = decode_csi(input, is_quiet);
+  } else if (input[1] == 'O' && input.size() == 2) {
+    built_in = is_quiet ? decode_alt('O') : need_more();
+  } else if (input[1] == 'O') {
+    built_in = decode_ss3(input, is_quiet);
+  } else if (input[1] == kEscape) {
+    built_in = decode_double_escape(input, terminal_strings, is_quiet);
+  } else {
+    built_in = decode_alt(input[1]);
+  }
+  if (built_in.status == DecodeStatus::kComplete && built_in.is_from_table) {
+    return built_in;
+  }
+  Match own = decode_terminal_string(input, terminal_strings, is_quiet);
+  if (own.status != DecodeStatus::kInvalid) {
+    return own;
+  }
+  return built_in;
+}
+
+// A typed character beyond ASCII, in UTF-8: its code-page-437 byte, or
+// dropped when the PC has no glyph for it.
+DecodeResult decode_utf8(std::span<const Byte> input, bool is_quiet) {
+  const Byte lead = input[0];
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  Byte lowest = 0x80;
+  Byte highest = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    lowest = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+    highest = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    lowest = lead == 0xF0 ? 0x90 : 0x80;
+    highest = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
+  } else {
+    return {DecodeStatus::kInvalid, 1, {}, false};
+  }
+  for (std::size_t at = 1; at < length; ++at) {
+    if (at == input.size()) {
+      if (is_quiet) {
+        return {DecodeStatus::kInvalid, at, {}, false};
+      }
+      return {};
+    }
+    const Byte next = input[at];
+    if (next < (at == 1 ? lowest : 0x80) || next > (at == 1 ? highest : 0xBF)) {
+      return {DecodeStatus::kInvalid, at, {}, false};
+    }
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  const auto byte = cp437_byte_for(code_point);
+  if (!byte) {
+    return {DecodeStatus::kInvalid, length, {}, false};
+  }
+  return {DecodeStatus::kComplete, length, {*byte}, false};
+}
+
+// One byte of ASCII: its code, except where the terminal and the PC differ.
+std::vector<Byte> ascii_key(Byte byte) {
+  if (byte == 0x00) {
+    return {0x00, 0x03};  // Ctrl+@ (Ctrl+Space) is an extended key
+  }
+  if (byte == kDelete) {
+    return {0x08};  // terminals send DEL for Backspace
+  }
+  return {byte};
+}
+
+}  // namespace
+
+DecodeResult decode_key(std::span<const Byte> input,
+                        std::span<const KeyString> terminal_strings,
+                        bool is_quiet) {
+  if (input.empty()) {
+    return {};
+  }
+  const Byte first = input[0];
+  if (first == kEscape) {
+    Match match = decode_escape(input, terminal_strings, is_quiet);
+    DecodeResult result{
+        match.status, match.length, {}, match.is_inside_sequence};
+    if (match.status == DecodeStatus::kComplete) {
+      result.pc_key =
+          match.stroke ? pc_key_bytes_for(*match.stroke) : match.pc_key;
+    }
+    return result;
+  }
+  if (first < 0x80) {
+    return {DecodeStatus::kComplete, 1, ascii_key(first), false};
+  }
+  return decode_utf8(input, is_quiet);
+}
+
+KeyDecoder::KeyDecoder(std::vector<KeyString> terminal_strings)
+    : terminal_strings_(std::move(terminal_strings)) {}
+
+void KeyDecoder::feed(std::span<const Byte> bytes) {
+  if (bytes.empty()) {
+    return;
+  }
+  quiet_ms_ = 0;
+  for (Byte byte : bytes) {
+    accept(byte);
+  }
+}
+
+void KeyDecoder::accept(Byte byte) {
+  if (is_dropping_sequence_) {
+    if (is_parameter_byte(byte) || is_intermediate_byte(byte)) {
+      return;
+    }
+    is_dropping_sequence_ = false;
+    if (is_final_byte(byte)) {
+      return;
+    }
+  }
+  pending_.push_back(byte);
+  settle(false);
+}
+
+void KeyDecoder::settle(bool is_quiet) {
+  while (!pending_.empty()) {
+    const DecodeResult result =
+        decode_key(pending_, terminal_strings_, is_quiet);
+    if (result.status == DecodeStatus::kNeedMore && !is_quiet) {
+      return;
+    }
+    // Whatever the answer, at least one byte goes, so this always ends.
+    const std::size_t used = std::clamp<std::size_t>(
+        result.status == DecodeStatus::kNeedMore ? pending_.size()
+                                                 : result.length,
+        1, pending_.size());
+    if (result.status == DecodeStatus::kComplete) {
+      key_bytes_.insert(key_bytes_.end(), result.pc_key.begin(),
+                        result.pc_key.end());
+    }
+    if (result.status == DecodeStatus::kInvalid && result.is_inside_sequence) {
+      is_dropping_sequence_ = true;
+    }
+    pending_.erase(pending_.begin(),
+                   pending_.begin() + static_cast<std::ptrdiff_t>(used));
+  }
+}
+
+void KeyDecoder::elapsed(int ms) {
+  if (pending_.empty() && !is_dropping_sequence_) {
+    return;
+  }
+  quiet_ms_ = std::min(kKeyWaitMs, quiet_ms_ + std::max(0, ms));
+  if (quiet_ms_ >= kKeyWaitMs) {
+    is_dropping_sequence_ = false;
+    settle(true);
+  }
+}
+
+std::optional<int> KeyDecoder::ms_until_settled() const {
+  if (pending_.empty() && !is_dropping_sequence_) {
+    return std::nullopt;
+  }
+  return std::max(0, kKeyWaitMs - quiet_ms_);
+}
+
+std::optional<Byte> KeyDecoder::take_key_byte() {
+  if (!has_key_bytes()) {
+    return std::nullopt;
+  }
+  const Byte byte = key_bytes_[next_key_byte_++];
+  if (next_key_byte_ == key_bytes_.size()) {
+    key_bytes_.clear();
+    next_key_byte_ = 0;
+  }
+  return byte;
+}
+
+}  // namespace korva::platform

@@ -1,0 +1,18 @@
+// The key strings a terminal type declares in the terminfo database. Reads
+// the database only: writes nothing to the terminal, changes no mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal_keys.h"
+
+namespace korva::platform {
+
+// The key strings of terminal type `term` (as $TERM names it) for every
+// capability of key_capabilities() it declares; empty when the type is not
+// in the database. Only strings that start with ESC are kept: single bytes
+// are decoded the same way on every terminal.
+std::vector<KeyString> terminfo_key_strings(const std::string& term);
+
+}  // namespace korva::platform
