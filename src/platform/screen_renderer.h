@@ -1,0 +1,31 @@
+// The bytes that make a terminal show a text screen: only the cells that
+// changed, the shortest cursor moves, then the cursor where the text screen
+// has it. Plain code: returns bytes, writes nothing, knows no tty.
+#pragma once
+
+#include <string>
+
+#include "platform/text_screen.h"
+
+namespace korva::platform {
+
+// How glyphs reach the terminal: as Unicode in UTF-8, or as plain ASCII
+// stand-ins where the locale cannot show Unicode.
+enum class GlyphSet { kUnicode, kAscii };
+
+// The bytes that turn a terminal showing `shown` (its cursor at
+// shown.cursor()) into one showing `wanted`. Cells that look the same are
+// not sent again. Attribute 07h is the terminal's normal colours; every
+// frame ends in them.
+std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
+                           GlyphSet glyphs);
+
+// Clears the terminal and draws `wanted` from nothing, at its top-left
+// corner: for the first frame and after the terminal was resized.
+std::string render_full(const TextScreen& wanted, GlyphSet glyphs);
+
+// Clears the terminal and says, on one line, that it is too small
+// (`columns` x `rows`) for the 80 x 25 screen.
+std::string render_size_notice(int columns, int rows);
+
+}  // namespace korva::platform
