@@ -42,17 +42,18 @@ wait_for() {
   fail "no \"$text\" on the screen within ${limit}s"
 }
 
-# Polls until the pane's program has ended; prints its exit status.
+# Polls until korva has ended and tmux knows how (the pane can show as dead
+# a moment before that); sets `status` to the exit code, or "signal N".
 wait_for_exit() {
-  local deadline=$((SECONDS + 30))
-  while ((SECONDS < deadline)); do
-    if [ "$(tm display-message -p -t korva '#{pane_dead}')" = 1 ]; then
-      tm display-message -p -t korva '#{pane_dead_status}'
-      return 0
-    fi
+  local deadline=$((SECONDS + 30)) how
+  while :; do
+    how=$(tm display-message -p -t korva '#{pane_dead_status}|#{pane_dead_signal}')
+    [ "$how" = "|" ] || break
+    ((SECONDS < deadline)) || fail "korva did not end within 30s"
     sleep 0.1
   done
-  fail "korva did not end within 30s"
+  status=${how%|*}
+  [ -n "$status" ] || status="signal ${how#*|}"
 }
 
 # korva beside a stand-in menu that reads one line and leaves the form the
@@ -109,7 +110,7 @@ wait_for "STAND-IN MENU START 4"
 tm send-keys -t korva "exit" Enter
 wait_for "GOT [exit]"
 wait_for "Thank you for using  QEV  Tamberlin Menu"
-status=$(wait_for_exit)
+wait_for_exit
 [ "$status" = 0 ] || fail "korva ended with $status after the exit form, not 0"
 
 # A failed menu: korva ends with its code, and the 0Z.BAT left from before
@@ -119,7 +120,7 @@ start_korva
 wait_for "STAND-IN MENU START 5"
 tm send-keys -t korva "break" Enter
 wait_for "Runtime error: INPUT/OUTPUT ERROR"
-status=$(wait_for_exit)
+wait_for_exit
 [ "$status" = 255 ] || fail "korva ended with $status after a failed menu, not 255"
 [ ! -e "$work/menu/ran-again" ] || fail "the old 0Z.BAT was carried out"
 
