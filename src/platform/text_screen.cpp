@@ -20,8 +20,12 @@ void TextScreen::put_byte(Byte byte) {
       cursor_.column = std::max(0, cursor_.column - 1);
       return;
     default:
-      break;
+      put_glyph(byte);
+      return;
   }
+}
+
+void TextScreen::put_glyph(Byte byte) {
   rows_[cursor_.row][cursor_.column].character = byte;
   if (++cursor_.column == kColumns) {
     cursor_.column = 0;

@@ -29,6 +29,10 @@ class TextScreen {
   // LF and BS move the cursor; every other byte is a glyph.
   void put_byte(Byte byte);
 
+  // Stores any byte as a glyph at the cursor, CR, LF and BS included, and
+  // moves on as after any glyph; lets a test program show all 256 glyphs.
+  void put_glyph(Byte byte);
+
   CursorPosition cursor() const { return cursor_; }
   // Positions outside the screen are clamped onto it.
   void set_cursor(CursorPosition position);

@@ -1,0 +1,408 @@
+// The terminal console: raw mode, signal flags, a poll() that blocks without
+// a time limit unless a key sequence is half read, and frames sent in one
+// write each.
+#include "platform/terminal_console.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal_terminfo.h"
+
+namespace korva::platform {
+namespace {
+
+// Changes shown on the terminal at the latest this long after they were
+// made, while the program writes without waiting for keys.
+constexpr auto kFlushDelay = std::chrono::milliseconds(30);
+
+// Cursor keys and keypad in application mode: the keypad's Enter then
+// differs from Ctrl+J, and the decoder knows both forms of the other keys.
+constexpr std::string_view kKeypadTransmitOn = "\x1b[?1h\x1b=";
+// Normal colours, cursor keys and keypad back in normal mode.
+constexpr char kGiveBack[] = "\x1b[0m\x1b[?1l\x1b>";
+
+// Signal handlers cannot reach the console object, so the little they touch
+// lives here and nowhere else: flags that the console acts on when it next
+// looks, and the terminal modes that a crash handler puts back. Because of
+// it, only one terminal console can be open at a time.
+struct SignalState {
+  volatile std::sig_atomic_t ending_signal = 0;  // SIGHUP, SIGTERM, ...
+  volatile std::sig_atomic_t has_resized = 0;
+  volatile std::sig_atomic_t has_continued = 0;
+  volatile std::sig_atomic_t is_in_use = 0;
+  termios saved_modes{};
+};
+SignalState signal_state;
+
+void on_ending_signal(int number) { signal_state.ending_signal = number; }
+void on_resize(int) { signal_state.has_resized = 1; }
+void on_continue(int) { signal_state.has_continued = 1; }
+
+// Gives the terminal back (async-signal-safe calls only), then lets the
+// signal do what it would have done: SA_RESETHAND has put back the default.
+void on_crash(int number) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &signal_state.saved_modes);
+  if (write(STDOUT_FILENO, kGiveBack, sizeof kGiveBack - 1) < 0) {
+    // Nothing more can be done for the terminal here.
+  }
+  raise(number);
+}
+
+struct Handler {
+  int number;
+  void (*handler)(int);
+  bool is_crash = false;  // once only, then the default action
+};
+
+// No SA_RESTART: a signal interrupts the wait, which then acts on its flag.
+constexpr Handler kHandlers[] = {
+    // Told to end from outside, or the terminal went away.
+    {SIGHUP, on_ending_signal},
+    {SIGTERM, on_ending_signal},
+    {SIGINT, on_ending_signal},
+    {SIGQUIT, on_ending_signal},
+    {SIGWINCH, on_resize},
+    // Stopped and continued: whoever had the terminal may have reset it.
+    {SIGCONT, on_continue},
+    // Crashes.
+    {SIGSEGV, on_crash, true},
+    {SIGBUS, on_crash, true},
+    {SIGFPE, on_crash, true},
+    {SIGILL, on_crash, true},
+    {SIGABRT, on_crash, true},
+};
+
+// The signals whose flags the wait acts on: blocked while it checks them,
+// let through only inside ppoll(), so none arrives unseen in between.
+sigset_t waited_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const Handler& handler : kHandlers) {
+    if (!handler.is_crash) {
+      sigaddset(&set, handler.number);
+    }
+  }
+  return set;
+}
+
+bool has_signal_flags() {
+  return signal_state.ending_signal != 0 || signal_state.has_resized != 0 ||
+         signal_state.has_continued != 0;
+}
+
+GlyphSet glyph_set_of_locale() {
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
+    const bool is_utf8 = codeset == "UTF-8";
+    freelocale(locale);
+    return is_utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  }
+  // The locale the environment names is not installed: go by its name.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      std::string name(value);
+      for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      const bool is_utf8 = name.find("utf-8") != std::string::npos ||
+                           name.find("utf8") != std::string::npos;
+      return is_utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+    }
+  }
+  return GlyphSet::kAscii;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
+  if (isatty(STDIN_FILENO) == 0) {
+    why_not = "standard input is not a terminal; Korva runs in a terminal";
+    return nullptr;
+  }
+  if (isatty(STDOUT_FILENO) == 0) {
+    why_not = "standard output is not a terminal; Korva runs in a terminal";
+    return nullptr;
+  }
+  if (signal_state.is_in_use != 0) {
+    why_not = "the terminal is already in use by this program";
+    return nullptr;
+  }
+  termios original{};
+  if (tcgetattr(STDIN_FILENO, &original) != 0) {
+    why_not = std::string("cannot read the terminal's modes: ") +
+              std::strerror(errno);
+    return nullptr;
+  }
+  // The handlers go in before raw mode, so that no way out misses them.
+  signal_state = SignalState{};
+  signal_state.saved_modes = original;
+  signal_state.is_in_use = 1;
+  SignalActions previous;
+  for (const Handler& handler : kHandlers) {
+    struct sigaction action {};
+    action.sa_handler = handler.handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler.is_crash ? SA_RESETHAND : 0;
+    struct sigaction before {};
+    sigaction(handler.number, &action, &before);
+    previous.emplace_back(handler.number, before);
+  }
+  const char* term = std::getenv("TERM");
+  return std::unique_ptr<TerminalConsole>(new TerminalConsole(
+      original, glyph_set_of_locale(),
+      terminfo_key_strings(term != nullptr ? term : ""), std::move(previous)));
+}
+
+TerminalConsole::TerminalConsole(const termios& original, GlyphSet glyphs,
+                                 std::vector<KeyString> key_strings,
+                                 SignalActions previous_actions)
+    : previous_actions_(std::move(previous_actions)),
+      decoder_(std::move(key_strings)),
+      glyphs_(glyphs),
+      prefix_(kKeypadTransmitOn),
+      first_change_(Clock::now()),
+      last_tick_(Clock::now()) {
+  raw_mode_.emplace(STDIN_FILENO, original);
+  update_size();
+}
+
+TerminalConsole::~TerminalConsole() {
+  act_on_signals();
+  // Below a size notice the shell's prompt goes on a line of its own.
+  std::string trailer = kGiveBack;
+  if (is_too_small_ ||
+      (needs_full_redraw_ && (columns_ < kColumns || rows_ < kRows))) {
+    trailer += "\r\n";
+  }
+  flush(trailer);
+  // The modes first: a signal after the old actions are back may end the
+  // process at once.
+  raw_mode_.reset();
+  for (const auto& [number, action] : previous_actions_) {
+    sigaction(number, &action, nullptr);
+  }
+  signal_state = SignalState{};
+}
+
+void TerminalConsole::put_byte(Byte byte) {
+  screen_.put_byte(byte);
+  note_change();
+  flush_if_due();
+}
+
+void TerminalConsole::put_glyph(Byte byte) {
+  screen_.put_glyph(byte);
+  note_change();
+  flush_if_due();
+}
+
+void TerminalConsole::set_cursor(CursorPosition position) {
+  screen_.set_cursor(position);
+  note_change();
+}
+
+void TerminalConsole::blank_screen() {
+  screen_.blank();
+  note_change();
+}
+
+bool TerminalConsole::has_ended() const {
+  return has_ended_ || signal_state.ending_signal != 0;
+}
+
+std::optional<Byte> TerminalConsole::take_waiting_key() {
+  act_on_signals();
+  if (has_ended()) {
+    return std::nullopt;
+  }
+  flush_if_due();
+  note_time_passed();
+  if (!decoder_.has_key_bytes()) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) > 0) {
+      read_input(input.revents);
+    }
+  }
+  if (has_ended()) {
+    return std::nullopt;
+  }
+  return decoder_.take_key_byte();
+}
+
+void TerminalConsole::wait_for_key() {
+  while (true) {
+    act_on_signals();
+    if (has_ended()) {
+      return;
+    }
+    flush();
+    if (decoder_.has_key_bytes() || has_ended()) {
+      return;
+    }
+    block_for_input();
+    if (decoder_.has_key_bytes()) {
+      return;
+    }
+  }
+}
+
+void TerminalConsole::act_on_signals() {
+  if (signal_state.ending_signal != 0) {
+    has_ended_ = true;
+  }
+  if (signal_state.has_continued != 0) {
+    signal_state.has_continued = 0;
+    raw_mode_->reapply();
+    prefix_ += kKeypadTransmitOn;
+    needs_full_redraw_ = true;
+    note_change();
+  }
+  if (signal_state.has_resized != 0) {
+    signal_state.has_resized = 0;
+    update_size();
+    needs_full_redraw_ = true;
+    note_change();
+  }
+}
+
+void TerminalConsole::note_change() {
+  if (!has_changes_) {
+    has_changes_ = true;
+    first_change_ = Clock::now();
+  }
+}
+
+void TerminalConsole::flush_if_due() {
+  if (has_changes_ && Clock::now() - first_change_ >= kFlushDelay) {
+    flush();
+  }
+}
+
+void TerminalConsole::flush(std::string_view trailer) {
+  std::string bytes = std::move(prefix_);
+  prefix_.clear();
+  if (has_changes_ || needs_full_redraw_) {
+    if (needs_full_redraw_) {
+      is_too_small_ = columns_ < kColumns || rows_ < kRows;
+      bytes += is_too_small_ ? render_size_notice(columns_, rows_)
+                             : render_full(screen_, glyphs_);
+      needs_full_redraw_ = false;
+    } else if (!is_too_small_) {
+      bytes += render_changes(shown_, screen_, glyphs_);
+    }
+    if (!is_too_small_) {
+      shown_ = screen_;
+    }
+    has_changes_ = false;
+  }
+  bytes += trailer;
+  write_all(bytes);
+}
+
+void TerminalConsole::write_all(std::string_view bytes) {
+  while (!bytes.empty() && !has_lost_output_) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && errno == EAGAIN) {
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&output, 1, 1000) > 0) {
+        continue;
+      }
+    }
+    // The terminal is gone: nothing more will show, and no key will come.
+    has_lost_output_ = true;
+    has_ended_ = true;
+  }
+}
+
+void TerminalConsole::block_for_input() {
+  const sigset_t waited = waited_signals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &waited, &before);
+  if (has_signal_flags()) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return;
+  }
+  // No time limit unless a key sequence waits for its rest.
+  timespec limit{};
+  const timespec* time_limit = nullptr;
+  if (const auto ms = decoder_.ms_until_settled()) {
+    limit.tv_sec = *ms / 1000;
+    limit.tv_nsec = static_cast<long>(*ms % 1000) * 1'000'000;
+    time_limit = &limit;
+  }
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const int ready = ppoll(&input, 1, time_limit, &before);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  note_time_passed();
+  if (ready > 0) {
+    read_input(input.revents);
+  } else if (ready < 0 && error != EINTR) {
+    has_ended_ = true;
+  }
+}
+
+void TerminalConsole::read_input(short events) {
+  if ((events & POLLIN) != 0) {
+    std::array<Byte, 256> buffer;
+    const ssize_t count = read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (count > 0) {
+      decoder_.feed(std::span<const Byte>(buffer.data(),
+                                          static_cast<std::size_t>(count)));
+      last_tick_ = Clock::now();
+      return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+      return;
+    }
+    // End of input, or the terminal hung up (EIO).
+    has_ended_ = true;
+    return;
+  }
+  if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    has_ended_ = true;
+  }
+}
+
+void TerminalConsole::note_time_passed() {
+  const auto now = Clock::now();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - last_tick_);
+  if (ms.count() > 0) {
+    decoder_.elapsed(
+        static_cast<int>(std::min<long long>(ms.count(), 1'000'000)));
+    last_tick_ += ms;
+  }
+}
+
+void TerminalConsole::update_size() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+  } else {
+    // A terminal that does not say its size is taken to fit.
+    columns_ = kColumns;
+    rows_ = kRows;
+  }
+}
+
+}  // namespace korva::platform

@@ -1,0 +1,88 @@
+// The real console: the text screen mirrored onto the terminal the program
+// runs in, and the terminal's keys decoded into PC key bytes. Written on
+// termios and ANSI output, not on curses; never switches to the alternate
+// screen, so the last screen stays in place when the program ends.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_renderer.h"
+#include "platform/terminal_raw_mode.h"
+
+namespace korva::platform {
+
+class TerminalConsole final : public Console {
+ public:
+  // The console on standard input and output. Nothing, with the reason in
+  // `why_not`, when either is not a terminal (or another terminal console is
+  // open); the terminal is then left untouched.
+  static std::unique_ptr<TerminalConsole> open(std::string& why_not);
+
+  // Sends the last frame, leaves it on the terminal with the cursor where
+  // the text screen has it, and gives back the terminal's modes and the
+  // signal actions found at open().
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void put_byte(Byte byte) override;
+  // Stores any byte as a glyph, CR, LF and BS included (for test programs
+  // that show every glyph).
+  void put_glyph(Byte byte);
+  std::optional<Byte> take_waiting_key() override;
+  void wait_for_key() override;
+  bool has_ended() const override;
+  CursorPosition cursor() const override { return screen_.cursor(); }
+  void set_cursor(CursorPosition position) override;
+  void blank_screen() override;
+  const TextScreen& screen() const override { return screen_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  using SignalActions = std::vector<std::pair<int, struct sigaction>>;
+
+  TerminalConsole(const termios& original, GlyphSet glyphs,
+                  std::vector<KeyString> key_strings,
+                  SignalActions previous_actions);
+
+  void act_on_signals();
+  void note_change();
+  void flush_if_due();
+  // Sends what changed (and `trailer`) in one write.
+  void flush(std::string_view trailer = {});
+  void write_all(std::string_view bytes);
+  void block_for_input();
+  void read_input(short events);
+  void note_time_passed();
+  void update_size();
+
+  std::optional<RawModeGuard> raw_mode_;
+  SignalActions previous_actions_;
+  KeyDecoder decoder_;
+  GlyphSet glyphs_;
+  TextScreen screen_;
+  TextScreen shown_;    // what the terminal shows now
+  std::string prefix_;  // mode changes to send with the next frame
+  bool needs_full_redraw_ = true;
+  bool has_changes_ = true;
+  bool is_too_small_ = false;
+  bool has_ended_ = false;
+  bool has_lost_output_ = false;
+  int columns_ = kColumns;
+  int rows_ = kRows;
+  Clock::time_point first_change_;
+  Clock::time_point last_tick_;
+};
+
+}  // namespace korva::platform
