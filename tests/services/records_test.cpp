@@ -621,5 +621,36 @@ TEST(FileWrite, AFileThatWasOnlyReadIsNeverWritten) {
   EXPECT_EQ(rig.dir.read_file("A"), kFile);
 }
 
+// Reading and writing one unit: the buffer always goes back, whole, to the
+// block it stands for; a write behind a whole block read starts the next.
+TEST(FileWrite, AWriteAfterAReadLandsWhereTheReadStopped) {
+  const std::string kEof = "\x1A";
+  struct Case {
+    std::string_view name;
+    std::string before;
+    std::string after;
+  };
+  const Case kCases[] = {
+      {"behind a record that ends a block", std::string(127, 'a') + "\r",
+       std::string(127, 'a') + "\r" + "Z\r\n" + std::string(125, '\x1A')},
+      {"inside a block, over the bytes that followed", "abc\r\ndef\r\n" + kEof,
+       "abc\rZ\r\nf\r\n" + std::string(118, '\x1A')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.dir.write_file("A", c.before);
+    Word word{};
+    EXPECT_EQ(exit_code_of([&] {
+                OPEN(rig.run, 3, name_text("A"));
+                READ(rig.run, 3, Layout{"(A1)"}, {word});
+                WRITE(rig.run, 3, Layout{"('Z')"});
+                CLOSE(rig.run, 3);
+              }),
+              -1);
+    EXPECT_EQ(rig.dir.read_file("A"), c.after);
+  }
+}
+
 }  // namespace
 }  // namespace korva::services

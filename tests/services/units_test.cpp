@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "services/records.h"
@@ -32,8 +34,10 @@ FileName fcb(Byte drive, std::string_view name, std::string_view extension) {
 }
 
 TEST(NameToFileName, FollowsTheNameRules) {
-  const Word kLetters[] = {make_word("A"), make_word("B")};
-  const NameText kLetterWithTheNextBehind(kLetters[0].data(), 12);
+  const std::array<Word, 2> kLetters = {make_word("A"), make_word("B")};
+  const auto letter_bytes = std::as_bytes(std::span(kLetters));
+  const NameText kLetterWithTheNextBehind(
+      reinterpret_cast<const Byte*>(letter_bytes.data()), letter_bytes.size());
   struct Case {
     std::string_view name;
     NameText text;
