@@ -56,8 +56,9 @@ wait_for_exit() {
   [ -n "$status" ] || status="signal ${how#*|}"
 }
 
-# korva beside a stand-in menu that reads one line and leaves the form the
-# line asks for; it counts its starts so that a new start is visible.
+# korva beside a stand-in menu that reads one line (from the terminal, or
+# line N of the file "choices" at its Nth start) and leaves the form the line
+# asks for; it counts its starts so that a new start is visible.
 mkdir -p "$work/bin" "$work/menu"
 cp "$build_dir/korva" "$work/bin/korva"
 cat >"$work/bin/korva-menu" <<'MENU'
@@ -65,7 +66,11 @@ cat >"$work/bin/korva-menu" <<'MENU'
 starts=$(( $(cat starts 2>/dev/null || echo 0) + 1 ))
 echo "$starts" >starts
 printf 'STAND-IN MENU START %s\n' "$starts"
-IFS= read -r choice || exit 255
+if [ -f choices ]; then
+  choice=$(sed -n "${starts}p" choices)
+else
+  IFS= read -r choice || exit 255
+fi
 printf 'GOT [%s]\n' "$choice"
 case $choice in
   run\ *) printf '%-36s\r\nKORVA\r\n' "${choice#run }" >0Z.BAT ;;
@@ -123,5 +128,19 @@ wait_for "Runtime error: INPUT/OUTPUT ERROR"
 wait_for_exit
 [ "$status" = 255 ] || fail "korva ended with $status after a failed menu, not 255"
 [ ! -e "$work/menu/ran-again" ] || fail "the old 0Z.BAT was carried out"
+
+# Without a terminal: PAUSE goes on at once, CLS sends nothing.
+mkdir "$work/batch"
+cp "$work/menu/KORVA.HLP" "$work/batch/"
+printf 'help\nexit\n' >"$work/batch/choices"
+status=0
+(cd "$work/batch" && timeout 60 "$work/bin/korva" </dev/null >output 2>&1) ||
+  status=$?
+[ "$status" = 0 ] || fail "korva without a terminal ended with $status: $(cat "$work/batch/output")"
+grep -qF "Press any key to continue . . ." "$work/batch/output" ||
+  fail "no PAUSE without a terminal"
+grep -qF "Thank you for using  QEV  Tamberlin Menu" "$work/batch/output" ||
+  fail "no exit form after PAUSE without a terminal"
+! grep -q $'\e' "$work/batch/output" || fail "CLS wrote to a file that is no terminal"
 
 echo "PASS: $name"
