@@ -12,8 +12,6 @@ namespace {
 using testing::matches_golden;
 using testing::TempDir;
 
-enum class Seen { kAtEnd, kWaiting };
-
 TEST(ChangeEntry, Scenarios) {
   const std::string kLong = "A description longer than thirty-six characters";
   struct Case {
@@ -125,9 +123,7 @@ TEST(ChangeEntry, Scenarios) {
     }
     const Outcome outcome = run_menu_in(dir, c.script, {c.fault, {}});
     EXPECT_EQ(outcome.exit_code, c.exit_code);
-    const Snapshot seen = c.seen == Seen::kAtEnd
-                              ? Snapshot{outcome.screen, outcome.cursor, 0}
-                              : outcome.last_wait();
+    const Snapshot seen = outcome.seen(c.seen);
     EXPECT_TRUE(matches_golden(c.golden, seen.screen));
     EXPECT_EQ(seen.cursor, c.cursor);
     EXPECT_EQ(outcome.files, expected);

@@ -29,8 +29,6 @@ std::vector<std::string> after_loading(std::vector<std::string> calls) {
   return all;
 }
 
-enum class Seen { kAtEnd, kWaiting };
-
 TEST(HandOff, ActionsWriteTheirFormOfTheBatchFile) {
   const std::string kForeign = foreign_batch_file();
   const std::string kDatabase = std::string(kEntries[2].cmd);
@@ -144,9 +142,7 @@ TEST(HandOff, ActionsWriteTheirFormOfTheBatchFile) {
     }
     const Outcome outcome = run_menu_in(dir, c.script, {c.fault, {}});
     EXPECT_EQ(outcome.exit_code, c.exit_code);
-    const Snapshot seen = c.seen == Seen::kAtEnd
-                              ? Snapshot{outcome.screen, outcome.cursor, 0}
-                              : outcome.last_wait();
+    const Snapshot seen = outcome.seen(c.seen);
     EXPECT_TRUE(matches_golden(c.golden, seen.screen));
     EXPECT_EQ(seen.cursor, c.cursor);
     EXPECT_EQ(outcome.files, expected);

@@ -124,6 +124,10 @@ inline Files files_in(const testing::TempDir& dir) {
   return files;
 }
 
+// Which screen a scenario checks: the one the run ended with, or the one it
+// showed while waiting for a key after the script had run out.
+enum class Seen { kAtEnd, kWaiting };
+
 struct Outcome {
   int exit_code = -1;
   std::string screen;  // when the run ended
@@ -137,6 +141,10 @@ struct Outcome {
   // The screen while the program waited for the key that never came.
   Snapshot last_wait() const {
     return waits.empty() ? Snapshot{} : waits.back();
+  }
+  Snapshot at_end() const { return {screen, cursor, output.size()}; }
+  Snapshot seen(Seen when) const {
+    return when == Seen::kAtEnd ? at_end() : last_wait();
   }
 };
 
