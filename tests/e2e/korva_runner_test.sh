@@ -11,7 +11,7 @@ socket="korva-$$-runner"
 work=$(mktemp -d)
 keep="$build_dir/e2e-failures/$name"
 
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -42,18 +42,16 @@ wait_for() {
   fail "no \"$text\" on the screen within ${limit}s"
 }
 
-# Polls until korva has ended and tmux knows how (the pane can show as dead
-# a moment before that); sets `status` to the exit code, or "signal N".
+# Polls until korva has ended; sets `status` to its exit code. (The pane's
+# shell notes the code in a file: tmux itself sometimes leaves a pane that has
+# ended unreaped, without a status.)
 wait_for_exit() {
-  local deadline=$((SECONDS + 30)) how
-  while :; do
-    how=$(tm display-message -p -t korva '#{pane_dead_status}|#{pane_dead_signal}')
-    [ "$how" = "|" ] || break
+  local deadline=$((SECONDS + 30))
+  until [ -s "$work/status" ]; do
     ((SECONDS < deadline)) || fail "korva did not end within 30s"
     sleep 0.1
   done
-  status=${how%|*}
-  [ -n "$status" ] || status="signal ${how#*|}"
+  status=$(cat "$work/status")
 }
 
 # korva beside a stand-in menu that reads one line (from the terminal, or
@@ -81,16 +79,18 @@ esac
 MENU
 chmod +x "$work/bin/korva-menu"
 printf 'HELP TEXT LINE\r\n\032not shown\r\n' >"$work/menu/KORVA.HLP"
-printf 'set -g remain-on-exit on\n' >"$work/tmux.conf"
 
+# The pane's shell outlives korva to note its exit code; it catches Ctrl-C
+# (a caught signal is reset for korva, an ignored one would not be).
 start_korva() {
   tm kill-server >/dev/null 2>&1 || true
+  rm -f "$work/status"
   LANG=C.UTF-8 tm -u new-session -d -x 80 -y 25 -s korva \
-    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 $work/bin/korva $work/menu"
+    "trap : INT QUIT; env LANG=C.UTF-8 LC_ALL=C.UTF-8 $work/bin/korva $1; echo \$? >$work/status; exec sleep 3600"
 }
 
 # Ctrl-C while a command runs stops the command; korva starts the menu again.
-start_korva
+start_korva "$work/menu"
 wait_for "STAND-IN MENU START 1"
 tm send-keys -t korva "run sleep 600; echo not-stopped" Enter
 wait_for "$work/menu>sleep 600; echo not-stopped"
@@ -121,7 +121,7 @@ wait_for_exit
 # A failed menu: korva ends with its code, and the 0Z.BAT left from before
 # (a run form that would make a file) is not carried out.
 printf 'touch ran-again                     \r\nKORVA\r\n' >"$work/menu/0Z.BAT"
-start_korva
+start_korva "$work/menu"
 wait_for "STAND-IN MENU START 5"
 tm send-keys -t korva "break" Enter
 wait_for "Runtime error: INPUT/OUTPUT ERROR"
