@@ -1,0 +1,60 @@
+// libFuzzer target for the key decoder: arbitrary terminal bytes, cut into
+// reads with pauses between them, against a decoder that also knows a few
+// TERM strings. Checks that the decoder never crashes, never keeps bytes
+// after the terminal has been quiet, and only ever gives whole PC keys.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/key_decoder.h"
+
+namespace {
+
+using korva::platform::Byte;
+using korva::platform::Key;
+using korva::platform::KeyDecoder;
+using korva::platform::KeyString;
+
+// Extended keys the decoder can give: their scan codes are never 00h.
+void check_whole_keys(const std::vector<Byte>& keys) {
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    if (keys[at] == 0x00) {
+      if (at + 1 == keys.size() || keys[at + 1] == 0x00) {
+        std::abort();
+      }
+      ++at;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  KeyDecoder decoder({{"\x1b[25~", {Key::kF1, korva::platform::kShift}},
+                      {"\x1b\t", {Key::kTab, korva::platform::kShift}},
+                      {"\x1b#1", {Key::kF2, 0}}});
+  std::vector<Byte> keys;
+  // The first byte of each chunk says how long the read is and how long the
+  // terminal pauses after it.
+  std::size_t at = 0;
+  while (at < size) {
+    const Byte control = data[at++];
+    const std::size_t length = std::min<std::size_t>(control & 0x1F, size - at);
+    decoder.feed({data + at, length});
+    at += length;
+    decoder.elapsed((control >> 5) * 10);
+    while (auto byte = decoder.take_key_byte()) {
+      keys.push_back(*byte);
+    }
+  }
+  decoder.elapsed(korva::platform::kKeyWaitMs);
+  while (auto byte = decoder.take_key_byte()) {
+    keys.push_back(*byte);
+  }
+  if (decoder.ms_until_settled().has_value()) {
+    std::abort();  // bytes kept after the terminal fell quiet
+  }
+  check_whole_keys(keys);
+  return 0;
+}
