@@ -92,6 +92,16 @@ TEST(ScreenRenderer, SendsGlyphsAsUnicodeOrAsAsciiStandIns) {
             "");
 }
 
+TEST(ScreenRenderer, ShowsControlBytesStoredAsGlyphs) {
+  TextScreen screen;
+  for (Byte byte : {kCarriageReturn, kLineFeed, kBackspace}) {
+    screen.put_glyph(byte);
+  }
+  EXPECT_EQ(screen.cursor(), (CursorPosition{0, 3}));
+  EXPECT_EQ(render_changes(TextScreen(), screen, GlyphSet::kUnicode),
+            "\u266a\u25d9\u25d8");
+}
+
 TEST(ScreenRenderer, DrawsAFullFrameOnAClearedTerminal) {
   EXPECT_EQ(render_full(TextScreen(), GlyphSet::kUnicode),
             "\x1b[0m\x1b[H\x1b[2J");
