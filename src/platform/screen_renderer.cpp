@@ -135,7 +135,9 @@ class FrameWriter {
     if (to < from) {
       std::string back =
           shorter(control(from - to, 'D'), std::string(from - to, '\b'));
-      return shorter(back, "\r" + horizontal_move(row, 0, to));
+      std::string from_line_start = "\r";
+      from_line_start += horizontal_move(row, 0, to);
+      return shorter(back, from_line_start);
     }
     return "";
   }
