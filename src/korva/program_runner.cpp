@@ -4,12 +4,14 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,14 +40,75 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-// The child's side of a start: its own signal dispositions back, the
-// directory, then the program. Only returns by ending the child.
+// Signals that end korva from outside. While a child runs or a key is
+// awaited, korva holds them back and takes them from a signalfd instead, so
+// that it can pass them on to the child, wait for it and put the terminal
+// back before it ends: dying at once would leave the child running on the
+// terminal and the terminal in the child's raw mode.
+class HeldSignals {
+ public:
+  explicit HeldSignals(std::initializer_list<int> numbers) {
+    sigemptyset(&held_);
+    for (const int number : numbers) {
+      sigaddset(&held_, number);
+    }
+    sigprocmask(SIG_BLOCK, &held_, &mask_before_);
+    fd_ = signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK);
+  }
+  // A signal still held then takes its own action, after the caller has put
+  // the terminal back.
+  ~HeldSignals() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+    sigprocmask(SIG_SETMASK, &mask_before_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  int fd() const { return fd_; }
+  // The signal mask korva had before; a child gets it back before exec.
+  const sigset_t& mask_before() const { return mask_before_; }
+
+  // The next held signal that has arrived, or 0 when none waits.
+  int take() {
+    signalfd_siginfo info{};
+    if (fd_ < 0 || ::read(fd_, &info, sizeof info) != sizeof info) {
+      return 0;
+    }
+    return static_cast<int>(info.ssi_signo);
+  }
+
+ private:
+  sigset_t held_{};
+  sigset_t mask_before_{};
+  int fd_ = -1;
+};
+
+// Lets a signal that was held back do what it would have done at once: with
+// its default action, end korva.
+void end_by_signal(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  raise(number);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+}
+
+// The child's side of a start: its own signal dispositions and mask back,
+// the directory, then the program. Only returns by ending the child.
 [[noreturn]] void become_child(const std::vector<char*>& argv,
                                const std::string& directory,
                                const struct sigaction& old_interrupt,
-                               const struct sigaction& old_quit) {
+                               const struct sigaction& old_quit,
+                               const sigset_t& old_mask) {
   sigaction(SIGINT, &old_interrupt, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   if (chdir(directory.c_str()) != 0) {
     const std::string message =
         "korva: cannot enter " + directory + ": " + std::strerror(errno) + "\n";
@@ -59,10 +122,55 @@ void write_all(int fd, std::string_view text) {
   _exit(kCannotStart);
 }
 
+// Passes an ending signal on to the child. When korva leads its process
+// group, the group is korva's own job, and the signal goes to all of it, so
+// that it also reaches the programs of a command line: the shell that waits
+// for them would end, and leave them running on the terminal. Otherwise the
+// group holds whoever started korva too, and only the child is told.
+void pass_on(int number, pid_t child) {
+  kill(getpgrp() == getpid() ? 0 : child, number);
+}
+
+// Waits for the child `pid`, passing on to it each ending signal that korva
+// receives meanwhile (once: korva's own copy of one sent to its group comes
+// back); the last such signal goes to `ending_signal`.
+int wait_for_child(pid_t pid, HeldSignals& held, int& ending_signal) {
+  // Without a signalfd, nothing would wake the wait: block in waitpid.
+  const int options = held.fd() < 0 ? 0 : WNOHANG;
+  sigset_t passed_on;
+  sigemptyset(&passed_on);
+  for (;;) {
+    int status = 0;
+    const pid_t waited = waitpid(pid, &status, options);
+    if (waited == pid && WIFEXITED(status)) {
+      return WEXITSTATUS(status);
+    }
+    if (waited == pid && WIFSIGNALED(status)) {
+      return 128 + WTERMSIG(status);
+    }
+    if (waited < 0 && errno != EINTR) {
+      return kCannotStart;
+    }
+    pollfd signals{held.fd(), POLLIN, 0};
+    if (poll(&signals, 1, -1) < 0 && errno != EINTR) {
+      return kCannotStart;
+    }
+    for (int number = held.take(); number != 0; number = held.take()) {
+      if (number == SIGCHLD || sigismember(&passed_on, number) == 1) {
+        continue;
+      }
+      ending_signal = number;
+      sigaddset(&passed_on, number);
+      pass_on(number, pid);
+    }
+  }
+}
+
 // Runs `program` with `arguments` in `directory` and waits for it. A child
 // killed by a signal gives 128 + the signal's number, as the shell reports it.
 int run_child(const std::vector<std::string>& arguments,
-              const std::filesystem::path& directory) {
+              const std::filesystem::path& directory, HeldSignals& held,
+              int& ending_signal) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -77,28 +185,28 @@ int run_child(const std::vector<std::string>& arguments,
   struct sigaction old_quit {};
   sigaction(SIGINT, &ignore, &old_interrupt);
   sigaction(SIGQUIT, &ignore, &old_quit);
+  // An ignored SIGCHLD would never tell the wait that the child has ended.
+  struct sigaction report_child {};
+  report_child.sa_handler = SIG_DFL;
+  sigemptyset(&report_child.sa_mask);
+  struct sigaction old_child {};
+  sigaction(SIGCHLD, &report_child, &old_child);
 
   int exit_code = kCannotStart;
   const pid_t pid = fork();
   if (pid == 0) {
-    become_child(argv, directory_name, old_interrupt, old_quit);
+    sigaction(SIGCHLD, &old_child, nullptr);
+    become_child(argv, directory_name, old_interrupt, old_quit,
+                 held.mask_before());
   }
   if (pid < 0) {
     write_all(STDERR_FILENO, std::string("korva: cannot start a process: ") +
                                  std::strerror(errno) + "\n");
   } else {
-    int status = 0;
-    pid_t waited = 0;
-    do {
-      waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited == pid && WIFEXITED(status)) {
-      exit_code = WEXITSTATUS(status);
-    } else if (waited == pid && WIFSIGNALED(status)) {
-      exit_code = 128 + WTERMSIG(status);
-    }
+    exit_code = wait_for_child(pid, held, ending_signal);
   }
 
+  sigaction(SIGCHLD, &old_child, nullptr);
   sigaction(SIGINT, &old_interrupt, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   return exit_code;
@@ -149,6 +257,30 @@ void drop_rest_of_key() {
   }
 }
 
+// Waits for a key, or for an ending signal, which it gives back (0 for a
+// key, or when the terminal has gone).
+int wait_for_key_or_signal(HeldSignals& held) {
+  pollfd watched[] = {{STDIN_FILENO, POLLIN, 0}, {held.fd(), POLLIN, 0}};
+  for (;;) {
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return 0;
+    }
+    if (watched[1].revents != 0) {
+      return held.take();
+    }
+    if (watched[0].revents != 0) {
+      char byte = 0;
+      if (::read(STDIN_FILENO, &byte, 1) == 1) {
+        drop_rest_of_key();
+      }
+      return 0;
+    }
+  }
+}
+
 }  // namespace
 
 PosixProgramRunner::PosixProgramRunner(
@@ -171,17 +303,24 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory) {
                   places_searched_ + "\n");
     return kCannotStart;
   }
-  const int exit_code = run_child({menu_program_->string()}, directory);
-  restore_terminal_mode();
-  return exit_code;
+  return run_and_wait({menu_program_->string()}, directory);
 }
 
 int PosixProgramRunner::run_shell(std::string_view command_line,
                                   const std::filesystem::path& directory) {
   restore_terminal_mode();
-  const int exit_code =
-      run_child({"/bin/sh", "-c", std::string(command_line)}, directory);
+  return run_and_wait({"/bin/sh", "-c", std::string(command_line)}, directory);
+}
+
+int PosixProgramRunner::run_and_wait(const std::vector<std::string>& arguments,
+                                     const std::filesystem::path& directory) {
+  HeldSignals held({SIGTERM, SIGHUP, SIGCHLD});
+  int ending_signal = 0;
+  const int exit_code = run_child(arguments, directory, held, ending_signal);
   restore_terminal_mode();
+  if (ending_signal != 0) {
+    end_by_signal(ending_signal);
+  }
   return exit_code;
 }
 
@@ -196,17 +335,19 @@ void PosixProgramRunner::clear_screen() {
 }
 
 void PosixProgramRunner::wait_for_key() {
-  RawModeForOneKey raw_mode;
-  if (!raw_mode.is_raw()) {
-    return;
+  // Outside raw mode Ctrl-C would be a signal; in it, these come only from
+  // another process, and must not leave the terminal raw.
+  HeldSignals held({SIGTERM, SIGHUP, SIGINT, SIGQUIT});
+  int ending_signal = 0;
+  {
+    RawModeForOneKey raw_mode;
+    if (!raw_mode.is_raw()) {
+      return;
+    }
+    ending_signal = wait_for_key_or_signal(held);
   }
-  char byte = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(STDIN_FILENO, &byte, 1);
-  } while (got < 0 && errno == EINTR);
-  if (got == 1) {
-    drop_rest_of_key();
+  if (ending_signal != 0) {
+    end_by_signal(ending_signal);
   }
 }
 

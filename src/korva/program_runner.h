@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korva::wrapper {
 
@@ -31,7 +32,10 @@ class ProgramRunner {
 };
 
 // The real runner: fork and exec, with SIGINT and SIGQUIT ignored in this
-// process while a child runs, so that Ctrl-C stops the child only.
+// process while a child runs, so that Ctrl-C stops the child only. SIGTERM
+// or SIGHUP sent to korva meanwhile is passed on to the child; once the
+// child has ended and the terminal is back in its normal mode, korva ends
+// by that signal.
 class PosixProgramRunner final : public ProgramRunner {
  public:
   // `menu_program` is the menu's executable, or nothing when none was found;
@@ -54,6 +58,9 @@ class PosixProgramRunner final : public ProgramRunner {
   // Puts the terminal back into the mode it had when korva started, in case
   // a child left it in raw mode.
   void restore_terminal_mode();
+  // Starts `arguments` in `directory`, waits for it and gives its status.
+  int run_and_wait(const std::vector<std::string>& arguments,
+                   const std::filesystem::path& directory);
 
   struct TerminalMode;
 

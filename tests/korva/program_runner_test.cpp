@@ -1,10 +1,18 @@
 // The real runner's processes: the directory they run in, the exit status
-// as the shell reports it, and Ctrl-C's signal back to its default in the
-// child while korva ignores it only for the time the child runs.
+// as the shell reports it, Ctrl-C's signal back to its default in the child
+// while korva ignores it only for the time the child runs, and SIGTERM or
+// SIGHUP sent to korva passed on to the child.
 #include "korva/program_runner.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -80,6 +88,108 @@ TEST(PosixProgramRunner, GivesKorvaItsOwnSignalActionsBackAfterAChild) {
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+std::string how_it_ended(int status, const std::string& who) {
+  if (WIFSIGNALED(status)) {
+    return who + " killed by " + std::to_string(WTERMSIG(status));
+  }
+  return who + " exited " + std::to_string(WEXITSTATUS(status));
+}
+
+// Runs `korva` in a process of its own, either leading its process group
+// (as a shell with job control starts it) or below a process that leads the
+// group and stands for whoever started korva (make, a script). Tells how
+// korva ended, or that the signal reached its starter too.
+std::string run_as_korva(bool leads_group, const std::function<void()>& korva) {
+  const pid_t starter = fork();
+  if (starter == 0) {
+    setpgid(0, 0);
+    if (leads_group) {
+      korva();
+      _exit(0);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      korva();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    constexpr int kKilledBase = 100;
+    _exit(WIFSIGNALED(status) ? kKilledBase + WTERMSIG(status)
+                              : WEXITSTATUS(status));
+  }
+  int status = 0;
+  waitpid(starter, &status, 0);
+  if (leads_group || WIFSIGNALED(status)) {
+    return how_it_ended(status, leads_group ? "korva" : "starter");
+  }
+  const int code = WEXITSTATUS(status);
+  return code > 100 ? "korva killed by " + std::to_string(code - 100)
+                    : "korva exited " + std::to_string(code);
+}
+
+// Shell text that sends `signal_name` to `korva`, notes in the file "told"
+// that the signal came back to it, and otherwise gives up after a while.
+std::string signal_korva_and_wait(const char* signal_name, pid_t korva) {
+  return std::string("trap \"echo passed > told; exit 255\" ") + signal_name +
+         "; kill -" + signal_name + " " + std::to_string(korva) +
+         "; i=0; while [ $i -lt 300 ]; do sleep 0.1 & wait $!; "
+         "i=$((i+1)); done";
+}
+
+// The file a process that outlives korva may still be writing.
+std::string read_when_there(const testing::TempDir& directory,
+                            std::string_view name) {
+  for (int tries = 0; tries < 200 && directory.read_file(name).empty();
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return directory.read_file(name);
+}
+
+// Dying at once would leave the menu or the command running on the terminal
+// and the terminal in raw mode; korva passes the signal on, waits, and only
+// then ends by it.
+TEST(PosixProgramRunner, PassesAnEndingSignalOnAndThenEndsByIt) {
+  struct Case {
+    const char* what;
+    const char* signal_name;
+    int signal;
+    bool leads_group;
+    bool is_menu;
+    std::string expected_end;
+  };
+  const Case kCases[] = {
+      {"the menu", "TERM", SIGTERM, true, true, "korva killed by 15"},
+      // Whoever started korva is not signalled along with it.
+      {"the menu, korva not leading its group", "HUP", SIGHUP, false, true,
+       "korva killed by 1"},
+      // The shell of a command line would end and leave its program behind.
+      {"a program of a command line", "TERM", SIGTERM, true, false,
+       "korva killed by 15"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir programs;
+    testing::TempDir directory;
+    const auto korva = [&] {
+      const std::string script = signal_korva_and_wait(c.signal_name, getpid());
+      if (c.is_menu) {
+        programs.write_file("menu", "#!/bin/sh\n" + script + "\n");
+        fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
+                        fs::perm_options::add);
+        PosixProgramRunner runner(programs.path() / "menu", "nowhere");
+        runner.run_menu(directory.path());
+      } else {
+        PosixProgramRunner runner(std::nullopt, "nowhere");
+        runner.run_shell("sh -c '" + script + "'; true", directory.path());
+      }
+    };
+    EXPECT_EQ(run_as_korva(c.leads_group, korva), c.expected_end);
+    EXPECT_EQ(read_when_there(directory, "told"), "passed\n");
+  }
 }
 
 }  // namespace
