@@ -38,6 +38,22 @@ constexpr SampleEntry kSampleEntries[] = {
 };
 static_assert(std::size(kSampleEntries) == std::size(kLetters) - 1);
 
+// The name as one word that a shell takes as it stands, so that the hint can
+// be copied: quoted unless it holds only characters no shell reads specially.
+std::string as_shell_word(const std::string& name) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+      "/._-+,:=@%";
+  if (!name.empty() && name.find_first_not_of(kPlain) == std::string::npos) {
+    return name;
+  }
+  std::string word = "'";
+  for (const char c : name) {
+    word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return word + "'";
+}
+
 std::string padded(std::string_view text) {
   std::string field(text.substr(0, kFieldWidth));
   field.resize(kFieldWidth, ' ');
@@ -121,7 +137,7 @@ int init_menu(const fs::path& directory, std::ostream& out,
     }
   }
   out << "korva: made a menu in " << directory.string()
-      << "; start it with: korva " << directory.string() << "\n";
+      << "; start it with: korva " << as_shell_word(directory.string()) << "\n";
   return 0;
 }
 

@@ -88,6 +88,33 @@ TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
   EXPECT_EQ(errors.str(), "");
 }
 
+TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
+  struct Case {
+    const char* name;
+    const char* word;  // the name as the hint writes it
+  };
+  const Case kCases[] = {
+      {"menu-1.d", "menu-1.d"},
+      {"my menu", "'my menu'"},
+      {"it's", "'it'\\''s'"},
+      {"$HOME;x", "'$HOME;x'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir parent;
+    const std::string name = (parent.path() / c.name).string();
+    std::ostringstream out;
+    std::ostringstream errors;
+    ASSERT_EQ(init_menu(name, out, errors), 0) << errors.str();
+    const std::string word = std::string(c.word);
+    const std::string quoted_parent =
+        word[0] == '\'' ? "'" + parent.path().string() + "/" + word.substr(1)
+                        : parent.path().string() + "/" + word;
+    EXPECT_EQ(out.str(), "korva: made a menu in " + name +
+                             "; start it with: korva " + quoted_parent + "\n");
+  }
+}
+
 TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
   for (const char* name : {"A", "J", "KORVA.HLP"}) {
     SCOPED_TRACE(name);
