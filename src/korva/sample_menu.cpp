@@ -61,7 +61,7 @@ std::string padded(std::string_view text) {
 }
 
 // Creates `path` and writes `bytes`; refuses a file that exists, even one
-// made a moment after the check.
+// made a moment after the check. A file it cannot write whole is removed.
 bool write_new_file(const fs::path& path, std::string_view bytes,
                     std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wbx");
@@ -74,6 +74,8 @@ bool write_new_file(const fs::path& path, std::string_view bytes,
   const bool is_closed = std::fclose(file) == 0;
   if (!is_written || !is_closed) {
     error = "cannot write all of it";
+    std::error_code ignored;
+    fs::remove(path, ignored);
     return false;
   }
   return true;
@@ -128,13 +130,20 @@ int init_menu(const fs::path& directory, std::ostream& out,
     errors << "; nothing was written\n";
     return 1;
   }
+  // Half a menu would not start, and a second --init would refuse it: on a
+  // failure the files written so far go again.
+  std::vector<fs::path> written;
   for (const File& file : files) {
     std::string why;
     if (!write_new_file(directory / file.name, file.bytes, why)) {
       errors << "korva: cannot write " << (directory / file.name).string()
-             << ": " << why << "\n";
+             << ": " << why << "; the menu was not made\n";
+      for (const fs::path& path : written) {
+        fs::remove(path, error);
+      }
       return 1;
     }
+    written.push_back(directory / file.name);
   }
   out << "korva: made a menu in " << directory.string()
       << "; start it with: korva " << as_shell_word(directory.string()) << "\n";

@@ -3,7 +3,9 @@
 #include "korva/sample_menu.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -140,6 +142,45 @@ TEST(InitMenu, RefusesAFileWhereTheDirectoryShouldBe) {
   std::ostringstream errors;
   EXPECT_EQ(init_menu(parent.path() / "plain", out, errors), 1);
   EXPECT_NE(errors.str().find("cannot make the directory"), std::string::npos);
+}
+
+// Files may grow to `limit` bytes only (as on a full disk, writes beyond it
+// fail), for the guard's lifetime.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = before_;
+    lower.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit before_{};
+};
+
+TEST(InitMenu, TakesBackWhatItWroteWhenAFileCannotBeWrittenWhole) {
+  testing::TempDir directory;
+  std::ostringstream out;
+  std::ostringstream errors;
+  {
+    // The entry files fit; the help text, written last, does not.
+    ASSERT_GT(help_text().size(), 2 * kBlockSize);
+    const FileSizeLimit limit(2 * kBlockSize);
+    EXPECT_EQ(init_menu(directory.path(), out, errors), 1);
+  }
+  EXPECT_NE(errors.str().find("cannot write"), std::string::npos)
+      << errors.str();
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()),
+                          fs::directory_iterator()),
+            0);
+  // Nothing is in the way of a second try.
+  EXPECT_EQ(init_menu(directory.path(), out, errors), 0) << errors.str();
 }
 
 TEST(HelpText, IsTheRepositoryFileAndFitsOneScreenWithThePause) {
