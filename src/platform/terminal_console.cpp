@@ -26,7 +26,9 @@ constexpr auto kFlushDelay = std::chrono::milliseconds(30);
 
 // Cursor keys and keypad in application mode: the keypad's Enter then
 // differs from Ctrl+J, and the decoder knows both forms of the other keys.
-constexpr std::string_view kKeypadTransmitOn = "\x1b[?1h\x1b=";
+// The cursor shown, since the screen's cursor is the user's place and a
+// program run before may have hidden the terminal's.
+constexpr std::string_view kStartModes = "\x1b[?1h\x1b=\x1b[?25h";
 // Normal colours, cursor keys and keypad back in normal mode.
 constexpr char kGiveBack[] = "\x1b[0m\x1b[?1l\x1b>";
 
@@ -169,7 +171,7 @@ TerminalConsole::TerminalConsole(const termios& original, GlyphSet glyphs,
     : previous_actions_(std::move(previous_actions)),
       decoder_(std::move(key_strings)),
       glyphs_(glyphs),
-      prefix_(kKeypadTransmitOn),
+      prefix_(kStartModes),
       first_change_(Clock::now()),
       last_tick_(Clock::now()) {
   raw_mode_.emplace(STDIN_FILENO, original);
@@ -263,7 +265,7 @@ void TerminalConsole::act_on_signals() {
   if (signal_state.has_continued != 0) {
     signal_state.has_continued = 0;
     raw_mode_->reapply();
-    prefix_ += kKeypadTransmitOn;
+    prefix_ += kStartModes;
     needs_full_redraw_ = true;
     note_change();
   }
