@@ -8,60 +8,33 @@
 # Usage: bash terminal_console_test.sh BUILD_DIR
 set -u
 
-BUILD_DIR=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-PROBE=$BUILD_DIR/tools/terminal_probe
-CP437=$(cd "$(dirname "$0")/../platform/data" && pwd)/cp437.tsv
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korva-console.XXXXXX")
-SOCKET=korva-$$-console
-FAILED=0
-
-tmux_() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null
-  if [[ $FAILED == 0 ]]; then rm -rf "$WORK"; else echo "kept: $WORK"; fi
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  FAILED=1
-}
-
-# Polls until the command succeeds, for up to 10 seconds.
-wait_until() {
-  local tries
-  for ((tries = 0; tries < 500; tries++)); do
-    "$@" && return 0
-    sleep 0.02
-  done
-  return 1
-}
-
-capture() { tmux_ capture-pane -p -t shell; }
-pane_shows() { capture | grep -qF -- "$1"; }
+# shellcheck source=SCRIPTDIR/tmux_harness.sh
+source "$(dirname "$0")/tmux_harness.sh"
+harness_start terminal_console_test "$@"
+probe=$build_dir/tools/terminal_probe
+cp437=$(cd "$(dirname "$0")/../platform/data" && pwd)/cp437.tsv
 
 # The glyph rows as code page 437 shows them; capture-pane drops trailing
 # blanks.
 awk -F'\t' 'NR > 1 { row = row $3; if (++n % 32 == 0) { print row; row = "" } }' \
-  "$CP437" | sed 's/ *$//' > "$WORK/glyphs.expected"
+  "$cp437" | sed 's/ *$//' > "$work/glyphs.expected"
 
 glyph_rows_shown() {
-  capture | sed -n 3,10p > "$WORK/glyphs.shown"
-  cmp -s "$WORK/glyphs.expected" "$WORK/glyphs.shown"
+  capture | sed -n 3,10p > "$work/glyphs.shown"
+  cmp -s "$work/glyphs.expected" "$work/glyphs.shown"
 }
 
 check_glyph_rows() {
-  if ! wait_until glyph_rows_shown; then
-    fail "$1: the glyph rows differ"
-    diff "$WORK/glyphs.expected" "$WORK/glyphs.shown"
-    capture > "$WORK/screen.$2"
+  if ! wait_until 10 glyph_rows_shown; then
+    note_failure "$1: the glyph rows differ"
+    diff "$work/glyphs.expected" "$work/glyphs.shown"
   fi
 }
 
 run_in_pane() {
-  rm -f "$WORK/rc" "$WORK/pid" "$WORK/before" "$WORK/after"
-  tmux_ send-keys -t shell -l "$1"
-  tmux_ send-keys -t shell Enter
+  rm -f "$work/rc" "$work/pid" "$work/before" "$work/after"
+  send_keys -l "$1"
+  send_keys Enter
 }
 
 # Starts the probe in the pane's shell, with the terminal modes noted before
@@ -69,53 +42,50 @@ run_in_pane() {
 start_probe() {
   # A plain sh notes the modes after the probe: an interactive shell might
   # repair them before it looks.
-  run_in_pane "clear; stty -g > $WORK/before; sh -c 'env TERM=xterm-256color LANG=C.UTF-8 $1 $PROBE --pid $WORK/pid --quit-key 18 $2; echo \$? > $WORK/rc; stty -g > $WORK/after'"
-  if ! wait_until test -s "$WORK/pid" || ! wait_until pane_shows "Korva terminal probe"; then
-    fail "the probe did not start ($1 $2)"
-    capture
+  run_in_pane "clear; stty -g > $work/before; sh -c 'env TERM=xterm-256color LANG=C.UTF-8 $1 $probe --pid $work/pid --quit-key 18 $2; echo \$? > $work/rc; stty -g > $work/after'"
+  if ! wait_until 10 test -s "$work/pid" || ! wait_until 10 shows "Korva terminal probe"; then
+    note_failure "the probe did not start ($1 $2)"
     return 1
   fi
 }
 
 # The probe ended with exit code $1 and the terminal has its modes back.
 check_finished() {
-  if ! wait_until test -s "$WORK/after"; then
-    fail "$2: the probe did not end"
+  if ! wait_until 10 test -s "$work/after"; then
+    note_failure "$2: the probe did not end"
     return
   fi
-  [[ $(cat "$WORK/rc") == "$1" ]] || fail "$2: exit code $(cat "$WORK/rc"), expected $1"
-  cmp -s "$WORK/before" "$WORK/after" || fail "$2: terminal modes not restored"
+  [[ $(cat "$work/rc") == "$1" ]] || note_failure "$2: exit code $(cat "$work/rc"), expected $1"
+  cmp -s "$work/before" "$work/after" || note_failure "$2: terminal modes not restored"
 }
 
-if [[ ! -x $PROBE ]]; then
-  echo "no probe at $PROBE"
-  exit 1
-fi
+[[ -x $probe ]] || fail "no probe at $probe"
+[[ -s $cp437 ]] || fail "no code page table at $cp437"
 
 # Without a terminal it says so and ends with 255, writing nothing else.
-"$PROBE" < /dev/null > "$WORK/out" 2> "$WORK/err"
+"$probe" < /dev/null > "$work/out" 2> "$work/err"
 rc=$?
-[[ $rc == 255 ]] || fail "standard input not a terminal: exit code $rc"
-grep -q "standard input is not a terminal" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
-[[ -s $WORK/out ]] && fail "wrote to standard output without a terminal"
+[[ $rc == 255 ]] || note_failure "standard input not a terminal: exit code $rc"
+grep -q "standard input is not a terminal" "$work/err" || note_failure "no reason given: $(cat "$work/err")"
+[[ -s $work/out ]] && note_failure "wrote to standard output without a terminal"
 
-tmux_ new-session -d -s shell -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile"
-wait_until pane_shows '$' || fail "no shell in tmux"
-tmux_ send-keys -t shell -l "ulimit -c 0"
-tmux_ send-keys -t shell Enter
+open_pane "env PS1='$ ' bash --norc --noprofile"
+wait_until 10 shows '$' || note_failure "no shell in tmux"
+send_keys -l "ulimit -c 0"
+send_keys Enter
 
-run_in_pane "$PROBE > $WORK/out 2> $WORK/err; echo \$? > $WORK/rc"
-wait_until test -s "$WORK/rc"
-[[ $(cat "$WORK/rc") == 255 ]] || fail "standard output not a terminal: exit code $(cat "$WORK/rc")"
-grep -q "standard output is not a terminal" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
+run_in_pane "$probe > $work/out 2> $work/err; echo \$? > $work/rc"
+wait_until 10 test -s "$work/rc"
+[[ $(cat "$work/rc") == 255 ]] || note_failure "standard output not a terminal: exit code $(cat "$work/rc")"
+grep -q "standard output is not a terminal" "$work/err" || note_failure "no reason given: $(cat "$work/err")"
 
 # The known screen, on the normal screen (never the alternate one).
 if start_probe "" ""; then
-  check_glyph_rows "first frame" first
-  [[ $(tmux_ display -p -t shell '#{alternate_on}') == 0 ]] || fail "alternate screen in use"
+  check_glyph_rows "first frame"
+  [[ $(tm display -p -t "$pane" '#{alternate_on}') == 0 ]] || note_failure "alternate screen in use"
 
   # Idle: blocked in poll(), no CPU and no wake-ups over a measured window.
-  pid=$(cat "$WORK/pid")
+  pid=$(cat "$work/pid")
   cpu_ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
   wake_ups() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$pid/status"; }
   ticks_before=$(cpu_ticks)
@@ -124,62 +94,60 @@ if start_probe "" ""; then
   ticks=$(($(cpu_ticks) - ticks_before))
   wakes=$(($(wake_ups) - wakes_before))
   echo "idle wait: $ticks clock ticks of CPU and $wakes wake-ups in 2 s ($(cat "/proc/$pid/wchan" 2>/dev/null))"
-  ((ticks <= 1 && wakes <= 2)) || fail "the idle wait uses CPU ($ticks ticks, $wakes wake-ups)"
+  ((ticks <= 1 && wakes <= 2)) || note_failure "the idle wait uses CPU ($ticks ticks, $wakes wake-ups)"
 
   # Too small: a one-line notice; large enough again: the screen is back.
-  tmux_ resize-window -t shell -x 60 -y 20
-  wait_until pane_shows "Korva needs 80 x 25; this terminal is 60 x 20." ||
-    fail "no notice on a 60 x 20 terminal"
-  tmux_ resize-window -t shell -x 80 -y 25
-  check_glyph_rows "after the resize" resized
+  tm resize-window -t "$pane" -x 60 -y 20
+  wait_until 10 shows "Korva needs 80 x 25; this terminal is 60 x 20." ||
+    note_failure "no notice on a 60 x 20 terminal"
+  tm resize-window -t "$pane" -x 80 -y 25
+  check_glyph_rows "after the resize"
 
   # A quit: the screen stays, the shell goes on at the program's cursor.
-  tmux_ send-keys -t shell C-x
+  send_keys C-x
   check_finished 0 "quit key"
-  check_glyph_rows "after the end" ended
+  check_glyph_rows "after the end"
   prompt_on_cursor_row() { [[ $(capture | sed -n 21p) == '$'* ]]; }
-  wait_until prompt_on_cursor_row ||
-    fail "the shell's prompt is not where the program left the cursor"
+  wait_until 10 prompt_on_cursor_row ||
+    note_failure "the shell's prompt is not where the program left the cursor"
 fi
 
 # Told to end from outside while waiting: 255, terminal given back, screen
 # left in place.
 for signal in HUP TERM INT QUIT; do
   if start_probe "" ""; then
-    kill -s "$signal" "$(cat "$WORK/pid")"
+    kill -s "$signal" "$(cat "$work/pid")"
     check_finished 255 "SIG$signal"
-    check_glyph_rows "after SIG$signal" "$signal"
+    check_glyph_rows "after SIG$signal"
   fi
 done
 
 # A crash: the modes come back, then the signal ends the process as usual.
 if start_probe "" ""; then
-  kill -s SEGV "$(cat "$WORK/pid")"
+  kill -s SEGV "$(cat "$work/pid")"
   check_finished 139 "SIGSEGV"
 fi
 
 # Writing without waiting for keys: the screen still follows, and keys are
 # still seen.
 busy_count() { capture | sed -n 's/^busy: \([0-9]*\).*/\1/p'; }
+busy_count_shown() { [[ -n $(busy_count) ]]; }
+busy_count_is_not() { [[ $(busy_count) != "$1" ]]; }
 if start_probe "" "--busy"; then
-  wait_until eval '[[ -n $(busy_count) ]]' || fail "busy: no counter shown"
+  wait_until 10 busy_count_shown || note_failure "busy: no counter shown"
   first=$(busy_count)
-  wait_until eval '[[ $(busy_count) != "$first" ]]' || fail "busy: the counter does not move on screen"
-  tmux_ send-keys -t shell C-x
+  wait_until 10 busy_count_is_not "$first" || note_failure "busy: the counter does not move on screen"
+  send_keys C-x
   check_finished 0 "busy"
 fi
 
 # Outside UTF-8: ASCII stand-ins (10h as '>').
 if start_probe "LANG=C LC_ALL=C" ""; then
   row=$(capture | sed -n 3p)
-  [[ ${row:16:1} == ">" ]] || fail "ASCII: 10h shows as '${row:16:1}', expected '>'"
-  capture | sed -n 3,10p | LC_ALL=C grep -q '[^ -~]' && fail "ASCII: a glyph row is not plain ASCII"
-  tmux_ send-keys -t shell C-x
+  [[ ${row:16:1} == ">" ]] || note_failure "ASCII: 10h shows as '${row:16:1}', expected '>'"
+  capture | sed -n 3,10p | LC_ALL=C grep -q '[^ -~]' && note_failure "ASCII: a glyph row is not plain ASCII"
+  send_keys C-x
   check_finished 0 "ASCII"
 fi
 
-if [[ $FAILED != 0 ]]; then
-  echo "terminal console: FAILED"
-  exit 1
-fi
-echo "terminal console: ok"
+harness_end

@@ -1,0 +1,165 @@
+# The pieces the end-to-end scripts share: a tmux server of their own with one
+# 80 x 25 UTF-8 pane at a time, a work directory, polling waits with a time
+# limit, and failure reports that keep the screen and the work directory under
+# BUILD_DIR/e2e-failures/NAME. Sourced, never run: it only defines functions.
+# shellcheck shell=bash
+
+# harness_start NAME BUILD_DIR: sets build_dir (absolute), work (a fresh
+# directory), keep (where a failure is kept; emptied now so that what is there
+# is from this run) and pane (the session the functions below act on), and
+# cleans up on exit.
+harness_start() {
+  harness_name=$1
+  build_dir=$(cd "${2:?usage: $0 BUILD_DIR}" && pwd) || exit 1
+  work=$(mktemp -d "${TMPDIR:-/tmp}/korva-$1.XXXXXX") || exit 1
+  keep="$build_dir/e2e-failures/$1"
+  pane=korva
+  fail_context=""
+  harness_socket="korva-$$-$1"
+  harness_failures=0
+  rm -rf "$keep"
+  trap harness_cleanup EXIT
+}
+
+# tmux on the script's own server, without the user's configuration.
+tm() { tmux -L "$harness_socket" -f /dev/null "$@"; }
+
+# open_pane [NEW-SESSION OPTION...] COMMAND: the session $pane, 80 x 25, with
+# a UTF-8 client, running COMMAND.
+open_pane() { LANG=C.UTF-8 tm -u new-session -d -x 80 -y 25 -s "$pane" "$@"; }
+
+close_panes() { tm kill-server >/dev/null 2>&1 || true; }
+
+send_keys() { tm send-keys -t "$pane" "$@"; }
+
+# capture [CAPTURE-PANE OPTION...]: the pane's screen on standard output.
+# shellcheck disable=SC2120  # the options are for the rare caller
+capture() { tm capture-pane -p -t "$pane" "$@"; }
+
+shows() { capture | grep -qF -- "$1"; }
+shows_pattern() { capture | grep -Eq -- "$1"; }
+
+# wait_until LIMIT COMMAND...: polls until COMMAND succeeds (status 0) or
+# LIMIT seconds have passed (status 1). Quick at first, for the usual quick
+# answer; slower after a second, so that a long wait does not load the machine.
+wait_until() {
+  local limit=$1 polls=0
+  shift
+  local end=$((${EPOCHREALTIME/[.,]/} + limit * 1000000))
+  until "$@"; do
+    ((${EPOCHREALTIME/[.,]/} < end)) || return 1
+    if ((polls++ < 50)); then
+      sleep 0.02
+    else
+      sleep 0.1
+    fi
+  done
+}
+
+# wait_for TEXT [LIMIT]: polls until TEXT shows, or fails after LIMIT seconds.
+wait_for() {
+  local limit=${2:-30}
+  wait_until "$limit" shows "$1" || fail "no \"$1\" on the screen within ${limit}s"
+}
+
+# start_program COMMAND [BEFORE [AFTER]]: a fresh pane (the old ones are
+# closed) whose shell runs BEFORE, COMMAND with LANG=C.UTF-8, notes COMMAND's
+# exit code for wait_for_exit, runs AFTER and stays, so that the screen can be
+# read. The shell catches Ctrl-C: a caught signal is reset for COMMAND, an
+# ignored one would not be.
+start_program() {
+  close_panes
+  rm -f "$work/status"
+  local run="env LANG=C.UTF-8 LC_ALL=C.UTF-8 $1; echo \$? >$work/status"
+  open_pane "trap : INT QUIT; ${2:+$2; }$run; ${3:+$3; }exec sleep 3600"
+}
+
+# wait_for_exit [LIMIT]: polls until start_program's COMMAND has ended and
+# sets `status` to its exit code. (The code comes from the pane's shell: tmux
+# itself sometimes leaves a pane that has ended unreaped, without a status.)
+# shellcheck disable=SC2120  # the limit is for the rare caller
+wait_for_exit() {
+  local limit=${1:-30}
+  wait_until "$limit" test -s "$work/status" ||
+    fail "the program in the pane did not end within ${limit}s"
+  # shellcheck disable=SC2034  # for the caller
+  status=$(cat "$work/status")
+}
+
+# fail MESSAGE: reports MESSAGE with the screen (kept) and ends the script.
+fail() {
+  harness_report show "$*"
+  exit 1
+}
+
+# fail_screen EXPECTED MESSAGE: fail, with a diff of the EXPECTED screen
+# against the captured one.
+fail_screen() {
+  harness_report show "$2" "$1"
+  exit 1
+}
+
+# note_failure MESSAGE: reports MESSAGE and goes on; harness_end then fails.
+# Only the first failure's screen is shown; each one is kept.
+note_failure() {
+  if ((harness_failures == 0)); then
+    harness_report show "$*"
+  else
+    harness_report keep "$*"
+  fi
+}
+
+# The last line of every script: passes unless note_failure was called.
+harness_end() {
+  if ((harness_failures > 0)); then
+    echo "FAILED: $harness_name ($harness_failures failures)"
+    exit 1
+  fi
+  echo "PASS: $harness_name"
+}
+
+# harness_report show|keep MESSAGE [EXPECTED]: prints MESSAGE (prefixed with
+# fail_context when set), keeps the screen and, with show, prints it.
+harness_report() {
+  harness_failures=$((harness_failures + 1))
+  local screen="$keep/screen.txt"
+  if ((harness_failures > 1)); then
+    screen="$keep/screen.$harness_failures.txt"
+  fi
+  echo "FAIL${fail_context:+ ($fail_context)}: $2"
+  mkdir -p "$keep"
+  if ! capture >"$screen" 2>/dev/null; then
+    rm -f "$screen"
+    echo "(no screen: pane $pane is gone)"
+    return 0
+  fi
+  if [ -n "${3+set}" ]; then
+    echo "--- expected screen / +++ captured screen:"
+    diff <(printf '%s\n' "$3") "$screen" || true
+  fi
+  if [ "$1" = show ]; then
+    echo "--- screen (kept in $screen):"
+    cat "$screen"
+  else
+    echo "(screen kept in $screen)"
+  fi
+}
+
+# On exit: ends the server and removes the work directory, or after a failure
+# (or an unforeseen error) moves it beside the kept screen.
+harness_cleanup() {
+  local rc=$?
+  if ((rc != 0 && harness_failures == 0)); then
+    harness_report show "the script ended with status $rc"
+  fi
+  close_panes
+  # The server may leave its socket behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$harness_socket"
+  if ((rc == 0)); then
+    rm -rf "$work"
+  elif mkdir -p "$keep" && mv "$work" "$keep/work" 2>/dev/null; then
+    echo "work directory kept in $keep/work"
+  else
+    echo "work directory kept in $work"
+  fi
+}
