@@ -73,6 +73,14 @@ TEST(ChangeEntry, Scenarios) {
        "scenarios/change_esc_and_long_line/screen.txt",
        Seen::kWaiting,
        {22, 20}},
+      // Below the last entry row the next row is the frame line.
+      {"Esc in the last entry",
+       "Up F3 y 'X' Escape 'Restore' Enter 'R.COM' Enter y",
+       {{"J", entry_form("Restore", "R.COM") + std::string(kOldTail)}},
+       255,
+       "scenarios/change_esc_last_entry/screen.txt",
+       Seen::kWaiting,
+       {22, 20}},
       // The question shows the description loaded at start-up; the batch
       // file runs the new command.
       {"change, then Run",
