@@ -1,17 +1,17 @@
-// The terminal console: raw mode, signal flags, a poll() that blocks without
-// a time limit unless a key sequence is half read, and frames sent in one
-// write each.
+// The terminal console: a poll() that blocks without a time limit unless a
+// key sequence is half read, frames sent in one write each, and what the
+// signal flags ask for acted on between the two.
 #include "platform/terminal_console.h"
 
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,76 +30,7 @@ constexpr auto kFlushDelay = std::chrono::milliseconds(30);
 // program run before may have hidden the terminal's.
 constexpr std::string_view kStartModes = "\x1b[?1h\x1b=\x1b[?25h";
 // Normal colours, cursor keys and keypad back in normal mode.
-constexpr char kGiveBack[] = "\x1b[0m\x1b[?1l\x1b>";
-
-// Signal handlers cannot reach the console object, so the little they touch
-// lives here and nowhere else: flags that the console acts on when it next
-// looks, and the terminal modes that a crash handler puts back. Because of
-// it, only one terminal console can be open at a time.
-struct SignalState {
-  volatile std::sig_atomic_t ending_signal = 0;  // SIGHUP, SIGTERM, ...
-  volatile std::sig_atomic_t has_resized = 0;
-  volatile std::sig_atomic_t has_continued = 0;
-  volatile std::sig_atomic_t is_in_use = 0;
-  termios saved_modes{};
-};
-SignalState signal_state;
-
-void on_ending_signal(int number) { signal_state.ending_signal = number; }
-void on_resize(int) { signal_state.has_resized = 1; }
-void on_continue(int) { signal_state.has_continued = 1; }
-
-// Gives the terminal back (async-signal-safe calls only), then lets the
-// signal do what it would have done: SA_RESETHAND has put back the default.
-void on_crash(int number) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &signal_state.saved_modes);
-  if (write(STDOUT_FILENO, kGiveBack, sizeof kGiveBack - 1) < 0) {
-    // Nothing more can be done for the terminal here.
-  }
-  raise(number);
-}
-
-struct Handler {
-  int number;
-  void (*handler)(int);
-  bool is_crash = false;  // once only, then the default action
-};
-
-// No SA_RESTART: a signal interrupts the wait, which then acts on its flag.
-constexpr Handler kHandlers[] = {
-    // Told to end from outside, or the terminal went away.
-    {SIGHUP, on_ending_signal},
-    {SIGTERM, on_ending_signal},
-    {SIGINT, on_ending_signal},
-    {SIGQUIT, on_ending_signal},
-    {SIGWINCH, on_resize},
-    // Stopped and continued: whoever had the terminal may have reset it.
-    {SIGCONT, on_continue},
-    // Crashes.
-    {SIGSEGV, on_crash, true},
-    {SIGBUS, on_crash, true},
-    {SIGFPE, on_crash, true},
-    {SIGILL, on_crash, true},
-    {SIGABRT, on_crash, true},
-};
-
-// The signals whose flags the wait acts on: blocked while it checks them,
-// let through only inside ppoll(), so none arrives unseen in between.
-sigset_t waited_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const Handler& handler : kHandlers) {
-    if (!handler.is_crash) {
-      sigaddset(&set, handler.number);
-    }
-  }
-  return set;
-}
-
-bool has_signal_flags() {
-  return signal_state.ending_signal != 0 || signal_state.has_resized != 0 ||
-         signal_state.has_continued != 0;
-}
+constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?1l\x1b>";
 
 GlyphSet glyph_set_of_locale() {
   if (locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
@@ -135,7 +66,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
     why_not = "standard output is not a terminal; Korva runs in a terminal";
     return nullptr;
   }
-  if (signal_state.is_in_use != 0) {
+  if (SignalGuard::is_in_use()) {
     why_not = "the terminal is already in use by this program";
     return nullptr;
   }
@@ -145,30 +76,16 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
               std::strerror(errno);
     return nullptr;
   }
-  // The handlers go in before raw mode, so that no way out misses them.
-  signal_state = SignalState{};
-  signal_state.saved_modes = original;
-  signal_state.is_in_use = 1;
-  SignalActions previous;
-  for (const Handler& handler : kHandlers) {
-    struct sigaction action {};
-    action.sa_handler = handler.handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = handler.is_crash ? SA_RESETHAND : 0;
-    struct sigaction before {};
-    sigaction(handler.number, &action, &before);
-    previous.emplace_back(handler.number, before);
-  }
   const char* term = std::getenv("TERM");
-  return std::unique_ptr<TerminalConsole>(new TerminalConsole(
-      original, glyph_set_of_locale(),
-      terminfo_key_strings(term != nullptr ? term : ""), std::move(previous)));
+  return std::unique_ptr<TerminalConsole>(
+      new TerminalConsole(original, glyph_set_of_locale(),
+                          terminfo_key_strings(term != nullptr ? term : "")));
 }
 
 TerminalConsole::TerminalConsole(const termios& original, GlyphSet glyphs,
-                                 std::vector<KeyString> key_strings,
-                                 SignalActions previous_actions)
-    : previous_actions_(std::move(previous_actions)),
+                                 std::vector<KeyString> key_strings)
+    // The handlers go in before raw mode, so that no way out misses them.
+    : signals_(original, kGiveBack),
       decoder_(std::move(key_strings)),
       glyphs_(glyphs),
       prefix_(kStartModes),
@@ -181,7 +98,7 @@ TerminalConsole::TerminalConsole(const termios& original, GlyphSet glyphs,
 TerminalConsole::~TerminalConsole() {
   act_on_signals();
   // Below a size notice the shell's prompt goes on a line of its own.
-  std::string trailer = kGiveBack;
+  std::string trailer(kGiveBack);
   if (is_too_small_ ||
       (needs_full_redraw_ && (columns_ < kColumns || rows_ < kRows))) {
     trailer += "\r\n";
@@ -190,10 +107,6 @@ TerminalConsole::~TerminalConsole() {
   // The modes first: a signal after the old actions are back may end the
   // process at once.
   raw_mode_.reset();
-  for (const auto& [number, action] : previous_actions_) {
-    sigaction(number, &action, nullptr);
-  }
-  signal_state = SignalState{};
 }
 
 void TerminalConsole::put_byte(Byte byte) {
@@ -219,7 +132,7 @@ void TerminalConsole::blank_screen() {
 }
 
 bool TerminalConsole::has_ended() const {
-  return has_ended_ || signal_state.ending_signal != 0;
+  return has_ended_ || signals_.ending_signal() != 0;
 }
 
 std::optional<Byte> TerminalConsole::take_waiting_key() {
@@ -259,18 +172,16 @@ void TerminalConsole::wait_for_key() {
 }
 
 void TerminalConsole::act_on_signals() {
-  if (signal_state.ending_signal != 0) {
+  if (signals_.ending_signal() != 0) {
     has_ended_ = true;
   }
-  if (signal_state.has_continued != 0) {
-    signal_state.has_continued = 0;
+  if (signals_.take_continued()) {
     raw_mode_->reapply();
     prefix_ += kStartModes;
     needs_full_redraw_ = true;
     note_change();
   }
-  if (signal_state.has_resized != 0) {
-    signal_state.has_resized = 0;
+  if (signals_.take_resized()) {
     update_size();
     needs_full_redraw_ = true;
     note_change();
@@ -334,10 +245,10 @@ void TerminalConsole::write_all(std::string_view bytes) {
 }
 
 void TerminalConsole::block_for_input() {
-  const sigset_t waited = waited_signals();
+  const sigset_t waited = SignalGuard::waited_signals();
   sigset_t before;
   sigprocmask(SIG_BLOCK, &waited, &before);
-  if (has_signal_flags()) {
+  if (signals_.has_flags()) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return;
   }

@@ -4,7 +4,6 @@
 // screen, so the last screen stays in place when the program ends.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include <chrono>
@@ -12,13 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_renderer.h"
 #include "platform/terminal_raw_mode.h"
+#include "platform/terminal_signals.h"
 
 namespace korva::platform {
 
@@ -50,11 +49,9 @@ class TerminalConsole final : public Console {
 
  private:
   using Clock = std::chrono::steady_clock;
-  using SignalActions = std::vector<std::pair<int, struct sigaction>>;
 
   TerminalConsole(const termios& original, GlyphSet glyphs,
-                  std::vector<KeyString> key_strings,
-                  SignalActions previous_actions);
+                  std::vector<KeyString> key_strings);
 
   void act_on_signals();
   void note_change();
@@ -67,8 +64,9 @@ class TerminalConsole final : public Console {
   void note_time_passed();
   void update_size();
 
+  // Declared first so that it goes last, after the modes are back.
+  SignalGuard signals_;
   std::optional<RawModeGuard> raw_mode_;
-  SignalActions previous_actions_;
   KeyDecoder decoder_;
   GlyphSet glyphs_;
   TextScreen screen_;

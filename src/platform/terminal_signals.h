@@ -1,0 +1,45 @@
+// The terminal console's signal handling, held for as long as the guard
+// lives: handlers that only set flags (or, on a crash, give the terminal
+// back), and the actions found before put back when the guard goes. Reads
+// no keys and draws nothing; the console acts on the flags when it looks.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korva::platform {
+
+class SignalGuard {
+ public:
+  // Whether a guard lives now. Handlers cannot reach an object, so the flags
+  // live in one place, and only one guard can live at a time.
+  static bool is_in_use();
+
+  // Installs the handlers. On a crash, `modes` go back on standard input and
+  // `give_back` (static storage, written as is) on standard output.
+  SignalGuard(const termios& modes, std::string_view give_back);
+  // Puts back the actions found by the constructor and clears the flags.
+  ~SignalGuard();
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+  // The signal that told the program to end (SIGHUP, SIGTERM, ...), or 0.
+  int ending_signal() const;
+  // Whether the terminal was resized (continued) since the last call.
+  bool take_resized();
+  bool take_continued();
+  // Whether any flag above is set.
+  bool has_flags() const;
+  // The signals whose flags a wait acts on: blocked while the flags are
+  // checked, let through only inside ppoll(), so none arrives unseen.
+  static sigset_t waited_signals();
+
+ private:
+  std::vector<std::pair<int, struct sigaction>> previous_actions_;
+};
+
+}  // namespace korva::platform
