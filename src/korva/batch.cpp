@@ -7,13 +7,15 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/hand_off_contract.h"
+
 namespace korva::wrapper {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kEndOfFile = 0x1A;  // ends the text; the block's fill follows
+using hand_off::kEndOfFileMark;  // ends the text; the block's fill follows
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kShellOperators = "<>|";
 
@@ -24,9 +26,11 @@ struct CommandWord {
 
 // The interpreter's own commands; every other word is a program for the shell.
 constexpr CommandWord kCommandWords[] = {
-    {"ECHO", BatchCommand::kEcho},   {"CLS", BatchCommand::kCls},
-    {"TYPE", BatchCommand::kType},   {"PAUSE", BatchCommand::kPause},
-    {"KORVA", BatchCommand::kKorva},
+    {"ECHO", BatchCommand::kEcho},
+    {"CLS", BatchCommand::kCls},
+    {"TYPE", BatchCommand::kType},
+    {"PAUSE", BatchCommand::kPause},
+    {hand_off::kStartMenuLine, BatchCommand::kKorva},
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -134,7 +138,7 @@ class Interpreter {
       const std::string bytes{std::istreambuf_iterator<char>(file),
                               std::istreambuf_iterator<char>()};
       runner_.write_text(
-          std::string_view(bytes).substr(0, bytes.find(kEndOfFile)));
+          std::string_view(bytes).substr(0, bytes.find(kEndOfFileMark)));
       return;
     }
     runner_.write_text("File not found - " + std::string(name) + "\n");
@@ -155,7 +159,7 @@ class Interpreter {
 }  // namespace
 
 std::vector<std::string> batch_lines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(kEndOfFile));
+  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
   std::vector<std::string> lines;
   while (!bytes.empty()) {
     const std::size_t end = bytes.find_first_of("\r\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "korva/help_text.h"
+#include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
 
@@ -17,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kEndOfFile = 0x1A;  // pads the last 128-byte block
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kHelpFile[] = "KORVA.HLP";
 constexpr char kLetters[] = "ABCDEFGHIJ";
 
 // Commands that only print wait for Enter, or the menu would come back over
@@ -54,12 +52,6 @@ std::string as_shell_word(const std::string& name) {
   return word + "'";
 }
 
-std::string padded(std::string_view text) {
-  std::string field(text.substr(0, kFieldWidth));
-  field.resize(kFieldWidth, ' ');
-  return field;
-}
-
 // Creates `path` and writes `bytes`; refuses a file that exists, even one
 // made a moment after the check. A file it cannot write whole is removed.
 bool write_new_file(const fs::path& path, std::string_view bytes,
@@ -83,16 +75,6 @@ bool write_new_file(const fs::path& path, std::string_view bytes,
 
 }  // namespace
 
-std::string entry_file_bytes(std::string_view description,
-                             std::string_view command) {
-  std::string bytes = padded(description);
-  bytes += kLineEnd;
-  bytes += padded(command);
-  bytes += kLineEnd;
-  bytes.resize(kBlockSize, kEndOfFile);
-  return bytes;
-}
-
 std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
 
 int init_menu(const fs::path& directory, std::ostream& out,
@@ -104,10 +86,11 @@ int init_menu(const fs::path& directory, std::ostream& out,
   std::vector<File> files;
   for (std::size_t i = 0; i < std::size(kSampleEntries); ++i) {
     files.push_back({std::string(1, kLetters[i]),
-                     entry_file_bytes(kSampleEntries[i].description,
-                                      kSampleEntries[i].command)});
+                     hand_off::entry_file_bytes(kSampleEntries[i].description,
+                                                kSampleEntries[i].command)});
   }
-  files.push_back({kHelpFile, std::string(help_text())});
+  files.push_back(
+      {std::string(hand_off::kHelpFileName), std::string(help_text())});
 
   std::error_code error;
   fs::create_directories(directory, error);

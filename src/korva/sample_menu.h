@@ -1,5 +1,6 @@
-// The sample menu that `korva --init` makes: ten entry files as the menu
-// writes them and the help text. Never overwrites a file.
+// The sample menu that `korva --init` makes: ten entry files in the form the
+// menu writes them (built by the same code) and the help text. Never
+// overwrites a file.
 #pragma once
 
 #include <filesystem>
@@ -9,15 +10,6 @@
 #include <string_view>
 
 namespace korva::wrapper {
-
-inline constexpr std::size_t kFieldWidth = 36;
-inline constexpr std::size_t kBlockSize = 128;
-
-// An entry file's 128 bytes: the description and the command, each padded
-// with blanks to 36 characters and ended by CR LF, then 1Ah to the end of
-// the block. Either text longer than 36 characters is cut there.
-std::string entry_file_bytes(std::string_view description,
-                             std::string_view command);
 
 struct SampleEntry {
   std::string_view description;

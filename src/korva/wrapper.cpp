@@ -10,6 +10,7 @@
 #include "korva/batch.h"
 #include "korva/command_line.h"
 #include "korva/sample_menu.h"
+#include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kBatchFile[] = "0Z.BAT";
+using hand_off::kBatchFileName;
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
@@ -54,9 +55,9 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner,
       return exit_code;
     }
     const std::optional<std::string> batch =
-        read_file(menu_directory / kBatchFile);
+        read_file(menu_directory / kBatchFileName);
     if (!batch) {
-      errors << "korva: the menu left no " << kBatchFile << " in "
+      errors << "korva: the menu left no " << kBatchFileName << " in "
              << menu_directory.string() << "\n";
       return kFailure;
     }

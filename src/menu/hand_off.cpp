@@ -2,10 +2,12 @@
 // block with 1Ah, so every form is exactly 128 bytes.
 #include "menu/hand_off.h"
 
+#include <string>
 #include <string_view>
 
 #include "menu/entries.h"
 #include "menu/key_loop.h"
+#include "platform/hand_off_contract.h"
 #include "services/records.h"
 #include "services/screen_keyboard.h"
 #include "services/units.h"
@@ -15,25 +17,19 @@ namespace {
 
 using services::Layout;
 
-constexpr std::string_view kBatchFile = "0Z.BAT";
+using hand_off::kBatchFileName;
 
-// The Help form shows the help text and calls the wrapper again.
-constexpr std::string_view kHelpForm[] = {
-    "('ECHO OFF')", "('CLS')", "('TYPE KORVA.HLP')", "('PAUSE')", "('KORVA')",
-};
+// A record layout that writes `line` as a literal; no line of a form holds
+// a quote.
+std::string literal_layout(std::string_view line) {
+  return "('" + std::string(line) + "')";
+}
 
-// The Exit form says goodbye and does not call the wrapper.
-constexpr std::string_view kExitForm[] = {
-    "('ECHO Thank you for using  QEV  Tamberlin Menu')",
-    "('ECHO ON')",
-};
-
-template <std::size_t N>
-[[noreturn]] void write_form_and_exit(MenuState& menu,
-                                      const std::string_view (&form)[N]) {
-  services::OPEN(menu.run, kHandOffUnit, services::name_text(kBatchFile));
+template <typename Form>
+[[noreturn]] void write_form_and_exit(MenuState& menu, const Form& form) {
+  services::OPEN(menu.run, kHandOffUnit, services::name_text(kBatchFileName));
   for (std::string_view line : form) {
-    services::WRITE(menu.run, kHandOffUnit, Layout{line});
+    services::WRITE(menu.run, kHandOffUnit, Layout{literal_layout(line)});
   }
   services::CLOSE(menu.run, kHandOffUnit);
   services::EXIT(menu.run);
@@ -55,10 +51,11 @@ void run_action(MenuState& menu) {
   services::READ(menu.run, kEntryUnit, Layout{"(6A6)"}, {menu.CMD});
   services::READ(menu.run, kEntryUnit, Layout{"(6A6)"}, {menu.CMD});
   services::CLOSE(menu.run, kEntryUnit);
-  services::DELETE(menu.run, services::name_text(kBatchFile));
-  services::OPEN(menu.run, kHandOffUnit, services::name_text(kBatchFile));
+  services::DELETE(menu.run, services::name_text(kBatchFileName));
+  services::OPEN(menu.run, kHandOffUnit, services::name_text(kBatchFileName));
   services::WRITE(menu.run, kHandOffUnit, Layout{"(6A6)"}, {menu.CMD});
-  services::WRITE(menu.run, kHandOffUnit, Layout{"('KORVA')"});
+  services::WRITE(menu.run, kHandOffUnit,
+                  Layout{literal_layout(hand_off::kStartMenuLine)});
   services::CLOSE(menu.run, kHandOffUnit);
   services::EXIT(menu.run);
 }
@@ -66,13 +63,13 @@ void run_action(MenuState& menu) {
 void help_action(MenuState& menu) {
   services::CLRSCR(menu.run);
   // An older, longer file keeps its bytes behind the new block.
-  write_form_and_exit(menu, kHelpForm);
+  write_form_and_exit(menu, hand_off::kHelpForm);
 }
 
 void exit_action(MenuState& menu) {
-  services::DELETE(menu.run, services::name_text(kBatchFile));
+  services::DELETE(menu.run, services::name_text(kBatchFileName));
   services::CLRSCR(menu.run);
-  write_form_and_exit(menu, kExitForm);
+  write_form_and_exit(menu, hand_off::kExitForm);
 }
 
 }  // namespace korva::menu

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "korva/help_text.h"
+#include "platform/hand_off_contract.h"
 #include "support/temp_dir.h"
 
 namespace korva::wrapper {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kFill52(52, '\x1A');
 
-TEST(EntryFileBytes, PadsBothFieldsToThirtySixAndFillsTheBlock) {
+TEST(HandOffContract, EntryFilePadsBothFieldsToThirtySixAndFillsTheBlock) {
   struct Case {
     std::string description;
     std::string command;
@@ -40,7 +41,7 @@ TEST(EntryFileBytes, PadsBothFieldsToThirtySixAndFillsTheBlock) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.description);
-    EXPECT_EQ(entry_file_bytes(c.description, c.command), c.bytes);
+    EXPECT_EQ(hand_off::entry_file_bytes(c.description, c.command), c.bytes);
   }
 }
 
@@ -52,7 +53,7 @@ TEST(SampleEntries, FitTheirFieldsAndLeaveRoomToAddMore) {
   for (const SampleEntry& entry : sample_entries()) {
     SCOPED_TRACE(std::string(entry.description));
     for (const std::string_view text : {entry.description, entry.command}) {
-      EXPECT_LE(text.size(), kFieldWidth);
+      EXPECT_LE(text.size(), hand_off::kFieldWidth);
       EXPECT_EQ(text.find_first_of("\r\n\x1A"), std::string_view::npos);
     }
     EXPECT_EQ(entry.description.empty(), entry.command.empty());
@@ -80,8 +81,9 @@ TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
     const SampleEntry& entry = sample_entries()[i];
     const std::string bytes =
         read_bytes(directory / std::string(1, letters[i]));
-    EXPECT_EQ(bytes.size(), kBlockSize);
-    EXPECT_EQ(bytes, entry_file_bytes(entry.description, entry.command));
+    EXPECT_EQ(bytes.size(), hand_off::kBlockSize);
+    EXPECT_EQ(bytes,
+              hand_off::entry_file_bytes(entry.description, entry.command));
   }
   EXPECT_EQ(read_bytes(directory / "KORVA.HLP"), help_text());
   EXPECT_EQ(std::distance(fs::directory_iterator(directory),
@@ -170,8 +172,8 @@ TEST(InitMenu, TakesBackWhatItWroteWhenAFileCannotBeWrittenWhole) {
   std::ostringstream errors;
   {
     // The entry files fit; the help text, written last, does not.
-    ASSERT_GT(help_text().size(), 2 * kBlockSize);
-    const FileSizeLimit limit(2 * kBlockSize);
+    ASSERT_GT(help_text().size(), 2 * hand_off::kBlockSize);
+    const FileSizeLimit limit(2 * hand_off::kBlockSize);
     EXPECT_EQ(init_menu(directory.path(), out, errors), 1);
   }
   EXPECT_NE(errors.str().find("cannot write"), std::string::npos)

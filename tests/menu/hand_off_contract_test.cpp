@@ -1,0 +1,42 @@
+// The menu's own writes hold to the contract that the wrapper and the sample
+// menu of `korva --init` build on: an entry file stored with F3, and each
+// form of the batch file, byte for byte as the contract's builders give them.
+#include "platform/hand_off_contract.h"
+
+#include <gtest/gtest.h>
+
+#include "menu_run.h"
+
+namespace korva::menu_testing {
+namespace {
+
+TEST(HandOffContract, TheMenuWritesWhatTheContractBuilds) {
+  const std::string kChange =
+      "F3 y 'Notes of the day' Enter 'vi notes.txt' Enter y ";
+  struct Case {
+    std::string script;
+    std::string entry_a;  // entry file A afterwards
+    std::string batch;    // 0Z.BAT afterwards
+  };
+  const std::string kStoredA =
+      hand_off::entry_file_bytes("Notes of the day", "vi notes.txt");
+  const Case kCases[] = {
+      {kChange + "F7", kStoredA,
+       hand_off::text_file_bytes(hand_off::kExitForm)},
+      {kChange + "F5", kStoredA,
+       hand_off::text_file_bytes(hand_off::kHelpForm)},
+      {kChange + "F1 y", kStoredA, hand_off::run_form_bytes("vi notes.txt")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script);
+    testing::TempDir dir;
+    write_standard_entries(dir);
+    const Outcome outcome = run_menu_in(dir, c.script);
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(dir.read_file("A"), c.entry_a);
+    EXPECT_EQ(dir.read_file(std::string(hand_off::kBatchFileName)), c.batch);
+  }
+}
+
+}  // namespace
+}  // namespace korva::menu_testing
