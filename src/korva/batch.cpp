@@ -1,12 +1,12 @@
 // The batch interpreter. TYPE opens its file relative to the menu's
 // directory and never through the shell; only a command line reaches it.
+// What the echo shows can never drive the terminal.
 #include "korva/batch.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "korva/hand_off_files.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -24,7 +24,9 @@ struct CommandWord {
   BatchCommand command;
 };
 
-// The interpreter's own commands; every other word is a program for the shell.
+// The interpreter's own commands, in upper case as every form of the batch
+// file has them; every other word, "echo" or "type" too, is a program for
+// the shell.
 constexpr CommandWord kCommandWords[] = {
     {"ECHO", BatchCommand::kEcho},
     {"CLS", BatchCommand::kCls},
@@ -34,6 +36,28 @@ constexpr CommandWord kCommandWords[] = {
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+constexpr char kTab = '\t';
+constexpr char kDelete = 0x7F;
+constexpr char kCaretOffset = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
+
+// The text with every control byte but TAB as caret notation ("^[" for ESC),
+// so that an entry file cannot set the title, write the clipboard or make
+// the terminal answer through what the echo shows.
+std::string visible(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != kTab) || c == kDelete) {
+      shown += '^';
+      shown += static_cast<char>(byte ^ kCaretOffset);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -70,7 +94,7 @@ class Interpreter {
       return true;
     }
     if (is_echo_on_) {
-      runner_.write_text("\n" + prompt_ + std::string(line) + "\n");
+      runner_.write_text("\n" + visible(prompt_) + visible(line) + "\n");
     }
     switch (parsed.command) {
       case BatchCommand::kEmpty:
@@ -108,12 +132,13 @@ class Interpreter {
     } else if (equals_ignoring_case(word, "OFF")) {
       is_echo_on_ = false;
     } else {
-      runner_.write_text(std::string(argument) + "\n");
+      runner_.write_text(visible(argument) + "\n");
     }
   }
 
-  // Shows a file up to its first 1Ah, byte for byte. Names are looked up as
-  // written, then in upper case, the way DOS stored them.
+  // Shows a file up to its first 1Ah, byte for byte: the help file is the
+  // menu owner's text. Names are looked up as written, then in upper case,
+  // the way DOS stored them.
   void type(std::string_view argument) {
     const std::string_view trimmed = trim(argument);
     const std::string_view name =
@@ -125,23 +150,15 @@ class Interpreter {
     std::string upper_name(name);
     std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(),
                    upper);
+    const auto show = [this](std::string_view bytes) {
+      runner_.write_text(bytes);
+    };
     for (const std::string& candidate : {std::string(name), upper_name}) {
-      const fs::path path = directory_ / candidate;
-      std::error_code error;
-      if (!fs::is_regular_file(path, error)) {
-        continue;
+      if (copy_text_file(directory_ / candidate, show)) {
+        return;
       }
-      std::ifstream file(path, std::ios::binary);
-      if (!file) {
-        continue;
-      }
-      const std::string bytes{std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>()};
-      runner_.write_text(
-          std::string_view(bytes).substr(0, bytes.find(kEndOfFileMark)));
-      return;
     }
-    runner_.write_text("File not found - " + std::string(name) + "\n");
+    runner_.write_text("File not found - " + visible(name) + "\n");
   }
 
   void pause() {
@@ -187,7 +204,7 @@ BatchLine parse_batch_line(std::string_view line) {
       std::min(text.find_first_of(kBlanks, start), text.size());
   const std::string_view word = text.substr(start, word_end - start);
   for (const CommandWord& known : kCommandWords) {
-    if (equals_ignoring_case(word, known.word)) {
+    if (word == known.word) {
       // One separator belongs to the command word; the rest is the argument.
       const std::size_t argument_start = std::min(word_end + 1, text.size());
       return {known.command, text.substr(argument_start)};

@@ -30,12 +30,14 @@ enum class BatchEnd { kFinished, kStartMenu };
 // a lone CR or a lone LF, each without its trailing blanks.
 std::vector<std::string> batch_lines(std::string_view bytes);
 
-// Which command a line is. The command word is case-blind; a line holding a
-// redirection or a pipe goes to the shell whole.
+// Which command a line is. The interpreter's words count only in upper case,
+// as the menu writes them: "echo hi; read x" is the shell's. A line holding
+// a redirection or a pipe goes to the shell whole.
 BatchLine parse_batch_line(std::string_view line);
 
 // Carries out a batch file in `directory`. With echo on, each line is shown
-// after the prompt: `directory` followed by ">".
+// after the prompt: `directory` followed by ">", with control bytes shown
+// in caret notation; the shell gets the line as it is.
 BatchEnd run_batch(std::string_view bytes,
                    const std::filesystem::path& directory,
                    ProgramRunner& runner);

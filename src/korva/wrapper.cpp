@@ -2,13 +2,12 @@
 // turn of a loop, never a nested call, so round trips cost nothing.
 #include "korva/wrapper.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "korva/batch.h"
 #include "korva/command_line.h"
+#include "korva/hand_off_files.h"
 #include "korva/sample_menu.h"
 #include "platform/hand_off_contract.h"
 
@@ -22,13 +21,29 @@ using hand_off::kBatchFileName;
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return std::nullopt;
+// Why the batch file the menu left cannot be carried out; nothing when it
+// can.
+std::optional<std::string> refusal(const BatchFile& batch,
+                                   const fs::path& directory) {
+  switch (batch.status) {
+    case BatchFileStatus::kRead:
+      return std::nullopt;
+    case BatchFileStatus::kMissing:
+      return "the menu left no " + std::string(kBatchFileName) + " in " +
+             directory.string();
+    case BatchFileStatus::kNotRegular:
+      return batch.path.string() +
+             " is not a regular file (a link, a directory or a device); "
+             "not carried out";
+    case BatchFileStatus::kTooLong:
+      return batch.path.string() + " holds more than " +
+             std::to_string(kBatchFileBound) +
+             " bytes before its end mark, which no menu writes; not "
+             "carried out";
+    case BatchFileStatus::kFailed:
+      return "cannot read " + batch.path.string() + ": " + batch.error;
   }
-  return std::string{std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>()};
+  return std::nullopt;
 }
 
 // The directory as the prompt shows it: absolute, without "." or "..".
@@ -54,14 +69,12 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner,
     if (exit_code != 0) {
       return exit_code;
     }
-    const std::optional<std::string> batch =
-        read_file(menu_directory / kBatchFileName);
-    if (!batch) {
-      errors << "korva: the menu left no " << kBatchFileName << " in "
-             << menu_directory.string() << "\n";
+    const BatchFile batch = read_batch_file(menu_directory);
+    if (const auto why_not = refusal(batch, menu_directory)) {
+      errors << "korva: " << *why_not << "\n";
       return kFailure;
     }
-    if (run_batch(*batch, menu_directory, runner) == BatchEnd::kFinished) {
+    if (run_batch(batch.text, menu_directory, runner) == BatchEnd::kFinished) {
       return 0;
     }
   }

@@ -85,9 +85,9 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
        "\n<dir>>ECHO ON\n",
        BatchEnd::kFinished},
       {"ECHO alone tells the state, ON and OFF set it",
-       "ECHO OFF\r\nECHO\r\necho  On \r\nEcho\r\n",
+       "ECHO OFF\r\nECHO\r\nECHO  On \r\nECHO\r\n",
        {},
-       "\n<dir>>ECHO OFF\nECHO is off\n\n<dir>>Echo\nECHO is on\n",
+       "\n<dir>>ECHO OFF\nECHO is off\n\n<dir>>ECHO\nECHO is on\n",
        BatchEnd::kFinished},
       {"ECHO text keeps its blanks; one separator belongs to ECHO",
        "ECHO OFF\r\nECHO   two  blanks\r\nECHO\tx\r\nECHO off duty\r\n",
@@ -106,7 +106,7 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
        "\n<dir>>ECHO OFF\n{sh pwd}",
        BatchEnd::kStartMenu},
       {"lines ended by a lone LF, the last one by nothing",
-       "ECHO OFF\nls\ncls",
+       "ECHO OFF\nls\nCLS",
        {},
        "\n<dir>>ECHO OFF\n{sh ls}{cls}",
        BatchEnd::kFinished},
@@ -116,15 +116,40 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
        "\n<dir>>ECHO OFF\n{sh echo done >> log}{sh TYPE notes <in}"
        "{sh CLS | cat}",
        BatchEnd::kFinished},
-      {"command words in any case; KORVA hands over and never comes back",
-       "echo off\r\nCls\r\ntYpE notes\r\npause\r\nkorva\r\nls\r\n",
+      {"the interpreter's words only in upper case; KORVA hands over and "
+       "never comes back",
+       "ECHO OFF\r\nCLS\r\nTYPE notes\r\nPAUSE\r\nKORVA\r\nls\r\n",
        {{"notes", "N\r\n"}},
-       "\n<dir>>echo off\n{cls}N\r\nPress any key to continue . . .{key}\n",
+       "\n<dir>>ECHO OFF\n{cls}N\r\nPress any key to continue . . .{key}\n",
        BatchEnd::kStartMenu},
-      {"words that only begin like a command are programs",
-       "ECHO OFF\r\nECHOES\r\nclsx -a\r\nkorva2\r\n  type  \r\n",
+      {"a word in another case is the shell's: a Linux echo, type or pause",
+       "echo hello; read x\r\nEcho hi\r\ncls\r\ntYpE notes\r\npause\r\n"
+       "korva\r\n",
+       {{"notes", "N\r\n"}},
+       "\n<dir>>echo hello; read x\n{sh echo hello; read x}"
+       "\n<dir>>Echo hi\n{sh Echo hi}\n<dir>>cls\n{sh cls}"
+       "\n<dir>>tYpE notes\n{sh tYpE notes}\n<dir>>pause\n{sh pause}"
+       "\n<dir>>korva\n{sh korva}",
+       BatchEnd::kFinished},
+      {"control bytes in an echoed line show in caret notation; the shell "
+       "gets them as they are",
+       "printf '\x1b]2;TITLE\x07'\tx\x7f\x01\r\n"
+       "ECHO \x1b]52;c;ZXZpbA==\x07\x02\x1b[6n\tend\r\n",
        {},
-       "\n<dir>>ECHO OFF\n{sh ECHOES}{sh clsx -a}{sh korva2}"
+       "\n<dir>>printf '^[]2;TITLE^G'\tx^?^A\n"
+       "{sh printf '\x1b]2;TITLE\x07'\tx\x7f\x01}"
+       "\n<dir>>ECHO ^[]52;c;ZXZpbA==^G^B^[[6n\tend\n"
+       "^[]52;c;ZXZpbA==^G^B^[[6n\tend\n",
+       BatchEnd::kFinished},
+      {"TYPE shows its file as it is, control bytes too",
+       "ECHO OFF\r\nTYPE notes\r\n",
+       {{"notes", "\x1b[1mbold\x1b[0m\x07"}},
+       "\n<dir>>ECHO OFF\n\x1b[1mbold\x1b[0m\x07",
+       BatchEnd::kFinished},
+      {"words that only begin like a command are programs",
+       "ECHO OFF\r\nECHOES\r\nCLSX -a\r\nKORVA2\r\n  TYPE  \r\n",
+       {},
+       "\n<dir>>ECHO OFF\n{sh ECHOES}{sh CLSX -a}{sh KORVA2}"
        "Required parameter missing\n",
        BatchEnd::kFinished},
       {"TYPE finds a file by its upper-case name; a directory is no file",

@@ -92,6 +92,46 @@ TEST(RunWrapper, AMenuThatLeavesNoBatchFileEndsKorvaWithAMessage) {
   EXPECT_NE(errors.str().find("left no 0Z.BAT"), std::string::npos);
 }
 
+TEST(RunWrapper, CarriesOutOnlyABatchFileThatTheMenuCouldHaveWritten) {
+  struct Case {
+    const char* name;
+    std::string file_name;
+    std::string bytes;
+    int exit_code;
+    std::string message;  // part of what korva writes to the error stream
+    std::string transcript;
+  };
+  const Case kCases[] = {
+      // The menu finds names ignoring case, and so writes into 0z.bat.
+      {"a lower-case 0z.bat", "0z.bat", kExitForm, 0, "",
+       "{menu}\n<dir>>ECHO Thank you for using  QEV  Tamberlin Menu\n"
+       "Thank you for using  QEV  Tamberlin Menu\n\n<dir>>ECHO ON\n"},
+      {"longer than the bound without an end mark", "0Z.BAT",
+       std::string(70000, 'x'), 1, "0Z.BAT holds more than 65536 bytes",
+       "{menu}"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir directory;
+    RecordingRunner runner;
+    runner.menu = [&](const std::filesystem::path& dir) {
+      put_file(dir / c.file_name, c.bytes);
+      return 0;
+    };
+    std::ostringstream errors;
+    EXPECT_EQ(run_wrapper(directory.path(), runner, errors), c.exit_code);
+    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    const std::string dir =
+        std::filesystem::canonical(directory.path()).string();
+    std::string expected = c.transcript;
+    for (std::size_t at = expected.find("<dir>"); at != std::string::npos;
+         at = expected.find("<dir>")) {
+      expected.replace(at, 5, dir);
+    }
+    EXPECT_EQ(runner.transcript(), expected);
+  }
+}
+
 TEST(RunWrapper, AThousandRoundTripsStartEveryMenuAtTheSameDepth) {
   // A new run of the menu is a turn of the loop: were it a nested call, each
   // start would sit deeper on the stack than the one before.

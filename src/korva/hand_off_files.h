@@ -1,0 +1,50 @@
+// Reading what the menu hands back as untrusted input: 0Z.BAT found by the
+// menu's own name rule, never through a symbolic link, only as a regular
+// file, only up to its first 1Ah and never past a bound; and the file that
+// TYPE shows, copied in blocks. Holds no file whole.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korva::wrapper {
+
+// More than any form the menu writes comes near: a longer 0Z.BAT without a
+// 1Ah is not the menu's.
+inline constexpr std::size_t kBatchFileBound = 64 * 1024;
+
+// The name that `name` stands for in `directory`, as the menu finds it: the
+// exact name first, then one equal to it ignoring ASCII case (the first in
+// byte order when several are); nothing when no entry bears it.
+std::optional<std::string> find_name(const std::filesystem::path& directory,
+                                     std::string_view name);
+
+enum class BatchFileStatus { kRead, kMissing, kNotRegular, kTooLong, kFailed };
+
+struct BatchFile {
+  BatchFileStatus status = BatchFileStatus::kMissing;
+  std::filesystem::path path;    // the file found, or where it was looked for
+  std::string text;              // kRead: the bytes before the first 1Ah
+  std::uint64_t bytes_read = 0;  // how much of the file was looked at
+  std::string error;             // kFailed: why
+};
+
+// Reads the batch file in `directory` up to its first 1Ah, refusing one
+// whose text runs past `bound` bytes.
+BatchFile read_batch_file(const std::filesystem::path& directory,
+                          std::size_t bound = kBatchFileBound);
+
+// The size of the blocks in which TYPE copies its file.
+inline constexpr std::size_t kCopyBlockSize = 4096;
+
+// Copies the regular file at `path` (a symbolic link is followed) up to its
+// first 1Ah to `sink`, a block at a time; false when it is no regular file
+// or cannot be opened.
+bool copy_text_file(const std::filesystem::path& path,
+                    const std::function<void(std::string_view)>& sink);
+
+}  // namespace korva::wrapper
