@@ -1,11 +1,13 @@
-# Drives CMake. `make` builds into build/, `make test` builds and runs every
-# test suite, `make run` starts Korva on the bundled sample menu.
+# Drives CMake. `make` builds into build/, `make run` builds the two programs
+# and starts Korva on the bundled sample menu, `make test` builds and runs
+# every test suite, `make package` builds the Debian package and `make
+# uninstall` removes what `cmake --install` put in place.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build configure test run clean format
+.PHONY: all build configure test run package uninstall clean format
 
 all: build
 
@@ -15,12 +17,22 @@ configure:
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# Configuring writes tests-off.txt, with the reason, when the tests are off.
+test: configure
+	@if [ -f $(BUILD_DIR)/tests-off.txt ]; then cat $(BUILD_DIR)/tests-off.txt >&2; exit 1; fi
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target korva korva-menu
 	@if [ ! -d $(BUILD_DIR)/demo ]; then $(BUILD_DIR)/korva --init $(BUILD_DIR)/demo; fi
 	$(BUILD_DIR)/korva $(BUILD_DIR)/demo
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+uninstall:
+	cmake --build $(BUILD_DIR) --target uninstall
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

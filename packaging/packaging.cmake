@@ -1,0 +1,42 @@
+# What korva installs beyond its programs, `make uninstall`, and the Debian
+# package that `make package` builds with CPack.
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/korva.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME korva)
+
+# `cmake --install` lists what it wrote in install_manifest.txt; uninstall
+# removes exactly those files, and korva's own directories once empty.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  VERBATIM)
+
+set(KORVA_PACKAGE_MAINTAINER "Korva maintainers <maintainers@korva.invalid>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korva)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen menu shell for the terminal")
+# CPack puts the summary on the first line and indents this below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Korva shows a titled table of ten lettered entries on an 80 x 25 text
+screen. Each entry runs a shell command; when it ends, the menu comes back.
+Entries can be changed from the menu itself.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVA_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The dependencies are those of the shared libraries the programs link, as
+# dpkg-shlibdeps (from dpkg-dev) finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
+# The package takes the unnamed install component alone, so that CPack's
+# install writes install_manifest_Unspecified.txt and leaves the manifest of
+# the user's own `cmake --install` (which uninstall reads) as it was.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};korva;Unspecified;/")
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-[^/]*/")
+include(CPack)
