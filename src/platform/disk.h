@@ -9,12 +9,12 @@
 #include <span>
 #include <string>
 
+#include "platform/control_bytes.h"
 #include "platform/types.h"
 
 namespace korva::platform {
 
 constexpr std::size_t kBlockSize = 128;
-constexpr Byte kEndOfFileMark = 0x1A;  // pads the last 128-byte block
 
 using Block = std::array<Byte, kBlockSize>;
 

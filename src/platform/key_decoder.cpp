@@ -5,53 +5,24 @@
 
 #include <algorithm>
 #include <string_view>
+#include <variant>
 
+#include "platform/control_bytes.h"
 #include "platform/cp437.h"
 
 namespace korva::platform {
 namespace {
 
-constexpr Byte kEscape = 0x1B;
-constexpr Byte kDelete = 0x7F;
 constexpr int kLargestParameter = 9999;
 
-// What one escape sequence turned out to be, before it becomes PC bytes.
-struct Match {
-  DecodeStatus status = DecodeStatus::kNeedMore;
-  std::size_t length = 0;
-  std::optional<KeyStroke> stroke;  // a named key, or else...
-  std::vector<Byte> pc_key;         // ...the PC bytes themselves
-  bool is_from_table = false;       // a built-in sequence: beats terminfo
-  bool is_inside_sequence = false;
-};
+DecodeResult need_more() { return {}; }
 
-Match need_more() { return {}; }
-
-Match invalid(std::size_t length, bool is_inside_sequence = false) {
-  Match match;
-  match.status = DecodeStatus::kInvalid;
-  match.length = length;
-  match.is_inside_sequence = is_inside_sequence;
-  return match;
+DecodeResult invalid(std::size_t length, bool is_inside_sequence = false) {
+  return {DecodeStatus::kInvalid, length, {}, is_inside_sequence};
 }
 
-Match complete_stroke(std::size_t length, KeyStroke stroke) {
-  Match match;
-  match.status = DecodeStatus::kComplete;
-  match.length = length;
-  match.stroke = stroke;
-  match.is_from_table = true;
-  return match;
-}
-
-Match complete_bytes(std::size_t length, std::vector<Byte> pc_key,
-                     bool is_from_table) {
-  Match match;
-  match.status = DecodeStatus::kComplete;
-  match.length = length;
-  match.pc_key = std::move(pc_key);
-  match.is_from_table = is_from_table;
-  return match;
+DecodeResult complete(std::size_t length, std::vector<Byte> pc_key) {
+  return {DecodeStatus::kComplete, length, std::move(pc_key), false};
 }
 
 struct TildeKey {
@@ -239,8 +210,20 @@ std::optional<KeyStroke> final_key(std::span<const FinalKey> table,
                    static_cast<std::uint8_t>(*modifiers | found->modifiers)};
 }
 
-// ESC [ followed by parameter bytes and a final byte.
-Match decode_csi(std::span<const Byte> input, bool is_quiet) {
+// One control sequence after ESC [ or ESC O: parameter bytes, after CSI
+// intermediate bytes, and a final byte.
+struct Sequence {
+  // Nothing when they carry private markers or sub-parameters.
+  std::optional<std::vector<int>> parameters;
+  bool has_intermediates = false;
+  Byte final_byte = 0;
+  std::size_t length = 0;  // ESC and the introducer included
+};
+
+// The sequence at the start of `input`, or the answer for bytes that are not
+// a whole one (yet).
+std::variant<Sequence, DecodeResult> scan_sequence(std::span<const Byte> input,
+                                                   bool is_csi, bool is_quiet) {
   std::size_t at = 2;
   while (at < input.size() && is_parameter_byte(input[at])) {
     ++at;
@@ -249,8 +232,8 @@ Match decode_csi(std::span<const Byte> input, bool is_quiet) {
   // rxvt ends its Shift+key sequences with '$', which is an intermediate
   // byte elsewhere; after a number it is taken as the final byte.
   const bool is_rxvt_shift =
-      at < input.size() && input[at] == '$' && parameters_end > 2;
-  while (!is_rxvt_shift && at < input.size() &&
+      is_csi && at < input.size() && input[at] == '$' && parameters_end > 2;
+  while (is_csi && !is_rxvt_shift && at < input.size() &&
          is_intermediate_byte(input[at])) {
     ++at;
   }
@@ -264,70 +247,72 @@ Match decode_csi(std::span<const Byte> input, bool is_quiet) {
   if (!is_rxvt_shift && !is_final_byte(final_byte)) {
     return invalid(at);  // the stray byte is decoded afresh
   }
-  const std::size_t length = at + 1;
-  const auto parameters =
-      parse_parameters(input.subspan(2, parameters_end - 2));
-  if (!parameters || (!is_rxvt_shift && at != parameters_end)) {
-    return invalid(length);
+  return Sequence{parse_parameters(input.subspan(2, parameters_end - 2)),
+                  at != parameters_end, final_byte, at + 1};
+}
+
+// A named key, with `modifiers` added (Alt, when ESC came before it).
+DecodeResult complete(std::size_t length, KeyStroke stroke,
+                      std::uint8_t modifiers) {
+  stroke.modifiers |= modifiers;
+  return complete(length, pc_key_bytes_for(stroke));
+}
+
+// The key of a whole CSI sequence: ESC [, parameters and a final byte.
+DecodeResult csi_key(const Sequence& sequence, std::uint8_t modifiers) {
+  if (!sequence.parameters || sequence.has_intermediates) {
+    return invalid(sequence.length);
   }
+  const Byte final_byte = sequence.final_byte;
   std::optional<KeyStroke> stroke;
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' ||
       final_byte == '@') {
-    stroke = tilde_key(*parameters, final_byte);
+    stroke = tilde_key(*sequence.parameters, final_byte);
   } else {
-    stroke = final_key(kCsiKeys, *parameters, final_byte);
+    stroke = final_key(kCsiKeys, *sequence.parameters, final_byte);
   }
-  return stroke ? complete_stroke(length, *stroke) : invalid(length);
+  return stroke ? complete(sequence.length, *stroke, modifiers)
+                : invalid(sequence.length);
 }
 
 // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-Match decode_linux_function_key(std::span<const Byte> input, bool is_quiet) {
+DecodeResult decode_linux_function_key(std::span<const Byte> input,
+                                       bool is_quiet, std::uint8_t modifiers) {
   if (input.size() == 3) {
     return is_quiet ? invalid(3) : need_more();
   }
   const Byte letter = input[3];
   if (letter >= 'A' && letter <= 'E') {
-    return complete_stroke(
-        4, {static_cast<Key>(static_cast<int>(Key::kF1) + (letter - 'A'))});
+    return complete(
+        4, {static_cast<Key>(static_cast<int>(Key::kF1) + (letter - 'A'))},
+        modifiers);
   }
   return is_final_byte(letter) ? invalid(4) : invalid(3);
 }
 
-// ESC O, optional parameters, and a final byte.
-Match decode_ss3(std::span<const Byte> input, bool is_quiet) {
-  std::size_t at = 2;
-  while (at < input.size() && is_parameter_byte(input[at])) {
-    ++at;
-  }
-  if (at == input.size()) {
-    if (at >= kMaxSequenceLength) {
-      return invalid(at, true);
-    }
-    return is_quiet ? invalid(at) : need_more();
-  }
-  const Byte final_byte = input[at];
-  if (!is_final_byte(final_byte)) {
-    return invalid(at);
-  }
-  const std::size_t length = at + 1;
-  if (const auto keypad = kKeypadFinals.find(static_cast<char>(final_byte));
+// The key of a whole SS3 sequence: ESC O, optional parameters and a final
+// byte.
+DecodeResult ss3_key(const Sequence& sequence, std::uint8_t modifiers) {
+  if (const auto keypad =
+          kKeypadFinals.find(static_cast<char>(sequence.final_byte));
       keypad != std::string_view::npos) {
-    return complete_bytes(length,
-                          {static_cast<Byte>(kKeypadCharacters[keypad])}, true);
+    return complete(sequence.length,
+                    {static_cast<Byte>(kKeypadCharacters[keypad])});
   }
-  const auto parameters = parse_parameters(input.subspan(2, at - 2));
-  if (!parameters) {
-    return invalid(length);
+  if (!sequence.parameters) {
+    return invalid(sequence.length);
   }
-  const auto stroke = final_key(kSs3Keys, *parameters, final_byte);
-  return stroke ? complete_stroke(length, *stroke) : invalid(length);
+  const auto stroke =
+      final_key(kSs3Keys, *sequence.parameters, sequence.final_byte);
+  return stroke ? complete(sequence.length, *stroke, modifiers)
+                : invalid(sequence.length);
 }
 
 // The longest TERM string that `input` starts with; or need-more when the
 // input is the start of a longer one.
-Match decode_terminal_string(std::span<const Byte> input,
-                             std::span<const KeyString> terminal_strings,
-                             bool is_quiet) {
+DecodeResult decode_terminal_string(std::span<const Byte> input,
+                                    std::span<const KeyString> terminal_strings,
+                                    bool is_quiet, std::uint8_t modifiers) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()),
                               input.size());
   const KeyString* best = nullptr;
@@ -349,38 +334,82 @@ Match decode_terminal_string(std::span<const Byte> input,
     return need_more();
   }
   if (best != nullptr) {
-    return complete_stroke(best->sequence.size(), best->stroke);
+    return complete(best->sequence.size(), best->stroke, modifiers);
   }
   return invalid(0);
 }
 
-Match decode_escape(std::span<const Byte> input,
-                    std::span<const KeyString> terminal_strings, bool is_quiet);
+std::optional<DecodeResult> decode_named_key(
+    std::span<const Byte> input, std::span<const KeyString> terminal_strings,
+    bool is_quiet, std::uint8_t modifiers);
 
-// ESC ESC: Alt+Esc, or (rxvt, older xterm) Alt and the key whose sequence
-// follows the first ESC.
-Match decode_double_escape(std::span<const Byte> input,
-                           std::span<const KeyString> terminal_strings,
-                           bool is_quiet) {
-  if (input.size() == 2 && !is_quiet) {
-    return need_more();
+// A sequence of the built-in grammar; nothing when the bytes after ESC start
+// none, so that the ESC can only be Alt.
+std::optional<DecodeResult> decode_sequence(
+    std::span<const Byte> input, std::span<const KeyString> terminal_strings,
+    bool is_quiet, std::uint8_t modifiers) {
+  const Byte introducer = input[1];
+  if (introducer != '[' && introducer != 'O' && introducer != kEscape) {
+    return std::nullopt;
   }
-  if (input.size() == 2 || (input[2] != '[' && input[2] != 'O')) {
-    return complete_bytes(2, alt_pc_key_bytes(kEscape), false);
+  if (input.size() == 2) {
+    return is_quiet ? std::nullopt : std::optional(need_more());
   }
-  Match inner = decode_escape(input.subspan(1), terminal_strings, is_quiet);
-  if (inner.status == DecodeStatus::kNeedMore) {
-    return inner;
+  if (introducer == '[' && input[2] == '[') {
+    return decode_linux_function_key(input, is_quiet, modifiers);
   }
-  inner.length += 1;
-  if (inner.stroke) {
-    inner.stroke->modifiers |= kAlt;
+  if (introducer == '[' || introducer == 'O') {
+    const bool is_csi = introducer == '[';
+    const auto scanned = scan_sequence(input, is_csi, is_quiet);
+    if (const auto* answer = std::get_if<DecodeResult>(&scanned)) {
+      return *answer;
+    }
+    const Sequence& sequence = std::get<Sequence>(scanned);
+    return is_csi ? csi_key(sequence, modifiers) : ss3_key(sequence, modifiers);
+  }
+  // ESC ESC and a sequence (rxvt, older xterm): Alt and the key whose
+  // sequence follows the first ESC.
+  if (input[2] != '[' && input[2] != 'O') {
+    return std::nullopt;
+  }
+  std::optional<DecodeResult> inner = decode_named_key(
+      input.subspan(1), terminal_strings, is_quiet, modifiers | kAlt);
+  if (inner && inner->status != DecodeStatus::kNeedMore) {
+    inner->length += 1;
   }
   return inner;
 }
 
-// ESC and one byte: Alt with that character.
-Match decode_alt(Byte character) {
+// A key with a name: a built-in sequence first, then the TERM's own strings.
+// Nothing when the ESC can only be Alt with the byte after it.
+std::optional<DecodeResult> decode_named_key(
+    std::span<const Byte> input, std::span<const KeyString> terminal_strings,
+    bool is_quiet, std::uint8_t modifiers) {
+  const std::optional<DecodeResult> built_in =
+      decode_sequence(input, terminal_strings, is_quiet, modifiers);
+  if (built_in && built_in->status == DecodeStatus::kComplete) {
+    return built_in;
+  }
+  DecodeResult own =
+      decode_terminal_string(input, terminal_strings, is_quiet, modifiers);
+  if (own.status != DecodeStatus::kInvalid) {
+    return own;
+  }
+  return built_in;
+}
+
+// ESC and a byte that starts no key's sequence: Alt with that character.
+// ESC ESC is Alt+Esc, unless the second ESC starts a sequence of its own.
+DecodeResult decode_alt(std::span<const Byte> input) {
+  const Byte character = input[1];
+  if (character == kEscape) {
+    if (input.size() > 2 && (input[2] == '[' || input[2] == 'O')) {
+      DecodeResult inner = decode_alt(input.subspan(1));
+      inner.length += 1;
+      return inner;
+    }
+    return complete(2, alt_pc_key_bytes(kEscape));
+  }
   if (character >= 0x80) {
     // Alt with a character beyond ASCII: the PC has no such key; the
     // character alone is decoded afresh.
@@ -390,39 +419,19 @@ Match decode_alt(Byte character) {
   if (pc_key.empty()) {
     return invalid(2);
   }
-  return complete_bytes(2, std::move(pc_key), false);
+  return complete(2, std::move(pc_key));
 }
 
-Match decode_escape(std::span<const Byte> input,
-                    std::span<const KeyString> terminal_strings,
-                    bool is_quiet) {
+DecodeResult decode_escape(std::span<const Byte> input,
+                           std::span<const KeyString> terminal_strings,
+                           bool is_quiet) {
   if (input.size() == 1) {
-    return is_quiet ? complete_bytes(1, {kEscape}, false) : need_more();
+    return is_quiet ? complete(1, {kEscape}) : need_more();
   }
-  Match built_in;
-  if (input[1] == '[' && input.size() == 2) {
-    built_in = is_quiet ? decode_alt('[') : need_more();
-  } else if (input[1] == '[' && input[2] == '[') {
-    built_in = decode_linux_function_key(input, is_quiet);
-  } else if (input[1] == '[') {
-    built_in = decode_csi(input, is_quiet);
-  } else if (input[1] == 'O' && input.size() == 2) {
-    built_in = is_quiet ? decode_alt('O') : need_more();
-  } else if (input[1] == 'O') {
-    built_in = decode_ss3(input, is_quiet);
-  } else if (input[1] == kEscape) {
-    built_in = decode_double_escape(input, terminal_strings, is_quiet);
-  } else {
-    built_in = decode_alt(input[1]);
+  if (auto named = decode_named_key(input, terminal_strings, is_quiet, 0)) {
+    return *named;
   }
-  if (built_in.status == DecodeStatus::kComplete && built_in.is_from_table) {
-    return built_in;
-  }
-  Match own = decode_terminal_string(input, terminal_strings, is_quiet);
-  if (own.status != DecodeStatus::kInvalid) {
-    return own;
-  }
-  return built_in;
+  return decode_alt(input);
 }
 
 // A typed character beyond ASCII, in UTF-8: its code-page-437 byte, or
@@ -447,26 +456,23 @@ DecodeResult decode_utf8(std::span<const Byte> input, bool is_quiet) {
     lowest = lead == 0xF0 ? 0x90 : 0x80;
     highest = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
   } else {
-    return {DecodeStatus::kInvalid, 1, {}, false};
+    return invalid(1);
   }
   for (std::size_t at = 1; at < length; ++at) {
     if (at == input.size()) {
-      if (is_quiet) {
-        return {DecodeStatus::kInvalid, at, {}, false};
-      }
-      return {};
+      return is_quiet ? invalid(at) : need_more();
     }
     const Byte next = input[at];
     if (next < (at == 1 ? lowest : 0x80) || next > (at == 1 ? highest : 0xBF)) {
-      return {DecodeStatus::kInvalid, at, {}, false};
+      return invalid(at);
     }
     code_point = (code_point << 6) | (next & 0x3F);
   }
   const auto byte = cp437_byte_for(code_point);
   if (!byte) {
-    return {DecodeStatus::kInvalid, length, {}, false};
+    return invalid(length);
   }
-  return {DecodeStatus::kComplete, length, {*byte}, false};
+  return complete(length, {*byte});
 }
 
 // One byte of ASCII: its code, except where the terminal and the PC differ.
@@ -474,8 +480,8 @@ std::vector<Byte> ascii_key(Byte byte) {
   if (byte == 0x00) {
     return {0x00, 0x03};  // Ctrl+@ (Ctrl+Space) is an extended key
   }
-  if (byte == kDelete) {
-    return {0x08};  // terminals send DEL for Backspace
+  if (byte == kDel) {
+    return {kBackspace};  // terminals send DEL for Backspace
   }
   return {byte};
 }
@@ -490,17 +496,10 @@ DecodeResult decode_key(std::span<const Byte> input,
   }
   const Byte first = input[0];
   if (first == kEscape) {
-    Match match = decode_escape(input, terminal_strings, is_quiet);
-    DecodeResult result{
-        match.status, match.length, {}, match.is_inside_sequence};
-    if (match.status == DecodeStatus::kComplete) {
-      result.pc_key =
-          match.stroke ? pc_key_bytes_for(*match.stroke) : match.pc_key;
-    }
-    return result;
+    return decode_escape(input, terminal_strings, is_quiet);
   }
   if (first < 0x80) {
-    return {DecodeStatus::kComplete, 1, ascii_key(first), false};
+    return complete(1, ascii_key(first));
   }
   return decode_utf8(input, is_quiet);
 }

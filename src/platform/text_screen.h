@@ -6,14 +6,12 @@
 #include <array>
 #include <string>
 
+#include "platform/control_bytes.h"
 #include "platform/types.h"
 
 namespace korva::platform {
 
 constexpr Byte kBlankAttribute = 0x07;  // light grey on black
-constexpr Byte kCarriageReturn = 0x0D;
-constexpr Byte kLineFeed = 0x0A;
-constexpr Byte kBackspace = 0x08;
 
 struct Cell {
   Byte character = ' ';

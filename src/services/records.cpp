@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/control_bytes.h"
 #include "services/record_layout.h"
 #include "services/screen_keyboard.h"
 #include "services/units.h"
@@ -12,17 +13,16 @@
 namespace korva::services {
 namespace {
 
+using platform::kBackspace;
 using platform::kBlockSize;
+using platform::kCarriageReturn;
+using platform::kDel;
 using platform::kEndOfFileMark;
+using platform::kEscape;
+using platform::kLineFeed;
 
 constexpr Byte kAbortKey = 0x03;  // Ctrl-C
 constexpr Byte kPauseKey = 0x13;  // Ctrl-S
-constexpr Byte kBackspace = 0x08;
-constexpr Byte kLineFeed = 0x0A;
-constexpr Byte kCarriageReturn = 0x0D;
-constexpr Byte kEndOfInput = 0x1A;  // Ctrl-Z typed into a line
-constexpr Byte kEscape = 0x1B;
-constexpr Byte kDelete = 0x7F;
 constexpr Byte kLowSevenBits = 0x7F;
 constexpr Byte kBlank = ' ';
 constexpr Byte kEscapeEcho = '!';
@@ -136,7 +136,7 @@ void read_typed_line(RunState& run) {
   while (true) {
     const Byte code = read_key(run) & kLowSevenBits;
     switch (code) {
-      case kEndOfInput:
+      case kEndOfFileMark:
         run_time_error(run, RunTimeError::kInputOutputError);
       case kEscape:
         echo({kEscapeEcho, kCarriageReturn, kLineFeed});
@@ -144,7 +144,7 @@ void read_typed_line(RunState& run) {
         stored = 0;
         break;
       case kBackspace:
-      case kDelete:
+      case kDel:
         if (stored > 0) {
           run.record[--stored] = kBlank;
           echo({kBackspace, kBlank, kBackspace});

@@ -6,11 +6,14 @@
 #include <cassert>
 #include <cmath>
 
+#include "platform/control_bytes.h"
+
 namespace korva::services {
 namespace {
 
+using platform::kCarriageReturn;
+
 constexpr Byte kNul = 0x00;
-constexpr Byte kCarriageReturn = 0x0D;
 constexpr Byte kDot = '.';
 constexpr Byte kColon = ':';
 constexpr Byte kCaseBit = 0x20;
