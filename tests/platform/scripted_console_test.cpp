@@ -38,10 +38,12 @@ TEST(KeyScript, ExtendedKeysGiveZeroAndTheirScanCode) {
     std::vector<Byte> bytes;
   };
   const Case kCases[] = {
-      {"Up", {0, 72}},    {"F7", {0, 65}},     {"S-F6", {0, 89}},
-      {"M-F7", {0, 110}}, {"C-F10", {0, 103}}, {"M-2", {0, 121}},
-      {"M-a", {0, 0x1E}}, {"F12", {0, 134}},   {"Enter", {0x0D}},
-      {"C-z", {0x1A}},    {"Escape", {0x1B}},  {"BSpace", {0x08}},
+      {"Up", {0, 72}},        {"F7", {0, 65}},     {"S-F6", {0, 89}},
+      {"M-F7", {0, 110}},     {"C-F10", {0, 103}}, {"M-2", {0, 121}},
+      {"M-a", {0, 0x1E}},     {"F12", {0, 134}},   {"Enter", {0x0D}},
+      {"C-z", {0x1A}},        {"Escape", {0x1B}},  {"BSpace", {0x08}},
+      {"C-Up", {0, 0x8D}},    {"BTab", {0, 0x0F}}, {"C-BSpace", {0x7F}},
+      {"M-Enter", {0, 0x1C}}, {"C-S-F1", {0, 94}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
