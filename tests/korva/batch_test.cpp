@@ -170,7 +170,7 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir directory;
+    test_support::TempDir directory;
     for (const auto& [name, bytes] : c.files) {
       std::filesystem::create_directories(
           (directory.path() / name).parent_path());
@@ -184,7 +184,7 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
 }
 
 TEST(RunBatch, GoesOnAfterACommandFails) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   RecordingRunner runner;
   runner.shell = [](std::string_view) { return 127; };
   EXPECT_EQ(run_batch("ECHO OFF\r\nnosuch\r\nfalse\r\nKORVA\r\n",
@@ -211,7 +211,7 @@ TEST(BatchLines, SplitAtEveryKindOfLineEnd) {
       {"a\r\n\x1A\r\n", {"a"}},
   };
   for (const LinesCase& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(batch_lines(c.bytes), c.lines);
   }
 }

@@ -28,7 +28,7 @@ const std::string kHelpText = kHelpForm.substr(0, kHelpForm.find('\x1A'));
 
 // A file of `size` bytes that begins with `head` and holds nothing but a
 // hole after it: it takes no room on the disk.
-void make_sparse(const testing::TempDir& directory, std::string_view name,
+void make_sparse(const test_support::TempDir& directory, std::string_view name,
                  const std::string& head, std::uint64_t size) {
   directory.write_file(name, head);
   fs::resize_file(directory.path() / name, size);
@@ -47,8 +47,8 @@ TEST(FindName, TheExactNameFirstThenOneIgnoringCase) {
       {{"0Z.BAK", "Z0.BAT"}, std::nullopt},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.names));
-    testing::TempDir directory;
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    test_support::TempDir directory;
     for (const std::string& name : c.names) {
       directory.write_file(name, "x");
     }
@@ -79,7 +79,7 @@ TEST(ReadBatchFile, TakesTheTextBeforeTheFirstEndMarkWithinTheBound) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir directory;
+    test_support::TempDir directory;
     directory.write_file(c.file_name, c.bytes);
     const BatchFile batch = read_batch_file(directory.path());
     EXPECT_EQ(batch.status, c.status);
@@ -88,7 +88,7 @@ TEST(ReadBatchFile, TakesTheTextBeforeTheFirstEndMarkWithinTheBound) {
 }
 
 TEST(ReadBatchFile, RefusesWhatIsNoRegularFileAndNeverFollowsALink) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   directory.write_file("help", kHelpForm);
   const fs::path batch_path = directory.path() / "0Z.BAT";
   struct Case {
@@ -114,7 +114,7 @@ TEST(ReadBatchFile, RefusesWhatIsNoRegularFileAndNeverFollowsALink) {
 TEST(ReadBatchFile, LooksAtOneBlockOfAGigabyteFileBehindAHelpForm) {
   // The help form writes over an older file and keeps its tail: a big old
   // 0Z.BAT is a state the menu leaves.
-  testing::TempDir directory;
+  test_support::TempDir directory;
   make_sparse(directory, "0Z.BAT", kHelpForm, kGigabyte);
   const BatchFile batch = read_batch_file(directory.path());
   EXPECT_EQ(batch.status, BatchFileStatus::kRead);
@@ -123,7 +123,7 @@ TEST(ReadBatchFile, LooksAtOneBlockOfAGigabyteFileBehindAHelpForm) {
 }
 
 TEST(ReadBatchFile, StopsAtTheBoundInAGigabyteFileWithoutAnEndMark) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   make_sparse(directory, "0Z.BAT", "ls\r\n", kGigabyte);
   const BatchFile batch = read_batch_file(directory.path());
   EXPECT_EQ(batch.status, BatchFileStatus::kTooLong);
@@ -146,7 +146,7 @@ TEST(CopyTextFile, CopiesInBlocksUpToTheFirstEndMark) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir directory;
+    test_support::TempDir directory;
     make_sparse(directory, "KORVA.HLP", c.head, c.size);
     std::string shown;
     std::size_t largest = 0;
@@ -161,7 +161,7 @@ TEST(CopyTextFile, CopiesInBlocksUpToTheFirstEndMark) {
 }
 
 TEST(CopyTextFile, ShowsNothingOfWhatIsNoRegularFile) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   ASSERT_EQ(mkfifo((directory.path() / "fifo").c_str(), 0600), 0);
   fs::create_directory(directory.path() / "sub");
   for (const char* name : {"fifo", "sub", "missing"}) {

@@ -25,7 +25,7 @@ TEST(MenuProgramCandidates, BesideKorvaThenTheInstallLayoutRelativeToIt) {
 }
 
 TEST(FindMenuProgram, TakesTheFirstExecutableFile) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   const fs::path plain = directory.path() / "plain";
   const fs::path folder = directory.path() / "folder";
   const fs::path program = directory.path() / "program";

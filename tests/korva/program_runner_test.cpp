@@ -58,7 +58,7 @@ TEST(PosixProgramRunner, RunsTheShellInTheDirectoryAndReportsItsStatus) {
   const DefaultSignalActions default_actions;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command_line);
-    testing::TempDir directory;
+    test_support::TempDir directory;
     PosixProgramRunner runner(std::nullopt, "nowhere");
     EXPECT_EQ(runner.run_shell(c.command_line, directory.path()), c.status);
     EXPECT_EQ(directory.read_file("where"),
@@ -67,11 +67,11 @@ TEST(PosixProgramRunner, RunsTheShellInTheDirectoryAndReportsItsStatus) {
 }
 
 TEST(PosixProgramRunner, StartsTheMenuProgramInTheDirectory) {
-  testing::TempDir programs;
+  test_support::TempDir programs;
   programs.write_file("menu", "#!/bin/sh\npwd > where\nexit 7\n");
   fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
                   fs::perm_options::add);
-  testing::TempDir directory;
+  test_support::TempDir directory;
   PosixProgramRunner runner(programs.path() / "menu", "nowhere");
   EXPECT_EQ(runner.run_menu(directory.path()), 7);
   EXPECT_EQ(directory.read_file("where"),
@@ -82,7 +82,7 @@ TEST(PosixProgramRunner, GivesKorvaItsOwnSignalActionsBackAfterAChild) {
   const DefaultSignalActions default_actions;
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
-  testing::TempDir directory;
+  test_support::TempDir directory;
   PosixProgramRunner runner(std::nullopt, "nowhere");
   runner.run_shell("true", directory.path());
   struct sigaction after {};
@@ -140,7 +140,7 @@ std::string signal_korva_and_wait(const char* signal_name, pid_t korva) {
 }
 
 // The file a process that outlives korva may still be writing.
-std::string read_when_there(const testing::TempDir& directory,
+std::string read_when_there(const test_support::TempDir& directory,
                             std::string_view name) {
   for (int tries = 0; tries < 200 && directory.read_file(name).empty();
        ++tries) {
@@ -172,8 +172,8 @@ TEST(PosixProgramRunner, PassesAnEndingSignalOnAndThenEndsByIt) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    testing::TempDir programs;
-    testing::TempDir directory;
+    test_support::TempDir programs;
+    test_support::TempDir directory;
     const auto korva = [&] {
       const std::string script = signal_korva_and_wait(c.signal_name, getpid());
       if (c.is_menu) {

@@ -70,7 +70,7 @@ std::string read_bytes(const fs::path& path) {
 }
 
 TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
-  testing::TempDir parent;
+  test_support::TempDir parent;
   const fs::path directory = parent.path() / "new" / "menu";
   std::ostringstream out;
   std::ostringstream errors;
@@ -105,7 +105,7 @@ TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir parent;
+    test_support::TempDir parent;
     const std::string name = (parent.path() / c.name).string();
     std::ostringstream out;
     std::ostringstream errors;
@@ -122,7 +122,7 @@ TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
 TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
   for (const char* name : {"A", "J", "KORVA.HLP"}) {
     SCOPED_TRACE(name);
-    testing::TempDir directory;
+    test_support::TempDir directory;
     directory.write_file(name, "mine");
     std::ostringstream out;
     std::ostringstream errors;
@@ -138,7 +138,7 @@ TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
 }
 
 TEST(InitMenu, RefusesAFileWhereTheDirectoryShouldBe) {
-  testing::TempDir parent;
+  test_support::TempDir parent;
   parent.write_file("plain", "");
   std::ostringstream out;
   std::ostringstream errors;
@@ -167,7 +167,7 @@ class FileSizeLimit {
 };
 
 TEST(InitMenu, TakesBackWhatItWroteWhenAFileCannotBeWrittenWhole) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   std::ostringstream out;
   std::ostringstream errors;
   {

@@ -53,7 +53,7 @@ void script_menu(RecordingRunner& runner, std::vector<MenuStep> steps) {
 }
 
 TEST(RunWrapper, RunsTheCommandAndStartsTheMenuAgainUntilExit) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   RecordingRunner runner;
   script_menu(runner, {{kRunForm, 0}, {kExitForm, 0}});
   std::ostringstream errors;
@@ -73,7 +73,7 @@ TEST(RunWrapper, AFailedMenuLeavesTheOldBatchFileAlone) {
   // command again after every failed start.
   for (const int exit_code : {255, 1, 130}) {
     SCOPED_TRACE(exit_code);
-    testing::TempDir directory;
+    test_support::TempDir directory;
     directory.write_file("0Z.BAT", kRunForm);
     RecordingRunner runner;
     script_menu(runner, {{"", exit_code}});
@@ -84,7 +84,7 @@ TEST(RunWrapper, AFailedMenuLeavesTheOldBatchFileAlone) {
 }
 
 TEST(RunWrapper, AMenuThatLeavesNoBatchFileEndsKorvaWithAMessage) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   RecordingRunner runner;
   script_menu(runner, {{"", 0}});
   std::ostringstream errors;
@@ -112,7 +112,7 @@ TEST(RunWrapper, CarriesOutOnlyABatchFileThatTheMenuCouldHaveWritten) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir directory;
+    test_support::TempDir directory;
     RecordingRunner runner;
     runner.menu = [&](const std::filesystem::path& dir) {
       put_file(dir / c.file_name, c.bytes);
@@ -136,7 +136,7 @@ TEST(RunWrapper, AThousandRoundTripsStartEveryMenuAtTheSameDepth) {
   // A new run of the menu is a turn of the loop: were it a nested call, each
   // start would sit deeper on the stack than the one before.
   constexpr int kRoundTrips = 1000;
-  testing::TempDir directory;
+  test_support::TempDir directory;
   RecordingRunner runner;
   std::vector<const void*> frames;
   runner.menu = [&](const std::filesystem::path& dir) {
@@ -164,7 +164,7 @@ struct CommandLineCase {
 };
 
 TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   directory.write_file("plain", "");
   const std::string dir = directory.path().string();
   const CommandLineCase kCases[] = {
@@ -179,7 +179,7 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
       {{""}, 2, "the DIRECTORY is an empty name"},
   };
   for (const CommandLineCase& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
     RecordingRunner runner;
     std::ostringstream out;
     std::ostringstream errors;
@@ -201,7 +201,7 @@ TEST(KorvaMain, AnswersHelpAndVersionWithoutStartingTheMenu) {
       {{"-V"}, 0, "korva 1."},
   };
   for (const CommandLineCase& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
     RecordingRunner runner;
     std::ostringstream out;
     std::ostringstream errors;
@@ -213,13 +213,13 @@ TEST(KorvaMain, AnswersHelpAndVersionWithoutStartingTheMenu) {
 }
 
 TEST(KorvaMain, StartsTheMenuInTheGivenDirectory) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   std::filesystem::create_directory(directory.path() / "-odd");
   const std::string dir = directory.path().string();
   const std::vector<std::vector<std::string>> kArgumentLists = {
       {dir}, {"--", dir + "/-odd"}};
   for (const auto& arguments : kArgumentLists) {
-    SCOPED_TRACE(::testing::PrintToString(arguments));
+    SCOPED_TRACE(testing::PrintToString(arguments));
     RecordingRunner runner;
     std::filesystem::path started_in;
     runner.menu = [&](const std::filesystem::path& where) {

@@ -9,8 +9,8 @@
 namespace korva::menu_testing {
 namespace {
 
-using testing::matches_golden;
-using testing::TempDir;
+using test_support::matches_golden;
+using test_support::TempDir;
 
 TEST(ChangeEntry, Scenarios) {
   const std::string kLong = "A description longer than thirty-six characters";

@@ -11,8 +11,8 @@
 namespace korva::menu_testing {
 namespace {
 
-using testing::matches_golden;
-using testing::TempDir;
+using test_support::matches_golden;
+using test_support::TempDir;
 
 // Entry C's row as shown: letter, blanks, 36 + " | " + 36 characters.
 std::string entry_c_row(std::string_view desc, std::string_view cmd) {

@@ -29,7 +29,7 @@ TEST(HandOffContract, TheMenuWritesWhatTheContractBuilds) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.script);
-    testing::TempDir dir;
+    test_support::TempDir dir;
     write_standard_entries(dir);
     const Outcome outcome = run_menu_in(dir, c.script);
     EXPECT_EQ(outcome.exit_code, 0);

@@ -11,8 +11,8 @@
 namespace korva::menu_testing {
 namespace {
 
-using testing::matches_golden;
-using testing::TempDir;
+using test_support::matches_golden;
+using test_support::TempDir;
 
 // Bytes of a 300-byte 0Z.BAT left by something else.
 std::string foreign_batch_file() {

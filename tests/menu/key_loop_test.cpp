@@ -9,8 +9,8 @@
 namespace korva::menu_testing {
 namespace {
 
-using testing::matches_golden;
-using testing::TempDir;
+using test_support::matches_golden;
+using test_support::TempDir;
 
 Outcome run_standard(std::string_view script) {
   TempDir dir;

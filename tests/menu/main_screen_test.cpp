@@ -8,8 +8,8 @@
 namespace korva::menu_testing {
 namespace {
 
-using testing::matches_golden;
-using testing::TempDir;
+using test_support::matches_golden;
+using test_support::TempDir;
 
 TEST(MainScreen, StartUpDrawsTheWholeScreenAndWaitsAtThePrompt) {
   TempDir dir;

@@ -115,7 +115,7 @@ enum class DiskFault { kNone, kRefuseCreate, kFailFirstBlockWrite };
 using Files = std::map<std::string, std::string>;
 
 // Every regular file of the directory with its exact bytes.
-inline Files files_in(const testing::TempDir& dir) {
+inline Files files_in(const test_support::TempDir& dir) {
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
@@ -153,7 +153,8 @@ struct RunOptions {
   std::function<void(int wait)> on_wait;
 };
 
-inline Outcome run_menu_in(const testing::TempDir& dir, std::string_view script,
+inline Outcome run_menu_in(const test_support::TempDir& dir,
+                           std::string_view script,
                            const RunOptions& options = {}) {
   platform::HostDisk host(dir.path());
   platform::FaultyDisk faulty(host);
@@ -243,7 +244,7 @@ inline std::string standard_entry_file(const EntryText& entry) {
   return crlf_lines(entry.desc, entry.cmd);
 }
 
-inline void write_standard_entries(const testing::TempDir& dir) {
+inline void write_standard_entries(const test_support::TempDir& dir) {
   for (const EntryText& entry : kEntries) {
     dir.write_file(entry.letter, standard_entry_file(entry));
   }

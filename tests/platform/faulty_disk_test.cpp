@@ -13,7 +13,7 @@
 namespace korva::platform {
 namespace {
 
-using korva::testing::TempDir;
+using korva::test_support::TempDir;
 
 Block block_of(char c) {
   Block block;

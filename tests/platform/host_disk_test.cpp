@@ -27,7 +27,7 @@ namespace korva::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using korva::testing::TempDir;
+using korva::test_support::TempDir;
 
 // A FileName exactly as given, without the upper-casing of file_name(), so
 // that a test can hand the disk names that no caller should build.
@@ -337,7 +337,7 @@ TEST(HostDiskBlocks, ShortLastBlockIsFilledWithEndOfFileMarks) {
       {300, 0xFFFFFFFF, std::nullopt},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::Message()
+    SCOPED_TRACE(testing::Message()
                  << c.file_size << " bytes, block " << c.block_index);
     std::string bytes(c.file_size, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -22,7 +22,7 @@ struct Rig {
     return {console.output().begin(), console.output().end()};
   }
 
-  testing::TempDir dir;
+  test_support::TempDir dir;
   platform::HostDisk host_disk{dir.path()};
   platform::FaultyDisk disk{host_disk};
   platform::ScriptedConsole console;

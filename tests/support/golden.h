@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace korva::testing {
+namespace korva::test_support {
 
 // `relative_path` is relative to the tests/ folder of the source tree.
-::testing::AssertionResult matches_golden(std::string_view relative_path,
-                                          const std::string& actual);
+testing::AssertionResult matches_golden(std::string_view relative_path,
+                                        const std::string& actual);
 
-}  // namespace korva::testing
+}  // namespace korva::test_support

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace korva::testing {
+namespace korva::test_support {
 
 TempDir::TempDir() {
   std::string pattern =
@@ -37,4 +37,4 @@ bool TempDir::exists(std::string_view name) const {
   return std::filesystem::exists(path_ / name);
 }
 
-}  // namespace korva::testing
+}  // namespace korva::test_support

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korva::testing {
+namespace korva::test_support {
 
 class TempDir {
  public:
@@ -26,4 +26,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace korva::testing
+}  // namespace korva::test_support
