@@ -2,6 +2,7 @@
 // a few cursor moves by their length, and SGR colours for attributes.
 #include "platform/screen_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -197,15 +198,22 @@ std::string render_full(const TextScreen& wanted, GlyphSet glyphs) {
 }
 
 std::string render_size_notice(int columns, int rows) {
-  std::string notice = "Korva needs " + std::to_string(kColumns) + " x " +
-                       std::to_string(kRows) + "; this terminal is " +
-                       std::to_string(columns) + " x " + std::to_string(rows) +
-                       ".";
-  // One line only: a notice wider than the terminal would wrap.
-  if (columns > 1 && notice.size() > static_cast<std::size_t>(columns - 1)) {
-    notice.resize(columns - 1);
+  const std::string lines[] = {
+      "Korva needs " + std::to_string(kColumns) + " x " +
+          std::to_string(kRows) + "; this terminal is " +
+          std::to_string(columns) + " x " + std::to_string(rows) + ".",
+      "Keys are ignored until it is " + std::to_string(kColumns) + " x " +
+          std::to_string(kRows) + " or larger."};
+  std::string notice(kClearScreen);
+  for (int row = 0; row < std::min(rows, 2); ++row) {
+    std::string line = lines[row];
+    // A line wider than the terminal would wrap.
+    if (columns > 1 && line.size() > static_cast<std::size_t>(columns - 1)) {
+      line.resize(columns - 1);
+    }
+    notice += (row > 0 ? "\r\n" : "") + line;
   }
-  return std::string(kClearScreen) + notice;
+  return notice;
 }
 
 }  // namespace korva::platform

@@ -24,8 +24,9 @@ std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
 // corner: for the first frame and after the terminal was resized.
 std::string render_full(const TextScreen& wanted, GlyphSet glyphs);
 
-// Clears the terminal and says, on one line, that it is too small
-// (`columns` x `rows`) for the 80 x 25 screen.
+// Clears the terminal and says, on a line each, that it is too small
+// (`columns` x `rows`) for the 80 x 25 screen and that keys are ignored
+// meanwhile.
 std::string render_size_notice(int columns, int rows);
 
 }  // namespace korva::platform

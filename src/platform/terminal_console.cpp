@@ -151,6 +151,7 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
   if (has_ended()) {
     return std::nullopt;
   }
+  drop_keys_while_too_small();
   return decoder_.take_key_byte();
 }
 
@@ -161,12 +162,25 @@ void TerminalConsole::wait_for_key() {
       return;
     }
     flush();
+    drop_keys_while_too_small();
     if (decoder_.has_key_bytes() || has_ended()) {
       return;
     }
     block_for_input();
+    act_on_signals();
+    drop_keys_while_too_small();
     if (decoder_.has_key_bytes()) {
       return;
+    }
+  }
+}
+
+void TerminalConsole::drop_keys_while_too_small() {
+  // What the program would do with a key is not on the screen while only the
+  // size notice shows: such keys are dropped, as typed-ahead keys are while
+  // the screen is written, and the program waits on unchanged.
+  if (columns_ < kColumns || rows_ < kRows) {
+    while (decoder_.take_key_byte()) {
     }
   }
 }

@@ -63,6 +63,7 @@ class TerminalConsole final : public Console {
   void read_input(short events);
   void note_time_passed();
   void update_size();
+  void drop_keys_while_too_small();
 
   // Declared first so that it goes last, after the modes are back.
   SignalGuard signals_;

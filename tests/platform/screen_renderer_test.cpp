@@ -109,12 +109,16 @@ TEST(ScreenRenderer, DrawsAFullFrameOnAClearedTerminal) {
             "\x1b[0m\x1b[H\x1b[2J\nHi\x1b[25;80H");
 }
 
-TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmall) {
-  EXPECT_EQ(
-      render_size_notice(60, 20),
-      "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 60 x 20.");
+TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmallAndThatKeysAreIgnored) {
+  EXPECT_EQ(render_size_notice(60, 20),
+            "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 60 x "
+            "20.\r\nKeys are ignored until it is 80 x 25 or larger.");
+  // Each line cut to fit, never wrapped; a one-row terminal gets the first.
   EXPECT_EQ(render_size_notice(20, 5),
-            "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25");
+            "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25\r\nKeys are ignored un");
+  EXPECT_EQ(
+      render_size_notice(100, 1),
+      "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 100 x 1.");
 }
 
 // Just enough of a terminal to play the renderer's output: cursor moves,
