@@ -36,6 +36,7 @@ bool is_option(std::string_view argument) {
 CommandLine parse_command_line(std::span<const std::string> arguments) {
   std::vector<std::string> operands;
   bool is_init = false;
+  bool is_locked = false;
   bool are_options_over = false;
   std::string init_directory;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -48,7 +49,8 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
       are_options_over = true;
       continue;
     }
-    bool is_flag = false;
+    bool is_flag = argument == "--locked";
+    is_locked = is_locked || is_flag;
     for (const Flag& flag : kFlags) {
       if (argument == flag.spelling) {
         return {flag.action, {}, {}};
@@ -74,6 +76,9 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
     }
   }
   if (is_init) {
+    if (is_locked) {
+      return usage_error("--locked is for running a menu, not for --init");
+    }
     if (!operands.empty()) {
       return usage_error("--init takes one DIRECTORY, and nothing else");
     }
@@ -85,11 +90,14 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
   if (!operands.empty() && operands[0].empty()) {
     return usage_error("the DIRECTORY is an empty name");
   }
-  return {Action::kRun, operands.empty() ? std::string() : operands[0], {}};
+  return {Action::kRun,
+          operands.empty() ? std::string() : operands[0],
+          {},
+          is_locked};
 }
 
 std::string usage_text() {
-  return R"(Usage: korva [DIRECTORY]
+  return R"(Usage: korva [--locked] [DIRECTORY]
        korva --init DIRECTORY
 Start the menu of the entry files A to J in DIRECTORY (default: the current
 directory), and carry out what the menu hands back in 0Z.BAT: run the chosen
@@ -98,6 +106,9 @@ entry's command and come back, show the help and come back, or leave.
   --init DIRECTORY  make a ready menu in DIRECTORY (created if needed): the
                     ten entry files A to J and the help text KORVA.HLP;
                     an existing file is never overwritten
+  --locked          a locked menu: F3 and = do nothing, so nobody changes
+                    the entries (a menu whose entry files or directory the
+                    user cannot write is locked without it)
   -h, --help        show this help and exit
   -V, --version     show the version and exit
 

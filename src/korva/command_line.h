@@ -11,8 +11,9 @@ enum class Action { kRun, kInit, kHelp, kVersion, kUsageError };
 
 struct CommandLine {
   Action action = Action::kRun;
-  std::string directory;  // kRun, kInit; empty for kRun means "."
-  std::string error;      // kUsageError: the message, without "korva: "
+  std::string directory;   // kRun, kInit; empty for kRun means "."
+  std::string error;       // kUsageError: the message, without "korva: "
+  bool is_locked = false;  // kRun: --locked
 };
 
 CommandLine parse_command_line(std::span<const std::string> arguments);

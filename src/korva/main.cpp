@@ -1,5 +1,6 @@
 // korva: builds the real runner around the menu program found beside this
-// executable or where it is installed, and hands over to korva_main.
+// executable or where it is installed, and hands over to korva_main; a
+// signal that ends korva does so once korva_main has let go of everything.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -21,5 +22,11 @@ int main(int argc, char** argv) {
   korva::wrapper::PosixProgramRunner runner(
       korva::wrapper::find_menu_program(candidates),
       korva::wrapper::describe_candidates(candidates));
-  return korva::wrapper::korva_main(arguments, runner, std::cout, std::cerr);
+  try {
+    return korva::wrapper::korva_main(arguments, runner, std::cout, std::cerr);
+  } catch (const korva::wrapper::EndedBySignal& ended) {
+    // Everything korva held (the hand-off directory, its lock) is let go.
+    std::cout.flush();
+    korva::wrapper::PosixProgramRunner::end_by_signal(ended.number);
+  }
 }

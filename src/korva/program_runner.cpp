@@ -15,11 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace korva::wrapper {
+#include "platform/hand_off_contract.h"
 
-struct PosixProgramRunner::TerminalMode {
-  termios mode;
-};
+namespace korva::wrapper {
 
 namespace {
 
@@ -40,11 +38,12 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-// Signals that end korva from outside. While a child runs or a key is
-// awaited, korva holds them back and takes them from a signalfd instead, so
-// that it can pass them on to the child, wait for it and put the terminal
-// back before it ends: dying at once would leave the child running on the
-// terminal and the terminal in the child's raw mode.
+// Signals that end korva from outside. The runner holds them back for as
+// long as it lives, and while a child runs or a key is awaited takes them
+// from a signalfd, so that it can pass them on to the child, wait for it and
+// put the terminal back before korva ends: dying at once would leave the
+// child running on the terminal, the terminal in the child's raw mode and
+// the hand-off directory behind.
 class HeldSignals {
  public:
   explicit HeldSignals(std::initializer_list<int> numbers) {
@@ -55,8 +54,8 @@ class HeldSignals {
     sigprocmask(SIG_BLOCK, &held_, &mask_before_);
     fd_ = signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK);
   }
-  // A signal still held then takes its own action, after the caller has put
-  // the terminal back.
+  // A signal that arrived and was not taken stays pending: the runner's
+  // ending signals for the next wait, any other one takes its own action now.
   ~HeldSignals() {
     if (fd_ >= 0) {
       close(fd_);
@@ -67,8 +66,6 @@ class HeldSignals {
   HeldSignals& operator=(const HeldSignals&) = delete;
 
   int fd() const { return fd_; }
-  // The signal mask korva had before; a child gets it back before exec.
-  const sigset_t& mask_before() const { return mask_before_; }
 
   // The next held signal that has arrived, or 0 when none waits.
   int take() {
@@ -85,132 +82,214 @@ class HeldSignals {
   int fd_ = -1;
 };
 
-// Lets a signal that was held back do what it would have done at once: with
-// its default action, end korva.
-void end_by_signal(int number) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-  raise(number);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, number);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+// SIGTTOU held back for a moment: a process outside the terminal's
+// foreground group may then hand the terminal on, as a shell does.
+class TerminalHandOver {
+ public:
+  TerminalHandOver() {
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &just_this, &mask_before_);
+  }
+  ~TerminalHandOver() { sigprocmask(SIG_SETMASK, &mask_before_, nullptr); }
+  TerminalHandOver(const TerminalHandOver&) = delete;
+  TerminalHandOver& operator=(const TerminalHandOver&) = delete;
+
+ private:
+  sigset_t mask_before_{};
+};
+
+// Makes `group` the terminal's foreground group; nothing without a terminal.
+void give_terminal(int terminal, pid_t group) {
+  if (terminal >= 0) {
+    const TerminalHandOver hand_over;
+    tcsetpgrp(terminal, group);
+  }
 }
 
-// The child's side of a start: its own signal dispositions and mask back,
-// the directory, then the program. Only returns by ending the child.
-[[noreturn]] void become_child(const std::vector<char*>& argv,
-                               const std::string& directory,
-                               const struct sigaction& old_interrupt,
-                               const struct sigaction& old_quit,
-                               const sigset_t& old_mask) {
-  sigaction(SIGINT, &old_interrupt, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  if (chdir(directory.c_str()) != 0) {
-    const std::string message =
-        "korva: cannot enter " + directory + ": " + std::strerror(errno) + "\n";
+// How a child is started: its program, its environment and what it gets
+// back of korva's own state before exec.
+struct ChildStart {
+  std::vector<char*> argv;
+  std::vector<char*> envp;  // empty: korva's own environment
+  std::string directory;
+  bool is_job = false;
+  int terminal = -1;  // the terminal a job is given, or -1
+  struct sigaction old_interrupt {};
+  struct sigaction old_quit {};
+  sigset_t mask{};
+};
+
+// The child's side of a start: a job's own process group and the terminal,
+// its signal dispositions and mask back, the directory, then the program.
+// Only returns by ending the child.
+[[noreturn]] void become_child(const ChildStart& start) {
+  if (start.is_job) {
+    setpgid(0, 0);
+    give_terminal(start.terminal, getpid());
+  }
+  sigaction(SIGINT, &start.old_interrupt, nullptr);
+  sigaction(SIGQUIT, &start.old_quit, nullptr);
+  sigprocmask(SIG_SETMASK, &start.mask, nullptr);
+  if (chdir(start.directory.c_str()) != 0) {
+    const std::string message = "korva: cannot enter " + start.directory +
+                                ": " + std::strerror(errno) + "\n";
     write_all(STDERR_FILENO, message);
     _exit(kCannotEnterDirectory);
   }
-  execv(argv[0], argv.data());
-  const std::string message = std::string("korva: cannot start ") + argv[0] +
-                              ": " + std::strerror(errno) + "\n";
+  if (start.envp.empty()) {
+    execv(start.argv[0], start.argv.data());
+  } else {
+    execve(start.argv[0], start.argv.data(), start.envp.data());
+  }
+  const std::string message = std::string("korva: cannot start ") +
+                              start.argv[0] + ": " + std::strerror(errno) +
+                              "\n";
   write_all(STDERR_FILENO, message);
   _exit(kCannotStart);
 }
 
-// Passes an ending signal on to the child. When korva leads its process
-// group, the group is korva's own job, and the signal goes to all of it, so
-// that it also reaches the programs of a command line: the shell that waits
-// for them would end, and leave them running on the terminal. Otherwise the
-// group holds whoever started korva too, and only the child is told.
-void pass_on(int number, pid_t child) {
-  kill(getpgrp() == getpid() ? 0 : child, number);
+// Passes an ending signal on to the child. A job gets it in its whole group,
+// so that it also reaches the programs of a command line (the shell that
+// waits for them would end and leave them running on the terminal), and is
+// continued should it be stopped. The menu runs in korva's group: when korva
+// leads it, the group is korva's own job and gets the signal; otherwise the
+// group holds whoever started korva too, and only the menu is told.
+void pass_on(int number, pid_t child, bool is_job) {
+  if (is_job) {
+    kill(-child, number);
+    kill(-child, SIGCONT);
+  } else {
+    kill(getpgrp() == getpid() ? 0 : child, number);
+  }
 }
 
-// Waits for the child `pid`, passing on to it each ending signal that korva
-// receives meanwhile (once: korva's own copy of one sent to its group comes
-// back); the last such signal goes to `ending_signal`.
-int wait_for_child(pid_t pid, HeldSignals& held, int& ending_signal) {
-  // Without a signalfd, nothing would wake the wait: block in waitpid.
-  const int options = held.fd() < 0 ? 0 : WNOHANG;
-  sigset_t passed_on;
-  sigemptyset(&passed_on);
-  for (;;) {
-    int status = 0;
-    const pid_t waited = waitpid(pid, &status, options);
-    if (waited == pid && WIFEXITED(status)) {
-      return WEXITSTATUS(status);
+}  // namespace
+
+struct PosixProgramRunner::Host {
+  std::optional<termios> normal_mode;  // nothing without a terminal
+  int terminal = -1;  // the terminal korva hands to its jobs, or -1
+  pid_t korva_group = 0;
+  bool is_background = false;
+  sigset_t mask_at_start{};  // what every child gets back
+
+  // Takes the terminal back from a job that has stopped, stops korva as a
+  // whole as a job-control shell's job stops, and once korva goes on (or at
+  // once, where nothing can stop it: no job control above it) gives the
+  // terminal back to the job and continues it.
+  void on_job_stopped(pid_t job) {
+    termios job_mode{};
+    const bool has_job_mode =
+        terminal >= 0 && tcgetattr(terminal, &job_mode) == 0;
+    give_terminal(terminal, korva_group);
+    restore_terminal_mode();
+    struct sigaction stop_action {};
+    sigaction(SIGTSTP, nullptr, &stop_action);
+    if (stop_action.sa_handler == SIG_DFL) {
+      // The kernel drops it where korva's group is orphaned: no shell would
+      // ever continue it.
+      kill(0, SIGTSTP);
     }
-    if (waited == pid && WIFSIGNALED(status)) {
-      return 128 + WTERMSIG(status);
+    give_terminal(terminal, job);
+    if (has_job_mode) {
+      const TerminalHandOver hand_over;
+      tcsetattr(terminal, TCSADRAIN, &job_mode);
     }
-    if (waited < 0 && errno != EINTR) {
-      return kCannotStart;
+    kill(-job, SIGCONT);
+  }
+
+  void restore_terminal_mode() {
+    if (normal_mode) {
+      const TerminalHandOver hand_over;
+      tcsetattr(STDIN_FILENO, TCSANOW, &*normal_mode);
     }
-    pollfd signals{held.fd(), POLLIN, 0};
-    if (poll(&signals, 1, -1) < 0 && errno != EINTR) {
-      return kCannotStart;
-    }
-    for (int number = held.take(); number != 0; number = held.take()) {
-      if (number == SIGCHLD || sigismember(&passed_on, number) == 1) {
+  }
+
+  // Waits for the child `pid`, passing on to it each ending signal that
+  // korva receives meanwhile (once: korva's own copy of one sent to its group
+  // comes back); the last such signal goes to `ending_signal`.
+  int wait_for_child(pid_t pid, bool is_job, HeldSignals& held,
+                     int& ending_signal) {
+    // Without a signalfd, nothing would wake the wait: block in waitpid.
+    const int options =
+        (held.fd() < 0 ? 0 : WNOHANG) | (is_job ? WUNTRACED : 0);
+    sigset_t passed_on;
+    sigemptyset(&passed_on);
+    for (;;) {
+      int status = 0;
+      const pid_t waited = waitpid(pid, &status, options);
+      if (waited == pid && WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+      }
+      if (waited == pid && WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
+      }
+      if (waited == pid && WIFSTOPPED(status)) {
+        on_job_stopped(pid);
         continue;
       }
-      ending_signal = number;
-      sigaddset(&passed_on, number);
-      pass_on(number, pid);
+      if (waited < 0 && errno != EINTR) {
+        return kCannotStart;
+      }
+      pollfd signals{held.fd(), POLLIN, 0};
+      if (poll(&signals, 1, -1) < 0 && errno != EINTR) {
+        return kCannotStart;
+      }
+      for (int number = held.take(); number != 0; number = held.take()) {
+        if (number == SIGCHLD || sigismember(&passed_on, number) == 1) {
+          continue;
+        }
+        ending_signal = number;
+        sigaddset(&passed_on, number);
+        pass_on(number, pid, is_job);
+      }
     }
   }
-}
 
-// Runs `program` with `arguments` in `directory` and waits for it. A child
-// killed by a signal gives 128 + the signal's number, as the shell reports it.
-int run_child(const std::vector<std::string>& arguments,
-              const std::filesystem::path& directory, HeldSignals& held,
-              int& ending_signal) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  const std::string directory_name = directory.string();
+  // Runs `start` and waits for it. A child killed by a signal gives 128 +
+  // the signal's number, as the shell reports it.
+  int run_child(ChildStart& start, HeldSignals& held, int& ending_signal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &start.old_interrupt);
+    sigaction(SIGQUIT, &ignore, &start.old_quit);
+    // An ignored SIGCHLD would never tell the wait that the child has ended.
+    struct sigaction report_child {};
+    report_child.sa_handler = SIG_DFL;
+    sigemptyset(&report_child.sa_mask);
+    struct sigaction old_child {};
+    sigaction(SIGCHLD, &report_child, &old_child);
+    start.mask = mask_at_start;
+    start.terminal = terminal;
 
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction old_interrupt {};
-  struct sigaction old_quit {};
-  sigaction(SIGINT, &ignore, &old_interrupt);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  // An ignored SIGCHLD would never tell the wait that the child has ended.
-  struct sigaction report_child {};
-  report_child.sa_handler = SIG_DFL;
-  sigemptyset(&report_child.sa_mask);
-  struct sigaction old_child {};
-  sigaction(SIGCHLD, &report_child, &old_child);
+    int exit_code = kCannotStart;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      sigaction(SIGCHLD, &old_child, nullptr);
+      become_child(start);
+    }
+    if (pid < 0) {
+      write_all(STDERR_FILENO, std::string("korva: cannot start a process: ") +
+                                   std::strerror(errno) + "\n");
+    } else {
+      if (start.is_job) {
+        // Both sides set the group, so that neither waits for the other.
+        setpgid(pid, pid);
+        give_terminal(terminal, pid);
+      }
+      exit_code = wait_for_child(pid, start.is_job, held, ending_signal);
+    }
 
-  int exit_code = kCannotStart;
-  const pid_t pid = fork();
-  if (pid == 0) {
     sigaction(SIGCHLD, &old_child, nullptr);
-    become_child(argv, directory_name, old_interrupt, old_quit,
-                 held.mask_before());
+    sigaction(SIGINT, &start.old_interrupt, nullptr);
+    sigaction(SIGQUIT, &start.old_quit, nullptr);
+    return exit_code;
   }
-  if (pid < 0) {
-    write_all(STDERR_FILENO, std::string("korva: cannot start a process: ") +
-                                 std::strerror(errno) + "\n");
-  } else {
-    exit_code = wait_for_child(pid, held, ending_signal);
-  }
+};
 
-  sigaction(SIGCHLD, &old_child, nullptr);
-  sigaction(SIGINT, &old_interrupt, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  return exit_code;
-}
+namespace {
 
 // Raw mode for one key: no line buffering, no echo, Ctrl-C is a key like any
 // other. Restores the mode it found on every way out.
@@ -287,39 +366,116 @@ PosixProgramRunner::PosixProgramRunner(
     std::optional<std::filesystem::path> menu_program,
     std::string places_searched)
     : menu_program_(std::move(menu_program)),
-      places_searched_(std::move(places_searched)) {
+      places_searched_(std::move(places_searched)),
+      host_(std::make_unique<Host>()) {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ending, &host_->mask_at_start);
   termios mode{};
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode) == 0) {
-    normal_mode_ = std::make_unique<TerminalMode>(TerminalMode{mode});
+    host_->normal_mode = mode;
+    // Only korva's controlling terminal has a foreground group to hand on.
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    host_->korva_group = getpgrp();
+    if (foreground == host_->korva_group) {
+      host_->terminal = STDIN_FILENO;
+    } else if (foreground > 0) {
+      host_->is_background = true;
+    }
   }
 }
 
-PosixProgramRunner::~PosixProgramRunner() = default;
+// An ending signal that came after the last wait takes its action now, once
+// everything korva held has been let go.
+PosixProgramRunner::~PosixProgramRunner() {
+  sigprocmask(SIG_SETMASK, &host_->mask_at_start, nullptr);
+}
 
-int PosixProgramRunner::run_menu(const std::filesystem::path& directory) {
+void PosixProgramRunner::end_by_signal(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  raise(number);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  _exit(128 + number);  // a signal that does not end a process
+}
+
+int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
+                                 const MenuSettings& settings) {
   if (!menu_program_) {
     write_all(STDERR_FILENO,
               "korva: cannot find the menu program; looked for " +
                   places_searched_ + "\n");
     return kCannotStart;
   }
-  return run_and_wait({menu_program_->string()}, directory);
+  // korva's environment without what it tells the menu, then what it tells
+  // this time.
+  const std::string hand_off_prefix =
+      std::string(hand_off::kHandOffDirectoryVariable) + "=";
+  const std::string locked_prefix =
+      std::string(hand_off::kLockedVariable) + "=";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with(hand_off_prefix) &&
+        !text.starts_with(locked_prefix)) {
+      environment.emplace_back(text);
+    }
+  }
+  if (settings.hand_off_directory) {
+    environment.push_back(hand_off_prefix +
+                          settings.hand_off_directory->string());
+  }
+  if (settings.is_locked) {
+    environment.push_back(locked_prefix + "1");
+  }
+  return run_and_wait({menu_program_->string()}, directory, false,
+                      &environment);
 }
 
 int PosixProgramRunner::run_shell(std::string_view command_line,
                                   const std::filesystem::path& directory) {
   restore_terminal_mode();
-  return run_and_wait({"/bin/sh", "-c", std::string(command_line)}, directory);
+  return run_and_wait({"/bin/sh", "-c", std::string(command_line)}, directory,
+                      true, nullptr);
 }
 
-int PosixProgramRunner::run_and_wait(const std::vector<std::string>& arguments,
-                                     const std::filesystem::path& directory) {
-  HeldSignals held({SIGTERM, SIGHUP, SIGCHLD});
+int PosixProgramRunner::run_and_wait(
+    const std::vector<std::string>& arguments,
+    const std::filesystem::path& directory, bool is_job,
+    const std::vector<std::string>* environment) {
+  ChildStart start;
+  for (const std::string& argument : arguments) {
+    start.argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  start.argv.push_back(nullptr);
+  if (environment != nullptr) {
+    for (const std::string& entry : *environment) {
+      start.envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    start.envp.push_back(nullptr);
+  }
+  start.directory = directory.string();
+  start.is_job = is_job;
+
   int ending_signal = 0;
-  const int exit_code = run_child(arguments, directory, held, ending_signal);
-  restore_terminal_mode();
+  int exit_code = 0;
+  {
+    HeldSignals held({SIGTERM, SIGHUP, SIGCHLD});
+    exit_code = host_->run_child(start, held, ending_signal);
+    if (is_job) {
+      give_terminal(host_->terminal, host_->korva_group);
+    }
+    restore_terminal_mode();
+  }
   if (ending_signal != 0) {
-    end_by_signal(ending_signal);
+    throw EndedBySignal{ending_signal};
   }
   return exit_code;
 }
@@ -337,9 +493,9 @@ void PosixProgramRunner::clear_screen() {
 void PosixProgramRunner::wait_for_key() {
   // Outside raw mode Ctrl-C would be a signal; in it, these come only from
   // another process, and must not leave the terminal raw.
-  HeldSignals held({SIGTERM, SIGHUP, SIGINT, SIGQUIT});
   int ending_signal = 0;
   {
+    HeldSignals held({SIGTERM, SIGHUP, SIGINT, SIGQUIT});
     RawModeForOneKey raw_mode;
     if (!raw_mode.is_raw()) {
       return;
@@ -347,14 +503,16 @@ void PosixProgramRunner::wait_for_key() {
     ending_signal = wait_for_key_or_signal(held);
   }
   if (ending_signal != 0) {
-    end_by_signal(ending_signal);
+    throw EndedBySignal{ending_signal};
   }
 }
 
+bool PosixProgramRunner::is_background_job() const {
+  return host_->is_background;
+}
+
 void PosixProgramRunner::restore_terminal_mode() {
-  if (normal_mode_) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &normal_mode_->mode);
-  }
+  host_->restore_terminal_mode();
 }
 
 }  // namespace korva::wrapper

@@ -12,14 +12,26 @@
 
 namespace korva::wrapper {
 
+// What korva tells the menu through its environment.
+struct MenuSettings {
+  // Where the menu writes 0Z.BAT when not in its own directory: a directory
+  // of this run of korva's own.
+  std::optional<std::filesystem::path> hand_off_directory;
+  // F3 and "=" do nothing: the user cannot change the entries.
+  bool is_locked = false;
+  friend bool operator==(const MenuSettings&, const MenuSettings&) = default;
+};
+
 class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
 
   // Starts the menu program in `directory` and waits for it; its exit code.
-  virtual int run_menu(const std::filesystem::path& directory) = 0;
-  // Runs `command_line` through /bin/sh -c in `directory`, with the terminal
-  // in its normal mode and the standard streams inherited; its exit status.
+  virtual int run_menu(const std::filesystem::path& directory,
+                       const MenuSettings& settings) = 0;
+  // Runs `command_line` through /bin/sh -c in `directory` as a job of its
+  // own, with the terminal in its normal mode and the standard streams
+  // inherited; its exit status.
   virtual int run_shell(std::string_view command_line,
                         const std::filesystem::path& directory) = 0;
 
@@ -29,13 +41,30 @@ class ProgramRunner {
   virtual void clear_screen() = 0;
   // Waits for one key; goes on at once when there is no terminal to read.
   virtual void wait_for_key() = 0;
+
+  // True when korva was started in the background of its terminal (with
+  // "&"): the terminal belongs to another job, and the menu cannot have it.
+  virtual bool is_background_job() const = 0;
 };
 
-// The real runner: fork and exec, with SIGINT and SIGQUIT ignored in this
-// process while a child runs, so that Ctrl-C stops the child only. SIGTERM
-// or SIGHUP sent to korva meanwhile is passed on to the child; once the
-// child has ended and the terminal is back in its normal mode, korva ends
-// by that signal.
+// Thrown by the real runner when a signal sent to korva is to end it, once
+// the child has ended and the terminal is back. Whoever holds something
+// (the hand-off directory) lets it go on the way out; main then ends korva
+// by the signal (PosixProgramRunner::end_by_signal).
+struct EndedBySignal {
+  int number;
+};
+
+// The real runner: fork and exec. Each shell command is a job, as a
+// job-control shell runs one: a process group of its own that is the
+// terminal's foreground group while it runs, so that Ctrl-C and the quit
+// key reach it and never whoever started korva. Ctrl-Z in it stops korva as a
+// whole where korva's starter has job control ("fg" brings the command
+// back); where it has none, the command is continued at once. The menu runs
+// in korva's own group. SIGTERM or SIGHUP sent to korva is held back for as
+// long as the runner lives and passed on to the child that runs; once the
+// child has ended and the terminal is back in its normal mode, the runner
+// throws EndedBySignal.
 class PosixProgramRunner final : public ProgramRunner {
  public:
   // `menu_program` is the menu's executable, or nothing when none was found;
@@ -47,26 +76,34 @@ class PosixProgramRunner final : public ProgramRunner {
   PosixProgramRunner(const PosixProgramRunner&) = delete;
   PosixProgramRunner& operator=(const PosixProgramRunner&) = delete;
 
-  int run_menu(const std::filesystem::path& directory) override;
+  int run_menu(const std::filesystem::path& directory,
+               const MenuSettings& settings) override;
   int run_shell(std::string_view command_line,
                 const std::filesystem::path& directory) override;
   void write_text(std::string_view text) override;
   void clear_screen() override;
   void wait_for_key() override;
+  bool is_background_job() const override;
+
+  // Lets the signal of an EndedBySignal end korva, as it would have at once.
+  [[noreturn]] static void end_by_signal(int number);
 
  private:
   // Puts the terminal back into the mode it had when korva started, in case
   // a child left it in raw mode.
   void restore_terminal_mode();
-  // Starts `arguments` in `directory`, waits for it and gives its status.
+  // Starts `arguments` in `directory`, waits for it and gives its status;
+  // with `is_job`, in a process group of its own. `environment` replaces
+  // korva's own when given.
   int run_and_wait(const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory);
+                   const std::filesystem::path& directory, bool is_job,
+                   const std::vector<std::string>* environment);
 
-  struct TerminalMode;
+  struct Host;
 
   std::optional<std::filesystem::path> menu_program_;
   std::string places_searched_;
-  std::unique_ptr<TerminalMode> normal_mode_;  // null without a terminal
+  std::unique_ptr<Host> host_;
 };
 
 }  // namespace korva::wrapper

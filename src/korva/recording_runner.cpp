@@ -3,10 +3,12 @@
 
 namespace korva::wrapper {
 
-int RecordingRunner::run_menu(const std::filesystem::path& directory) {
+int RecordingRunner::run_menu(const std::filesystem::path& directory,
+                              const MenuSettings& settings) {
   transcript_ += "{menu}";
   ++menu_starts_;
-  return menu ? menu(directory) : 255;
+  menu_settings_ = settings;
+  return menu ? menu(settings.hand_off_directory.value_or(directory)) : 255;
 }
 
 int RecordingRunner::run_shell(std::string_view command_line,

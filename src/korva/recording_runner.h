@@ -16,23 +16,33 @@ namespace korva::wrapper {
 class RecordingRunner final : public ProgramRunner {
  public:
   // What a start of the menu does: typically writes a 0Z.BAT into the
-  // directory and returns an exit code. Without one the menu exits 255.
-  std::function<int(const std::filesystem::path& directory)> menu;
+  // directory it is given (the hand-off directory, which is the menu's own
+  // unless korva names another) and returns an exit code. Without one the
+  // menu exits 255.
+  std::function<int(const std::filesystem::path& hand_off_directory)> menu;
   // The exit status of each shell command; 0 without one.
   std::function<int(std::string_view command_line)> shell;
 
+  // What is_background_job answers.
+  bool is_background = false;
+
   const std::string& transcript() const { return transcript_; }
   int menu_starts() const { return menu_starts_; }
+  // What the last start of the menu was told.
+  const MenuSettings& menu_settings() const { return menu_settings_; }
 
-  int run_menu(const std::filesystem::path& directory) override;
+  int run_menu(const std::filesystem::path& directory,
+               const MenuSettings& settings) override;
   int run_shell(std::string_view command_line,
                 const std::filesystem::path& directory) override;
   void write_text(std::string_view text) override;
   void clear_screen() override;
   void wait_for_key() override;
+  bool is_background_job() const override { return is_background; }
 
  private:
   std::string transcript_;
+  MenuSettings menu_settings_;
   int menu_starts_ = 0;
 };
 

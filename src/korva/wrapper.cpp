@@ -2,12 +2,14 @@
 // turn of a loop, never a nested call, so round trips cost nothing.
 #include "korva/wrapper.h"
 
+#include <memory>
 #include <optional>
 #include <system_error>
 
 #include "korva/batch.h"
 #include "korva/command_line.h"
 #include "korva/hand_off_files.h"
+#include "korva/hand_off_place.h"
 #include "korva/sample_menu.h"
 #include "platform/hand_off_contract.h"
 
@@ -62,15 +64,33 @@ int usage_error(std::ostream& errors, const std::string& message) {
 }  // namespace
 
 int run_wrapper(const fs::path& directory, ProgramRunner& runner,
-                std::ostream& errors) {
+                std::ostream& errors, const WrapperOptions& options) {
+  if (runner.is_background_job()) {
+    errors << "korva: started in the background, but the menu needs the "
+              "terminal; start korva in the foreground (without &)\n";
+    return kFailure;
+  }
   const fs::path menu_directory = full_name(directory);
+  std::string error;
+  const std::unique_ptr<HandOffPlace> place =
+      HandOffPlace::take(menu_directory, error);
+  if (!place) {
+    errors << "korva: " << error << "\n";
+    return kFailure;
+  }
+  MenuSettings settings{place->private_directory(), options.is_locked};
+  const fs::path hand_off_directory =
+      place->private_directory().value_or(menu_directory);
   for (;;) {
-    const int exit_code = runner.run_menu(menu_directory);
+    // Files may have changed hands since the last start.
+    settings.is_locked =
+        options.is_locked || is_read_only_for_user(menu_directory);
+    const int exit_code = runner.run_menu(menu_directory, settings);
     if (exit_code != 0) {
       return exit_code;
     }
-    const BatchFile batch = read_batch_file(menu_directory);
-    if (const auto why_not = refusal(batch, menu_directory)) {
+    const BatchFile batch = read_batch_file(hand_off_directory);
+    if (const auto why_not = refusal(batch, hand_off_directory)) {
       errors << "korva: " << *why_not << "\n";
       return kFailure;
     }
@@ -107,7 +127,8 @@ int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
   if (!fs::is_directory(directory, error)) {
     return usage_error(errors, "not a directory: " + directory.string());
   }
-  return run_wrapper(directory, runner, errors);
+  return run_wrapper(directory, runner, errors,
+                     {.is_locked = command_line.is_locked});
 }
 
 }  // namespace korva::wrapper

@@ -11,12 +11,21 @@
 
 namespace korva::wrapper {
 
+struct WrapperOptions {
+  // F3 and "=" do nothing, whoever may write the entries.
+  bool is_locked = false;
+};
+
 // Starts the menu in `directory`; after exit code 0 carries out its 0Z.BAT,
 // and starts the menu again for as long as the batch file ends in KORVA.
 // Any other exit code ends the loop with that code: the 0Z.BAT there is left
-// from an earlier run. 1 when the menu left no batch file to read.
+// from an earlier run. 1 when the menu left no batch file to read, or when
+// korva runs in the background. The menu hands off in `directory` when this
+// korva holds it and may write there, and in a private directory removed at
+// the end otherwise; it is locked with `options.is_locked` and where the
+// user cannot write the entries.
 int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
-                std::ostream& errors);
+                std::ostream& errors, const WrapperOptions& options = {});
 
 // The whole program, as main calls it: `arguments` without the program name.
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,

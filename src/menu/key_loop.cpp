@@ -57,12 +57,14 @@ int read_key_code(MenuState& menu) {
   return static_cast<int>(menu.CODE);
 }
 
-// Waits for a command key; other keys change nothing on the screen.
+// Waits for a command key; other keys change nothing on the screen. A
+// locked menu takes F3 and "=" as such other keys.
 Action wait_for_command(MenuState& menu) {
   while (true) {
     const int code = read_key_code(menu);
     for (const CommandKey& key : kCommandKeys) {
-      if (key.code == code) {
+      if (key.code == code &&
+          !(menu.is_locked && key.action == change_action)) {
         return key.action;
       }
     }

@@ -1,11 +1,16 @@
 // korva-menu: the menu program on the real terminal and the current
-// directory. Takes no arguments and reads no settings; the entry files are
-// its only data.
+// directory. Takes no arguments; the entry files are its only data. Started
+// by korva, it may be told in its environment to write the hand-off batch
+// file into another directory, and that the menu is locked.
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "menu/run_menu.h"
+#include "platform/hand_off_contract.h"
 #include "platform/host_disk.h"
+#include "platform/routing_disk.h"
 #include "platform/terminal_console.h"
 
 int main() {
@@ -15,6 +20,18 @@ int main() {
     std::cerr << "korva-menu: " << why_not << '\n';
     return 255;
   }
+  namespace hand_off = korva::hand_off;
+  const korva::menu::MenuOptions options{
+      .is_locked = std::getenv(hand_off::kLockedVariable) != nullptr};
   korva::platform::HostDisk disk(".");
-  return korva::menu::run_menu(*console, disk);
+  const char* hand_off_directory =
+      std::getenv(hand_off::kHandOffDirectoryVariable);
+  if (hand_off_directory == nullptr || *hand_off_directory == '\0') {
+    return korva::menu::run_menu(*console, disk, options);
+  }
+  korva::platform::HostDisk hand_off_disk(hand_off_directory);
+  korva::platform::RoutingDisk routed(
+      disk, hand_off_disk,
+      korva::platform::file_name(hand_off::kBatchFileName));
+  return korva::menu::run_menu(*console, routed, options);
 }

@@ -44,6 +44,9 @@ struct MenuState {
   Word KEY;         // GETKEY stores the key code in its first character
   Number CODE = 0;  // that code as a number, from GETBYTE
 
+  // F3 and "=" are keys without a meaning: nobody changes the entries.
+  bool is_locked = false;
+
   // CURSOR reports the old position here; the menu never looks at it.
   Number old_row = 0;
   Number old_column = 0;

@@ -9,9 +9,11 @@
 
 namespace korva::menu {
 
-int run_menu(platform::Console& console, platform::Disk& disk) {
+int run_menu(platform::Console& console, platform::Disk& disk,
+             const MenuOptions& options) {
   services::RunState run(console, disk);
   MenuState menu(run);
+  menu.is_locked = options.is_locked;
   try {
     draw_main_screen(menu);
     READY(menu);

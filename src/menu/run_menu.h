@@ -7,8 +7,14 @@
 
 namespace korva::menu {
 
+struct MenuOptions {
+  // F3 and "=" do nothing: a menu whose entries the user cannot write.
+  bool is_locked = false;
+};
+
 // Runs the menu once; returns the exit code (0 after Run, Help and Exit,
 // 255 after a run-time error).
-int run_menu(platform::Console& console, platform::Disk& disk);
+int run_menu(platform::Console& console, platform::Disk& disk,
+             const MenuOptions& options = {});
 
 }  // namespace korva::menu

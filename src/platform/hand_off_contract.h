@@ -22,6 +22,9 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // another one in this variable of the menu's environment.
 inline constexpr std::string_view kBatchFileName = "0Z.BAT";
 inline constexpr char kHandOffDirectoryVariable[] = "KORVA_HAND_OFF_DIR";
+// Set (to anything) in the menu's environment: F3 and "=" do nothing, for
+// a user who cannot write the entries.
+inline constexpr char kLockedVariable[] = "KORVA_LOCKED";
 
 inline constexpr std::string_view kHelpFileName = "KORVA.HLP";
 

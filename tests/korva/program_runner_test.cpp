@@ -73,9 +73,58 @@ TEST(PosixProgramRunner, StartsTheMenuProgramInTheDirectory) {
                   fs::perm_options::add);
   test_support::TempDir directory;
   PosixProgramRunner runner(programs.path() / "menu", "nowhere");
-  EXPECT_EQ(runner.run_menu(directory.path()), 7);
+  EXPECT_EQ(runner.run_menu(directory.path(), {}), 7);
   EXPECT_EQ(directory.read_file("where"),
             fs::canonical(directory.path()).string() + "\n");
+}
+
+TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryAndLockOnly) {
+  // What korva was started with never reaches the menu: only what this
+  // korva tells it.
+  setenv("KORVA_HAND_OFF_DIR", "/from/outside", 1);
+  setenv("KORVA_LOCKED", "1", 1);
+  struct Case {
+    const char* hand_off_directory;  // null: none
+    bool is_locked;
+    std::string seen;
+  };
+  const Case kCases[] = {
+      {nullptr, false, "dir= locked=\n"},
+      {"/run/user/1/korva-x", true, "dir=/run/user/1/korva-x locked=1\n"},
+  };
+  test_support::TempDir programs;
+  programs.write_file("menu",
+                      "#!/bin/sh\necho \"dir=$KORVA_HAND_OFF_DIR "
+                      "locked=$KORVA_LOCKED\" > seen\n");
+  fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
+                  fs::perm_options::add);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.seen);
+    test_support::TempDir directory;
+    PosixProgramRunner runner(programs.path() / "menu", "nowhere");
+    MenuSettings settings;
+    if (c.hand_off_directory != nullptr) {
+      settings.hand_off_directory = c.hand_off_directory;
+    }
+    settings.is_locked = c.is_locked;
+    EXPECT_EQ(runner.run_menu(directory.path(), settings), 0);
+    EXPECT_EQ(directory.read_file("seen"), c.seen);
+  }
+  unsetenv("KORVA_HAND_OFF_DIR");
+  unsetenv("KORVA_LOCKED");
+}
+
+TEST(PosixProgramRunner, RunsACommandInAProcessGroupOfItsOwn) {
+  test_support::TempDir directory;
+  PosixProgramRunner runner(std::nullopt, "nowhere");
+  // Field 5 of the stat line is the process group.
+  EXPECT_EQ(runner.run_shell("set -- $(cat /proc/$$/stat); [ \"$5\" = $$ ]",
+                             directory.path()),
+            0);
+  EXPECT_EQ(runner.run_shell("set -- $(cat /proc/$$/stat); [ \"$5\" = " +
+                                 std::to_string(getpgrp()) + " ]",
+                             directory.path()),
+            1);
 }
 
 TEST(PosixProgramRunner, GivesKorvaItsOwnSignalActionsBackAfterAChild) {
@@ -105,14 +154,21 @@ std::string run_as_korva(bool leads_group, const std::function<void()>& korva) {
   const pid_t starter = fork();
   if (starter == 0) {
     setpgid(0, 0);
-    if (leads_group) {
-      korva();
+    // As main does: the signal ends korva once everything is let go.
+    const auto korva_as_main = [&korva] {
+      try {
+        korva();
+      } catch (const EndedBySignal& ended) {
+        PosixProgramRunner::end_by_signal(ended.number);
+      }
       _exit(0);
+    };
+    if (leads_group) {
+      korva_as_main();
     }
     const pid_t child = fork();
     if (child == 0) {
-      korva();
-      _exit(0);
+      korva_as_main();
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -181,7 +237,7 @@ TEST(PosixProgramRunner, PassesAnEndingSignalOnAndThenEndsByIt) {
         fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
                         fs::perm_options::add);
         PosixProgramRunner runner(programs.path() / "menu", "nowhere");
-        runner.run_menu(directory.path());
+        runner.run_menu(directory.path(), {});
       } else {
         PosixProgramRunner runner(std::nullopt, "nowhere");
         runner.run_shell("sh -c '" + script + "'; true", directory.path());

@@ -2,8 +2,12 @@
 // trips through KORVA, and the command line's errors.
 #include "korva/wrapper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -132,6 +136,97 @@ TEST(RunWrapper, CarriesOutOnlyABatchFileThatTheMenuCouldHaveWritten) {
   }
 }
 
+// Another korva on the same menu, as a second terminal runs it.
+class OtherKorva {
+ public:
+  explicit OtherKorva(const std::filesystem::path& directory)
+      : fd_(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherKorva() { close(fd_); }
+  OtherKorva(const OtherKorva&) = delete;
+  OtherKorva& operator=(const OtherKorva&) = delete;
+
+ private:
+  int fd_;
+};
+
+TEST(RunWrapper, HandsOffInAPrivateDirectoryWhereAnotherKorvaHoldsTheMenu) {
+  // What the other korva's menu left must stay as it is, and never be
+  // carried out here.
+  test_support::TempDir directory;
+  directory.write_file("0Z.BAT", kRunForm);
+  test_support::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const OtherKorva other(directory.path());
+  RecordingRunner runner;
+  std::vector<std::filesystem::path> hand_offs;
+  runner.menu = [&](const std::filesystem::path& hand_off) {
+    hand_offs.push_back(hand_off);
+    put_file(hand_off / "0Z.BAT", hand_offs.size() == 1 ? kRunForm : kExitForm);
+    return 0;
+  };
+  std::ostringstream errors;
+  EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 0);
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_EQ(hand_offs.size(), 2u);
+  EXPECT_EQ(hand_offs[0], hand_offs[1]);
+  EXPECT_EQ(hand_offs[0].parent_path(), runtime.path());
+  EXPECT_EQ(
+      std::filesystem::status(runtime.path() / hand_offs[0].filename()).type(),
+      std::filesystem::file_type::not_found);
+  EXPECT_EQ(directory.read_file("0Z.BAT"), kRunForm);
+  // The private directory is gone, and the commands ran in the menu's.
+  EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+  EXPECT_NE(
+      runner.transcript().find(
+          std::filesystem::canonical(directory.path()).string() + ">ls -l"),
+      std::string::npos);
+}
+
+TEST(RunWrapper, TheFirstKorvaHandsOffInTheMenuDirectoryAndHoldsIt) {
+  test_support::TempDir directory;
+  RecordingRunner runner;
+  bool was_held = false;
+  runner.menu = [&](const std::filesystem::path& hand_off) {
+    const int fd = open(directory.path().c_str(), O_RDONLY | O_DIRECTORY);
+    was_held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    put_file(hand_off / "0Z.BAT", kExitForm);
+    return 0;
+  };
+  std::ostringstream errors;
+  EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 0);
+  EXPECT_FALSE(runner.menu_settings().hand_off_directory.has_value());
+  EXPECT_TRUE(was_held);
+  EXPECT_EQ(directory.read_file("0Z.BAT"), kExitForm);
+}
+
+TEST(RunWrapper, AnEndingSignalStillRemovesThePrivateDirectory) {
+  test_support::TempDir directory;
+  test_support::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const OtherKorva other(directory.path());
+  RecordingRunner runner;
+  script_menu(runner, {{kRunForm, 0}});
+  runner.shell = [](std::string_view) -> int { throw EndedBySignal{SIGTERM}; };
+  std::ostringstream errors;
+  EXPECT_THROW(run_wrapper(directory.path(), runner, errors), EndedBySignal);
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+}
+
+TEST(RunWrapper, InTheBackgroundKorvaSaysSoAndStartsNoMenu) {
+  test_support::TempDir directory;
+  RecordingRunner runner;
+  runner.is_background = true;
+  std::ostringstream errors;
+  EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 1);
+  EXPECT_NE(errors.str().find("korva: started in the background"),
+            std::string::npos);
+  EXPECT_EQ(runner.menu_starts(), 0);
+}
+
 TEST(RunWrapper, AThousandRoundTripsStartEveryMenuAtTheSameDepth) {
   // A new run of the menu is a turn of the loop: were it a nested call, each
   // start would sit deeper on the stack than the one before.
@@ -177,6 +272,7 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
       {{"--init", dir + "/a", dir}, 2, "--init takes one DIRECTORY"},
       {{"--init", "a", "--init", "b"}, 2, "--init given twice"},
       {{""}, 2, "the DIRECTORY is an empty name"},
+      {{"--locked", "--init", dir + "/a"}, 2, "--locked is for running"},
   };
   for (const CommandLineCase& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -195,8 +291,8 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
 
 TEST(KorvaMain, AnswersHelpAndVersionWithoutStartingTheMenu) {
   const CommandLineCase kCases[] = {
-      {{"--help"}, 0, "Usage: korva [DIRECTORY]"},
-      {{"-h", "--bogus"}, 0, "Usage: korva [DIRECTORY]"},
+      {{"--help"}, 0, "Usage: korva [--locked] [DIRECTORY]"},
+      {{"-h", "--bogus"}, 0, "Usage: korva [--locked] [DIRECTORY]"},
       {{"--version"}, 0, "korva 1."},
       {{"-V"}, 0, "korva 1."},
   };
@@ -217,7 +313,7 @@ TEST(KorvaMain, StartsTheMenuInTheGivenDirectory) {
   std::filesystem::create_directory(directory.path() / "-odd");
   const std::string dir = directory.path().string();
   const std::vector<std::vector<std::string>> kArgumentLists = {
-      {dir}, {"--", dir + "/-odd"}};
+      {dir}, {"--", dir + "/-odd"}, {"--locked", dir}};
   for (const auto& arguments : kArgumentLists) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     RecordingRunner runner;
@@ -231,6 +327,8 @@ TEST(KorvaMain, StartsTheMenuInTheGivenDirectory) {
     std::ostringstream errors;
     EXPECT_EQ(korva_main(arguments, runner, out, errors), 0);
     EXPECT_EQ(started_in, std::filesystem::canonical(arguments.back()));
+    EXPECT_EQ(runner.menu_settings().is_locked,
+              arguments.front() == "--locked");
   }
 }
 

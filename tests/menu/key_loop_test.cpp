@@ -52,6 +52,25 @@ TEST(KeyLoop, PointerFollowsTheMovesWithWrapAround) {
   }
 }
 
+// Where the user cannot write the entries, F3 and "=" mean nothing; the
+// screen stays as it is, and every other command works.
+TEST(KeyLoop, ALockedMenuIgnoresChangeLikeAnyKeyWithoutAMeaning) {
+  TempDir dir;
+  write_standard_entries(dir);
+  const Outcome outcome =
+      run_menu_in(dir, "F3 = y F3 Down F1 y", {}, {.is_locked = true});
+  ASSERT_GE(outcome.waits.size(), 5u);
+  for (std::size_t i = 1; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outcome.waits[i].screen, outcome.waits[0].screen);
+    EXPECT_EQ(outcome.waits[i].cursor, (CursorPosition{22, 20}));
+  }
+  EXPECT_EQ(outcome.exit_code, 0);
+  Files expected = standard_files();
+  expected["0Z.BAT"] = run_form(kEntries[1].cmd);
+  EXPECT_EQ(outcome.files, expected);
+}
+
 // After the pointer's record, READY writes 61 blanks: the last one covers
 // column 0 of row 23, and the line end leaves the cursor on row 24.
 TEST(KeyLoop, ReadyBlanksTheWholePromptArea) {

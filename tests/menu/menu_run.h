@@ -155,7 +155,8 @@ struct RunOptions {
 
 inline Outcome run_menu_in(const test_support::TempDir& dir,
                            std::string_view script,
-                           const RunOptions& options = {}) {
+                           const RunOptions& options = {},
+                           const menu::MenuOptions& menu_options = {}) {
   platform::HostDisk host(dir.path());
   platform::FaultyDisk faulty(host);
   if (options.fault == DiskFault::kRefuseCreate) {
@@ -166,7 +167,7 @@ inline Outcome run_menu_in(const test_support::TempDir& dir,
   RecordingDisk disk(faulty);
   WatchedConsole console(script, options.on_wait);
   Outcome outcome;
-  outcome.exit_code = menu::run_menu(console, disk);
+  outcome.exit_code = menu::run_menu(console, disk, menu_options);
   outcome.screen = platform::screen_text(console.screen());
   outcome.cursor = console.cursor();
   outcome.waits = console.snapshots();
