@@ -3,12 +3,12 @@
 # waits for a key and while PAUSE waits: the menu is told and ends (no menu
 # left running on the terminal), the terminal's modes are as before korva
 # started, and korva ends by the signal.
-# Usage: bash qa_korva_signal_test.sh BUILD_DIR
+# Usage: bash ending_signals_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start qa_korva_signal_test "$@"
+harness_start ending_signals_test "$@"
 menu="$work/menu"
 
 # Gone, or a zombie that this machine's init has not reaped yet.

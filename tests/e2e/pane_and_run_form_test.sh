@@ -2,12 +2,12 @@
 # korva-menu in a real terminal (tmux, 80 x 25, UTF-8): ten entry files, two
 # Downs, F1 and "y". The pane must show what the in-process run shows, and
 # 0Z.BAT must hold the Run form of entry C, byte for byte.
-# Usage: bash menu_test.sh BUILD_DIR
+# Usage: bash pane_and_run_form_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start menu_test "$@"
+harness_start pane_and_run_form_test "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 menu="$build_dir/korva-menu"
 screen="$work/screen.txt"

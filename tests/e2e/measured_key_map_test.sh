@@ -3,12 +3,12 @@
 # key map (and a few typed characters beyond ASCII) is sent with tmux
 # send-keys to the terminal probe, under four TERM values, and what the probe
 # received is compared with the key's PC bytes.
-# Usage: bash terminal_keys_test.sh BUILD_DIR
+# Usage: bash measured_key_map_test.sh BUILD_DIR
 set -u
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start terminal_keys_test "$@"
+harness_start measured_key_map_test "$@"
 probe=$build_dir/tools/terminal_probe
 keymap=$(cd "$(dirname "$0")/../platform/data" && pwd)/keymap_verified.tsv
 

@@ -2,12 +2,12 @@
 # The menu shows the terminal's cursor, at the prompt position, even when a
 # program run before it (an entry's command, a full-screen program that was
 # killed) left the cursor hidden.
-# Usage: bash qa_cursor_shown_test.sh BUILD_DIR
+# Usage: bash cursor_shown_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start qa_cursor_shown_test "$@"
+harness_start cursor_shown_test "$@"
 menu="$work/menu"
 
 # Once `text` shows, the pane's cursor is visible at `where` (column,row);

@@ -2,13 +2,13 @@
 # `cmake --install --strip` into a fresh prefix: the stripped programs, the
 # help text, the manual page and the bash completion land where they belong,
 # the installed korva finds the installed menu by itself, and the uninstall
-# target then takes every file away again. Usage: bash korva_install_test.sh
-# BUILD_DIR
+# target then takes every file away again.
+# Usage: bash install_and_uninstall_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start korva_install_test "$@"
+harness_start install_and_uninstall_test "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 prefix="$work/prefix"
 

@@ -2,12 +2,12 @@
 # korva with the real menu in a real terminal (tmux, 80 x 25, UTF-8) on a
 # menu made by --init: run an entry and come back to a fresh screen, a failing
 # command, the help and back, the exit, and a broken entry file.
-# Usage: bash korva_test.sh BUILD_DIR
+# Usage: bash korva_round_trips_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start korva_test "$@"
+harness_start korva_round_trips_test "$@"
 menu="$work/menu"
 
 # The menu drops keys typed while it writes (as it always did), so each key

@@ -2,12 +2,13 @@
 # The wrapper's terminal side in a real terminal, with a stand-in for the
 # menu program: Ctrl-C stops the command and not korva, PAUSE takes a whole
 # function key in raw mode and gives the terminal back, a failed menu leaves
-# the old 0Z.BAT alone. Usage: bash korva_runner_test.sh BUILD_DIR
+# the old 0Z.BAT alone.
+# Usage: bash ctrl_c_pause_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start korva_runner_test "$@"
+harness_start ctrl_c_pause_test "$@"
 
 # korva beside a stand-in menu that reads one line (from the terminal, or
 # line N of the file "choices" at its Nth start) and leaves the form the line

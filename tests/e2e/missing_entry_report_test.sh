@@ -3,12 +3,12 @@
 # missing: the run ends with the report below the title lines, the report
 # stays readable in the pane after the program has ended, the exit code is
 # 255, and "C" now exists, empty.
-# Usage: bash menu_missing_entry_test.sh BUILD_DIR
+# Usage: bash missing_entry_report_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-harness_start menu_missing_entry_test "$@"
+harness_start missing_entry_report_test "$@"
 menu="$build_dir/korva-menu"
 screen="$work/screen.txt"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
