@@ -63,9 +63,6 @@ class Disk {
   // shortened.
   virtual DiskStatus write_block(FileId file, std::uint32_t block_index,
                                  std::span<const Byte, kBlockSize> block) = 0;
-
-  // The file's size in bytes as the file system reports it.
-  virtual std::uint64_t file_size(FileId file) = 0;
 };
 
 }  // namespace korva::platform

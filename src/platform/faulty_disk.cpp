@@ -1,5 +1,6 @@
 // The disk that fails on demand: counts block writes down to the planned
-// failure and otherwise forwards every call unchanged.
+// failure, notes the names asked for, and otherwise forwards every call
+// unchanged.
 #include "platform/faulty_disk.h"
 
 #include <algorithm>
@@ -17,10 +18,12 @@ void FaultyDisk::fail_block_writes_from(int nth) {
 }
 
 std::optional<FileId> FaultyDisk::open(const FileName& name) {
+  calls_.push_back("open " + host_name(name));
   return disk_.open(name);
 }
 
 std::optional<FileId> FaultyDisk::create(const FileName& name) {
+  calls_.push_back("create " + host_name(name));
   if (is_create_refused_) {
     return std::nullopt;
   }
@@ -29,7 +32,10 @@ std::optional<FileId> FaultyDisk::create(const FileName& name) {
 
 void FaultyDisk::close(FileId file) { disk_.close(file); }
 
-bool FaultyDisk::remove(const FileName& name) { return disk_.remove(name); }
+bool FaultyDisk::remove(const FileName& name) {
+  calls_.push_back("remove " + host_name(name));
+  return disk_.remove(name);
+}
 
 ReadStatus FaultyDisk::read_block(FileId file, std::uint32_t block_index,
                                   std::span<Byte, kBlockSize> block) {
@@ -49,10 +55,6 @@ DiskStatus FaultyDisk::write_block(FileId file, std::uint32_t block_index,
     --writes_before_failure_;
   }
   return disk_.write_block(file, block_index, block);
-}
-
-std::uint64_t FaultyDisk::file_size(FileId file) {
-  return disk_.file_size(file);
 }
 
 }  // namespace korva::platform

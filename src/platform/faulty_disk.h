@@ -4,6 +4,9 @@
 // would have left: nothing created, the block not written.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/disk.h"
 
 namespace korva::platform {
@@ -26,6 +29,9 @@ class FaultyDisk final : public Disk {
 
   // Block writes asked of this disk so far, failed ones included.
   int block_writes() const { return block_writes_; }
+  // Each name asked for so far, refused ones included: "open A",
+  // "create C", "remove 0Z.BAT".
+  const std::vector<std::string>& calls() const { return calls_; }
 
   std::optional<FileId> open(const FileName& name) override;
   std::optional<FileId> create(const FileName& name) override;
@@ -35,7 +41,6 @@ class FaultyDisk final : public Disk {
                         std::span<Byte, kBlockSize> block) override;
   DiskStatus write_block(FileId file, std::uint32_t block_index,
                          std::span<const Byte, kBlockSize> block) override;
-  std::uint64_t file_size(FileId file) override;
 
  private:
   Disk& disk_;
@@ -43,6 +48,7 @@ class FaultyDisk final : public Disk {
   int writes_before_failure_ = 0;  // 0: no failure planned
   bool does_failure_last_ = false;
   int block_writes_ = 0;
+  std::vector<std::string> calls_;
 };
 
 }  // namespace korva::platform

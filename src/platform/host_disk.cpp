@@ -308,13 +308,4 @@ DiskStatus HostDisk::write_block(FileId file, std::uint32_t block_index,
   return DiskStatus::kOk;
 }
 
-std::uint64_t HostDisk::file_size(FileId file) {
-  const int fd = descriptor(file);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
 }  // namespace korva::platform

@@ -30,7 +30,6 @@ class HostDisk final : public Disk {
                         std::span<Byte, kBlockSize> block) override;
   DiskStatus write_block(FileId file, std::uint32_t block_index,
                          std::span<const Byte, kBlockSize> block) override;
-  std::uint64_t file_size(FileId file) override;
 
  private:
   // The host name in the directory that `name` stands for, when something

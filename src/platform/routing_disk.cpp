@@ -52,10 +52,4 @@ DiskStatus RoutingDisk::write_block(FileId file, std::uint32_t block_index,
   return it->second.first->write_block(it->second.second, block_index, block);
 }
 
-std::uint64_t RoutingDisk::file_size(FileId file) {
-  const auto it = files_.find(file);
-  return it == files_.end() ? 0
-                            : it->second.first->file_size(it->second.second);
-}
-
 }  // namespace korva::platform

@@ -24,7 +24,6 @@ class RoutingDisk final : public Disk {
                         std::span<Byte, kBlockSize> block) override;
   DiskStatus write_block(FileId file, std::uint32_t block_index,
                          std::span<const Byte, kBlockSize> block) override;
-  std::uint64_t file_size(FileId file) override;
 
  private:
   Disk& disk_for(const FileName& name) {

@@ -105,6 +105,9 @@ std::optional<Byte> ScriptedConsole::take_waiting_key() {
 }
 
 void ScriptedConsole::wait_for_key() {
+  if (on_wait_) {
+    on_wait_();
+  }
   ++waits_;
   while (!keyboard_.empty() && keyboard_.front().bytes.empty()) {
     keyboard_.pop_front();

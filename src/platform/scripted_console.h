@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,12 @@ class ScriptedConsole final : public Console {
   std::size_t unreleased_keys() const { return script_.size(); }
   // How often the program blocked for a key.
   int waits() const { return waits_; }
+  // Called each time the program blocks for a key, before the next key is
+  // released: a test looks at the screen, or changes the world, as the user
+  // would while the program waits.
+  void on_wait(std::function<void()> callback) {
+    on_wait_ = std::move(callback);
+  }
 
  private:
   struct ArrivingKey {
@@ -66,6 +73,7 @@ class ScriptedConsole final : public Console {
   std::vector<Byte> output_;
   bool has_ended_ = false;
   int waits_ = 0;
+  std::function<void()> on_wait_;
 };
 
 }  // namespace korva::platform

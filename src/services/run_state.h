@@ -28,7 +28,6 @@ struct DiskUnit {
   platform::FileName file_name;
   platform::FileId file = 0;
   std::uint32_t block_index = 0;  // place of the block buffer in the file
-  std::uint64_t file_size = 0;    // as the file system reported it at OPEN
   platform::Block block{};
   std::size_t position = 0;  // next byte to read or fill, 0 to 128
   bool is_end_reached = false;

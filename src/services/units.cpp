@@ -22,22 +22,35 @@ constexpr int kFirstDiskUnit = 2;
 constexpr std::string_view kRoutineName = "MAIN  ";
 
 struct ErrorMessage {
-  RunTimeError error;
+  int number;
   std::string_view message;
 };
 
+// The report's messages by error number. Error 3 is for a call with the
+// wrong number of arguments, which no caller of these functions can make;
+// its message stays with the others.
 constexpr ErrorMessage kErrorMessages[] = {
-    {RunTimeError::kConvertFloatToInteger, "CONVERT FLOAT TO INTEGER"},
-    {RunTimeError::kArgumentCount, "ARGUMENT COUNT"},
-    {RunTimeError::kIllegalIoUnit, "ILLEGAL I/O UNIT"},
-    {RunTimeError::kUnitAlreadyOpen, "UNIT ALREADY OPEN"},
-    {RunTimeError::kDiskIsFull, "DISK IS FULL"},
-    {RunTimeError::kUnitNotOpen, "UNIT NOT OPEN"},
-    {RunTimeError::kLineLengthExceeded, "LINE LENGTH EXCEEDS 250 CHARACTERS"},
-    {RunTimeError::kIllegalFormatStatement, "ILLEGAL FORMAT STATEMENT"},
-    {RunTimeError::kInputOutputError, "INPUT/OUTPUT ERROR"},
-    {RunTimeError::kConsoleAbort, "CONSOLE ABORT"},
+    {2, "CONVERT FLOAT TO INTEGER"},
+    {3, "ARGUMENT COUNT"},
+    {12, "ILLEGAL I/O UNIT"},
+    {13, "UNIT ALREADY OPEN"},
+    {14, "DISK IS FULL"},
+    {15, "UNIT NOT OPEN"},
+    {17, "LINE LENGTH EXCEEDS 250 CHARACTERS"},
+    {18, "ILLEGAL FORMAT STATEMENT"},
+    {19, "INPUT/OUTPUT ERROR"},
+    {23, "CONSOLE ABORT"},
 };
+
+std::string_view error_message(RunTimeError error) {
+  for (const ErrorMessage& entry : kErrorMessages) {
+    if (entry.number == static_cast<int>(error)) {
+      return entry.message;
+    }
+  }
+  assert(false && "every error has a message");
+  return {};
+}
 
 // "A" (41h) to "z" (7Ah) lose bit 5, which upper-cases the letters.
 Byte upper_cased(Byte byte) {
@@ -151,7 +164,6 @@ void OPEN(RunState& run, Number unit, NameText name) {
     run_time_error(run, RunTimeError::kDiskIsFull);
   }
   disk_unit.file = *file;
-  disk_unit.file_size = run.disk().file_size(*file);
   run.disk_units[number] = disk_unit;
   run.unit_states[number] = UnitState::kDiskFile;
 }
@@ -208,16 +220,6 @@ int integer_value(RunState& run, Number value) {
     run_time_error(run, RunTimeError::kConvertFloatToInteger);
   }
   return static_cast<int>(std::trunc(value));
-}
-
-std::string_view error_message(RunTimeError error) {
-  for (const ErrorMessage& entry : kErrorMessages) {
-    if (entry.error == error) {
-      return entry.message;
-    }
-  }
-  assert(false && "every error has a message");
-  return {};
 }
 
 int attached_unit(RunState& run, Number unit) {

@@ -13,7 +13,6 @@ namespace korva::services {
 
 enum class RunTimeError {
   kConvertFloatToInteger = 2,
-  kArgumentCount = 3,
   kIllegalIoUnit = 12,
   kUnitAlreadyOpen = 13,
   kDiskIsFull = 14,
@@ -47,9 +46,6 @@ void close_all(RunState& run);
 // The integer value of a numeric argument (whole-number part); anything
 // else ends the run with "CONVERT FLOAT TO INTEGER".
 int integer_value(RunState& run, Number value);
-
-// The message that the report shows for an error.
-std::string_view error_message(RunTimeError error);
 
 // The unit that a READ or WRITE names, checked: "ILLEGAL I/O UNIT" for 8 or
 // more, "UNIT NOT OPEN" for a closed unit.

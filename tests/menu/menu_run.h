@@ -1,6 +1,6 @@
 // Whole runs of the menu in-process for the scenario tests: a scripted
-// console that keeps the screen each time the program blocks for a key, a
-// disk that records the names it is asked for, ten entry files in a
+// console whose screen is kept each time the program blocks for a key, a
+// faulty disk's log of the names it was asked for, ten entry files in a
 // temporary directory, and the exact bytes of every file afterwards.
 #pragma once
 
@@ -26,88 +26,6 @@ struct Snapshot {
   std::string screen;  // 25 lines of UTF-8 glyphs
   CursorPosition cursor;
   std::size_t output_size = 0;  // console bytes written so far
-};
-
-// A scripted console that takes a snapshot each time the program blocks for
-// a key, and can act on the world at that moment (a test that changes a file
-// while the menu waits).
-class WatchedConsole final : public platform::Console {
- public:
-  WatchedConsole(std::string_view script, std::function<void(int wait)> on_wait)
-      : console_(script), on_wait_(std::move(on_wait)) {}
-
-  void put_byte(Byte byte) override { console_.put_byte(byte); }
-  std::optional<Byte> take_waiting_key() override {
-    return console_.take_waiting_key();
-  }
-  void wait_for_key() override {
-    snapshots_.push_back({platform::screen_text(console_.screen()),
-                          console_.cursor(), console_.output().size()});
-    if (on_wait_) {
-      on_wait_(static_cast<int>(snapshots_.size()) - 1);
-    }
-    console_.wait_for_key();
-  }
-  bool has_ended() const override { return console_.has_ended(); }
-  CursorPosition cursor() const override { return console_.cursor(); }
-  void set_cursor(CursorPosition position) override {
-    console_.set_cursor(position);
-  }
-  void blank_screen() override { console_.blank_screen(); }
-  const platform::TextScreen& screen() const override {
-    return console_.screen();
-  }
-
-  const std::vector<Snapshot>& snapshots() const { return snapshots_; }
-  std::size_t unreleased_keys() const { return console_.unreleased_keys(); }
-  const std::vector<Byte>& output() const { return console_.output(); }
-
- private:
-  platform::ScriptedConsole console_;
-  std::function<void(int)> on_wait_;
-  std::vector<Snapshot> snapshots_;
-};
-
-// Passes every call on, and notes each name asked for: "open A",
-// "create C", "remove 0Z.BAT".
-class RecordingDisk final : public platform::Disk {
- public:
-  explicit RecordingDisk(platform::Disk& disk) : disk_(disk) {}
-
-  std::optional<platform::FileId> open(
-      const platform::FileName& name) override {
-    calls_.push_back("open " + platform::host_name(name));
-    return disk_.open(name);
-  }
-  std::optional<platform::FileId> create(
-      const platform::FileName& name) override {
-    calls_.push_back("create " + platform::host_name(name));
-    return disk_.create(name);
-  }
-  void close(platform::FileId file) override { disk_.close(file); }
-  bool remove(const platform::FileName& name) override {
-    calls_.push_back("remove " + platform::host_name(name));
-    return disk_.remove(name);
-  }
-  platform::ReadStatus read_block(
-      platform::FileId file, std::uint32_t block_index,
-      std::span<Byte, platform::kBlockSize> block) override {
-    return disk_.read_block(file, block_index, block);
-  }
-  platform::DiskStatus write_block(
-      platform::FileId file, std::uint32_t block_index,
-      std::span<const Byte, platform::kBlockSize> block) override {
-    return disk_.write_block(file, block_index, block);
-  }
-  std::uint64_t file_size(platform::FileId file) override {
-    return disk_.file_size(file);
-  }
-
-  const std::vector<std::string>& calls() const { return calls_; }
-
- private:
-  platform::Disk& disk_;
-  std::vector<std::string> calls_;
 };
 
 enum class DiskFault { kNone, kRefuseCreate, kFailFirstBlockWrite };
@@ -164,14 +82,19 @@ inline Outcome run_menu_in(const test_support::TempDir& dir,
   } else if (options.fault == DiskFault::kFailFirstBlockWrite) {
     faulty.fail_block_write(1);
   }
-  RecordingDisk disk(faulty);
-  WatchedConsole console(script, options.on_wait);
+  platform::ScriptedConsole console(script);
   Outcome outcome;
-  outcome.exit_code = menu::run_menu(console, disk, menu_options);
+  console.on_wait([&] {
+    outcome.waits.push_back({platform::screen_text(console.screen()),
+                             console.cursor(), console.output().size()});
+    if (options.on_wait) {
+      options.on_wait(static_cast<int>(outcome.waits.size()) - 1);
+    }
+  });
+  outcome.exit_code = menu::run_menu(console, faulty, menu_options);
   outcome.screen = platform::screen_text(console.screen());
   outcome.cursor = console.cursor();
-  outcome.waits = console.snapshots();
-  outcome.disk_calls = disk.calls();
+  outcome.disk_calls = faulty.calls();
   outcome.unreleased_keys = console.unreleased_keys();
   outcome.output.assign(console.output().begin(), console.output().end());
   outcome.files = files_in(dir);

@@ -21,7 +21,7 @@ Block block_of(char c) {
   return block;
 }
 
-TEST(FaultyDisk, RefusedCreateMakesNoFile) {
+TEST(FaultyDisk, RefusedCreateMakesNoFileAndIsLoggedAsAsked) {
   TempDir dir;
   dir.write_file("OLD", "old");
   HostDisk host(dir.path());
@@ -35,12 +35,16 @@ TEST(FaultyDisk, RefusedCreateMakesNoFile) {
   // Everything else still works on the disk beneath.
   const std::optional<FileId> old = disk.open(file_name("OLD"));
   ASSERT_TRUE(old);
-  EXPECT_EQ(disk.file_size(*old), 3u);
+  Block block;
+  EXPECT_EQ(disk.read_block(*old, 0, block), ReadStatus::kOk);
+  EXPECT_EQ(block[2], 'd');
   EXPECT_EQ(disk.write_block(*old, 0, block_of('n')), DiskStatus::kOk);
   disk.close(*old);
   EXPECT_EQ(dir.read_file("OLD"), std::string(128, 'n'));
   EXPECT_TRUE(disk.remove(file_name("A")));
   EXPECT_FALSE(dir.exists("A"));
+  EXPECT_EQ(disk.calls(), (std::vector<std::string>{"create A", "create B",
+                                                    "open OLD", "remove A"}));
 }
 
 TEST(FaultyDisk, FailsThePlannedBlockWritesOnly) {

@@ -48,7 +48,8 @@ Block block_of(char c) {
   return block;
 }
 
-// Everything the disk delivers for an open file, cut to its reported size.
+// Everything the disk delivers for an open file, without the 1Ah fill of
+// its last block.
 std::string contents(Disk& disk, FileId file) {
   std::string bytes;
   Block block;
@@ -56,7 +57,7 @@ std::string contents(Disk& disk, FileId file) {
        disk.read_block(file, index, block) == ReadStatus::kOk; ++index) {
     bytes.append(block.begin(), block.end());
   }
-  bytes.resize(std::min<std::uint64_t>(bytes.size(), disk.file_size(file)));
+  bytes.erase(bytes.find_last_not_of(static_cast<char>(kEndOfFileMark)) + 1);
   return bytes;
 }
 
@@ -272,7 +273,6 @@ TEST(HostDiskFiles, CreateMakesAnEmptyFileUnderTheUpperCaseName) {
   ASSERT_TRUE(file);
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"0Z.BAT"});
   EXPECT_EQ(dir.read_file("0Z.BAT"), "");
-  EXPECT_EQ(disk.file_size(*file), 0u);
   Block block;
   EXPECT_EQ(disk.read_block(*file, 0, block), ReadStatus::kEndOfFile);
   EXPECT_EQ(disk.write_block(*file, 0, block_of('x')), DiskStatus::kOk);
@@ -390,7 +390,6 @@ TEST(HostDiskBlocks, WritesGrowTheFileAndNeverShortenIt) {
     ASSERT_TRUE(file);
     EXPECT_EQ(disk.write_block(*file, c.block_index, block_of('n')),
               DiskStatus::kOk);
-    EXPECT_EQ(disk.file_size(*file), c.after.size());
     EXPECT_EQ(contents(disk, *file), c.after);
     disk.close(*file);
     EXPECT_EQ(dir.read_file("A"), c.after);
@@ -490,7 +489,6 @@ TEST(HostDiskDirectory, ClosedAndUnknownFilesAreNotThere) {
     Block block;
     EXPECT_EQ(disk.read_block(id, 0, block), ReadStatus::kEndOfFile);
     EXPECT_EQ(disk.write_block(id, 0, block_of('x')), DiskStatus::kFailed);
-    EXPECT_EQ(disk.file_size(id), 0u);
   }
   EXPECT_EQ(dir.read_file("A"), std::string(200, 'a'));
 }

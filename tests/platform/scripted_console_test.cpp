@@ -53,6 +53,9 @@ TEST(KeyScript, ExtendedKeysGiveZeroAndTheirScanCode) {
 
 TEST(ScriptedConsole, AKeyArrivesOnlyWhenTheProgramBlocks) {
   ScriptedConsole console("a Up");
+  // The callback runs while the program blocks, before the key is there.
+  std::vector<std::optional<Byte>> seen_at_waits;
+  console.on_wait([&] { seen_at_waits.push_back(console.take_waiting_key()); });
   EXPECT_EQ(console.take_waiting_key(), std::nullopt);
   console.wait_for_key();
   EXPECT_EQ(drain(console), (std::vector<Byte>{'a'}));
@@ -62,6 +65,7 @@ TEST(ScriptedConsole, AKeyArrivesOnlyWhenTheProgramBlocks) {
   console.wait_for_key();
   EXPECT_TRUE(console.has_ended());
   EXPECT_EQ(console.take_waiting_key(), std::nullopt);
+  EXPECT_EQ(seen_at_waits, (std::vector<std::optional<Byte>>(3)));
 }
 
 TEST(ScriptedConsole, TypedAheadKeysWaitAtOnceBehindTheKeyBeforeThem) {

@@ -215,29 +215,6 @@ TEST(Report, HasExactlyTheseBytesAtTheCursor) {
   EXPECT_EQ(rig.console.cursor(), (CursorPosition{16, 0}));
 }
 
-TEST(Report, GivesEachErrorItsMessage) {
-  struct Case {
-    RunTimeError error;
-    std::string_view message;
-  };
-  const Case kCases[] = {
-      {RunTimeError::kConvertFloatToInteger, "CONVERT FLOAT TO INTEGER"},
-      {RunTimeError::kArgumentCount, "ARGUMENT COUNT"},
-      {RunTimeError::kIllegalIoUnit, "ILLEGAL I/O UNIT"},
-      {RunTimeError::kUnitAlreadyOpen, "UNIT ALREADY OPEN"},
-      {RunTimeError::kDiskIsFull, "DISK IS FULL"},
-      {RunTimeError::kUnitNotOpen, "UNIT NOT OPEN"},
-      {RunTimeError::kLineLengthExceeded, "LINE LENGTH EXCEEDS 250 CHARACTERS"},
-      {RunTimeError::kIllegalFormatStatement, "ILLEGAL FORMAT STATEMENT"},
-      {RunTimeError::kInputOutputError, "INPUT/OUTPUT ERROR"},
-      {RunTimeError::kConsoleAbort, "CONSOLE ABORT"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_EQ(error_message(c.error), c.message);
-  }
-}
-
 TEST(Report, AMissingEntryFileIsCreatedEmptyAndItsFirstReadEndsTheRun) {
   Rig rig;
   SixWords words{};
