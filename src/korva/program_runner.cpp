@@ -1,5 +1,7 @@
 // The real runner on POSIX: children by fork and exec, the terminal by
-// termios. The only file of the wrapper that calls the host directly.
+// termios and the terminal's foreground process group. With
+// hand_off_files.cpp and hand_off_place.cpp, the only files of the wrapper
+// that call the host directly.
 #include "korva/program_runner.h"
 
 #include <poll.h>
