@@ -82,10 +82,11 @@ std::string_view drop_trailing_blanks(std::string_view text) {
 
 class Interpreter {
  public:
-  Interpreter(const fs::path& directory, ProgramRunner& runner)
+  Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on)
       : directory_(directory),
         prompt_(directory.string() + ">"),
-        runner_(runner) {}
+        runner_(runner),
+        is_echo_on_(is_echo_on) {}
 
   // Carries out one line; true when the batch file goes on after it.
   bool carry_out(std::string_view line) {
@@ -170,7 +171,7 @@ class Interpreter {
   const fs::path& directory_;
   const std::string prompt_;
   ProgramRunner& runner_;
-  bool is_echo_on_ = true;
+  bool is_echo_on_;
 };
 
 }  // namespace
@@ -214,8 +215,8 @@ BatchLine parse_batch_line(std::string_view line) {
 }
 
 BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
-                   ProgramRunner& runner) {
-  Interpreter interpreter(directory, runner);
+                   ProgramRunner& runner, bool is_echo_on) {
+  Interpreter interpreter(directory, runner, is_echo_on);
   for (const std::string& line : batch_lines(bytes)) {
     if (!interpreter.carry_out(line)) {
       return BatchEnd::kStartMenu;

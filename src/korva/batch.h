@@ -37,9 +37,10 @@ BatchLine parse_batch_line(std::string_view line);
 
 // Carries out a batch file in `directory`. With echo on, each line is shown
 // after the prompt: `directory` followed by ">", with control bytes shown
-// in caret notation; the shell gets the line as it is.
+// in caret notation; the shell gets the line as it is. `is_echo_on` is the
+// state echo starts in: on, as the command interpreter starts a batch file.
 BatchEnd run_batch(std::string_view bytes,
                    const std::filesystem::path& directory,
-                   ProgramRunner& runner);
+                   ProgramRunner& runner, bool is_echo_on = true);
 
 }  // namespace korva::wrapper

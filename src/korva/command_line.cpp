@@ -1,6 +1,7 @@
 // Parsing korva's options and its DIRECTORY.
 #include "korva/command_line.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -8,37 +9,111 @@ namespace korva::wrapper {
 
 namespace {
 
-constexpr std::string_view kInitPrefix = "--init=";
-
+// Options that say everything by themselves.
 struct Flag {
   std::string_view spelling;
   Action action;
 };
 
-// Options that say everything by themselves.
 constexpr Flag kFlags[] = {
     {"--help", Action::kHelp},
     {"-h", Action::kHelp},
     {"--version", Action::kVersion},
     {"-V", Action::kVersion},
+    // What sshd and su pass to a login shell for a command: korva runs none.
+    {"-c", Action::kRefuseCommand},
+};
+
+// Options that choose what korva does; one at a time. Those with a value
+// take it as the next argument or after "=".
+struct Mode {
+  std::string_view spelling;
+  Action action;
+  std::string_view value_name;  // empty: takes no value
+};
+
+constexpr Mode kModes[] = {
+    {"--init", Action::kInit, "DIRECTORY"},
+    {"--list", Action::kList, ""},
+    {"--check", Action::kCheck, ""},
+    {"--run", Action::kRunEntry, "LETTER"},
 };
 
 CommandLine usage_error(std::string message) {
-  return {Action::kUsageError, {}, std::move(message)};
+  CommandLine line;
+  line.action = Action::kUsageError;
+  line.error = std::move(message);
+  return line;
 }
 
 bool is_option(std::string_view argument) {
   return argument.size() > 1 && argument[0] == '-';
 }
 
+// The entry letter of --run, in either case.
+std::optional<char> entry_letter(std::string_view value) {
+  if (value.size() != 1) {
+    return std::nullopt;
+  }
+  const char letter = (value[0] >= 'a' && value[0] <= 'z')
+                          ? static_cast<char>(value[0] - 'a' + 'A')
+                          : value[0];
+  if (letter < 'A' || letter > 'J') {
+    return std::nullopt;
+  }
+  return letter;
+}
+
+// Checks what the mode needs and fills its fields.
+CommandLine finish(const Mode* mode, std::string value,
+                   std::vector<std::string> operands, bool is_null_form,
+                   bool is_locked) {
+  CommandLine line;
+  if (is_locked && mode != nullptr) {
+    return usage_error("--locked is for running a menu, not for " +
+                       std::string(mode->spelling));
+  }
+  line.is_locked = is_locked;
+  if (is_null_form && (mode == nullptr || mode->action != Action::kList)) {
+    return usage_error("--null goes with --list only");
+  }
+  if (mode != nullptr && mode->action == Action::kInit) {
+    if (!operands.empty()) {
+      return usage_error("--init takes one DIRECTORY, and nothing else");
+    }
+    line.action = Action::kInit;
+    line.directory = std::move(value);
+    return line;
+  }
+  if (operands.size() > 1) {
+    return usage_error("one DIRECTORY at most");
+  }
+  if (!operands.empty() && operands[0].empty()) {
+    return usage_error("the DIRECTORY is an empty name");
+  }
+  line.action = mode == nullptr ? Action::kRun : mode->action;
+  line.directory = operands.empty() ? std::string() : operands[0];
+  line.is_null_form = is_null_form;
+  if (line.action == Action::kRunEntry) {
+    const std::optional<char> letter = entry_letter(value);
+    if (!letter) {
+      return usage_error("--run needs an entry LETTER from A to J, not '" +
+                         value + "'");
+    }
+    line.letter = *letter;
+  }
+  return line;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string> arguments) {
   std::vector<std::string> operands;
-  bool is_init = false;
+  const Mode* mode = nullptr;
+  std::string value;
+  bool is_null_form = false;
   bool is_locked = false;
   bool are_options_over = false;
-  std::string init_directory;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (are_options_over || !is_option(argument)) {
@@ -49,71 +124,91 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
       are_options_over = true;
       continue;
     }
-    bool is_flag = argument == "--locked";
-    is_locked = is_locked || is_flag;
     for (const Flag& flag : kFlags) {
       if (argument == flag.spelling) {
-        return {flag.action, {}, {}};
+        CommandLine line;
+        line.action = flag.action;
+        return line;
       }
     }
-    if (argument == "--init" || argument.starts_with(kInitPrefix)) {
-      if (is_init) {
-        return usage_error("--init given twice");
-      }
-      is_init = true;
-      if (argument != "--init") {
-        init_directory = argument.substr(kInitPrefix.size());
-      } else if (i + 1 < arguments.size()) {
-        init_directory = arguments[++i];
-      }
-      if (init_directory.empty()) {
-        return usage_error("--init needs a DIRECTORY");
-      }
-      is_flag = true;
+    if (argument == "--null") {
+      is_null_form = true;
+      continue;
     }
-    if (!is_flag) {
+    if (argument == "--locked") {
+      is_locked = true;
+      continue;
+    }
+    const Mode* found = nullptr;
+    for (const Mode& candidate : kModes) {
+      const std::string prefix = std::string(candidate.spelling) + "=";
+      if (argument == candidate.spelling ||
+          (!candidate.value_name.empty() && argument.starts_with(prefix))) {
+        found = &candidate;
+      }
+    }
+    if (found == nullptr) {
       return usage_error("unknown option '" + argument + "'");
     }
-  }
-  if (is_init) {
-    if (is_locked) {
-      return usage_error("--locked is for running a menu, not for --init");
+    if (mode == found) {
+      return usage_error(std::string(found->spelling) + " given twice");
     }
-    if (!operands.empty()) {
-      return usage_error("--init takes one DIRECTORY, and nothing else");
+    if (mode != nullptr) {
+      return usage_error(std::string(mode->spelling) + " and " +
+                         std::string(found->spelling) +
+                         " cannot be given together");
     }
-    return {Action::kInit, init_directory, {}};
+    mode = found;
+    if (found->value_name.empty()) {
+      continue;
+    }
+    if (argument != found->spelling) {
+      value = argument.substr(found->spelling.size() + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    }
+    if (value.empty()) {
+      return usage_error(std::string(found->spelling) + " needs a " +
+                         std::string(found->value_name));
+    }
   }
-  if (operands.size() > 1) {
-    return usage_error("one DIRECTORY at most");
-  }
-  if (!operands.empty() && operands[0].empty()) {
-    return usage_error("the DIRECTORY is an empty name");
-  }
-  return {Action::kRun,
-          operands.empty() ? std::string() : operands[0],
-          {},
-          is_locked};
+  return finish(mode, std::move(value), std::move(operands), is_null_form,
+                is_locked);
 }
 
 std::string usage_text() {
   return R"(Usage: korva [--locked] [DIRECTORY]
        korva --init DIRECTORY
+       korva --list [--null] [DIRECTORY]
+       korva --check [DIRECTORY]
+       korva --run LETTER [DIRECTORY]
 Start the menu of the entry files A to J in DIRECTORY (default: the current
 directory), and carry out what the menu hands back in 0Z.BAT: run the chosen
 entry's command and come back, show the help and come back, or leave.
 
   --init DIRECTORY  make a ready menu in DIRECTORY (created if needed): the
                     ten entry files A to J and the help text KORVA.HLP;
-                    an existing file is never overwritten
+                    a file that holds a byte is never overwritten
   --locked          a locked menu: F3 and = do nothing, so nobody changes
                     the entries (a menu whose entry files or directory the
                     user cannot write is locked without it)
+  --list            show the ten entries as the menu's table does, one line
+                    each: letter, description | command
+  --null            with --list: letter, description and command each ended
+                    by a NUL byte, trailing blanks removed, for scripts
+  --check           read every entry file as the menu does and name each
+                    fault with what to do; exit status 1 when one would stop
+                    the menu
+  --run LETTER      carry out entry LETTER's command as F1 and Y do, without
+                    the screen; the exit status is the command's
   -h, --help        show this help and exit
   -V, --version     show the version and exit
 
 Keys in the menu: Up and Down move (also H and P), F1 runs (also ;),
 F3 changes (also =), F5 shows the help (also ?), F7 leaves (also A).
+
+korva can be an account's login shell (list it in /etc/shells, then chsh);
+it refuses -c COMMAND, which ssh and su pass for a command.
 
 Exit status: 0 when the menu is left with F7; the menu's own code (255) when
 it stops with a run-time error; 2 for a wrong command line; 1 when korva

@@ -7,13 +7,25 @@
 
 namespace korva::wrapper {
 
-enum class Action { kRun, kInit, kHelp, kVersion, kUsageError };
+enum class Action {
+  kRun,
+  kInit,
+  kList,
+  kCheck,
+  kRunEntry,
+  kRefuseCommand,  // -c COMMAND, as a login shell is asked by ssh or su
+  kHelp,
+  kVersion,
+  kUsageError,
+};
 
 struct CommandLine {
   Action action = Action::kRun;
-  std::string directory;   // kRun, kInit; empty for kRun means "."
-  std::string error;       // kUsageError: the message, without "korva: "
-  bool is_locked = false;  // kRun: --locked
+  std::string directory;      // empty means "." except for kInit
+  std::string error;          // kUsageError: the message, without "korva: "
+  char letter = 0;            // kRunEntry: 'A' to 'J'
+  bool is_null_form = false;  // kList: --null
+  bool is_locked = false;     // kRun: --locked
 };
 
 CommandLine parse_command_line(std::span<const std::string> arguments);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/hand_off_contract.h"
+#include "platform/terminal_type.h"
 
 namespace korva::wrapper {
 
@@ -511,6 +512,10 @@ void PosixProgramRunner::wait_for_key() {
 
 bool PosixProgramRunner::is_background_job() const {
   return host_->is_background;
+}
+
+std::optional<std::string> PosixProgramRunner::terminal_problem() const {
+  return platform::menu_terminal_problem();
 }
 
 void PosixProgramRunner::restore_terminal_mode() {

@@ -45,6 +45,9 @@ class ProgramRunner {
   // True when korva was started in the background of its terminal (with
   // "&"): the terminal belongs to another job, and the menu cannot have it.
   virtual bool is_background_job() const = 0;
+  // Why the menu cannot be shown here (no terminal, or one that cannot
+  // place the cursor), or nothing when it can. Looks without touching.
+  virtual std::optional<std::string> terminal_problem() const = 0;
 };
 
 // Thrown by the real runner when a signal sent to korva is to end it, once
@@ -87,6 +90,7 @@ class PosixProgramRunner final : public ProgramRunner {
 
   // Lets the signal of an EndedBySignal end korva, as it would have at once.
   [[noreturn]] static void end_by_signal(int number);
+  std::optional<std::string> terminal_problem() const override;
 
  private:
   // Puts the terminal back into the mode it had when korva started, in case

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ class RecordingRunner final : public ProgramRunner {
   std::function<int(const std::filesystem::path& hand_off_directory)> menu;
   // The exit status of each shell command; 0 without one.
   std::function<int(std::string_view command_line)> shell;
+  // What terminal_problem() answers; nothing: a terminal fit for the menu.
+  std::optional<std::string> no_terminal;
 
   // What is_background_job answers.
   bool is_background = false;
@@ -39,6 +42,9 @@ class RecordingRunner final : public ProgramRunner {
   void clear_screen() override;
   void wait_for_key() override;
   bool is_background_job() const override { return is_background; }
+  std::optional<std::string> terminal_problem() const override {
+    return no_terminal;
+  }
 
  private:
   std::string transcript_;

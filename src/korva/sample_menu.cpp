@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "korva/help_text.h"
+#include "korva/shell_word.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -36,27 +37,30 @@ constexpr SampleEntry kSampleEntries[] = {
 };
 static_assert(std::size(kSampleEntries) == std::size(kLetters) - 1);
 
-// The name as one word that a shell takes as it stands, so that the hint can
-// be copied: quoted unless it holds only characters no shell reads specially.
-std::string as_shell_word(const std::string& name) {
-  constexpr std::string_view kPlain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-      "/._-+,:=@%";
-  if (!name.empty() && name.find_first_not_of(kPlain) == std::string::npos) {
-    return name;
-  }
-  std::string word = "'";
-  for (const char c : name) {
-    word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return word + "'";
+// An entry file of 0 bytes holds nothing to keep: it is what a start of the
+// menu in a directory without entry files leaves behind.
+bool is_empty_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(fs::symlink_status(path, error)) &&
+         fs::file_size(path, error) == 0 && !error;
 }
 
-// Creates `path` and writes `bytes`; refuses a file that exists, even one
-// made a moment after the check. A file it cannot write whole is removed.
-bool write_new_file(const fs::path& path, std::string_view bytes,
-                    std::string& error) {
+// Writes `bytes` into `path`: a new file, or one that `may_fill_empty`
+// lets it fill because it is still empty. Refuses a file that holds a byte,
+// even one written a moment after the check. A file it cannot write whole
+// is removed.
+bool write_file(const fs::path& path, std::string_view bytes,
+                bool may_fill_empty, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (file == nullptr && errno == EEXIST && may_fill_empty) {
+    file = std::fopen(path.c_str(), "r+b");
+    if (file != nullptr &&
+        (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) != 0)) {
+      std::fclose(file);
+      error = "it is no longer empty";
+      return false;
+    }
+  }
   if (file == nullptr) {
     error = std::strerror(errno);
     return false;
@@ -82,15 +86,17 @@ int init_menu(const fs::path& directory, std::ostream& out,
   struct File {
     std::string name;
     std::string bytes;
+    bool is_entry = false;
   };
   std::vector<File> files;
   for (std::size_t i = 0; i < std::size(kSampleEntries); ++i) {
     files.push_back({std::string(1, kLetters[i]),
                      hand_off::entry_file_bytes(kSampleEntries[i].description,
-                                                kSampleEntries[i].command)});
+                                                kSampleEntries[i].command),
+                     true});
   }
   files.push_back(
-      {std::string(hand_off::kHelpFileName), std::string(help_text())});
+      {std::string(hand_off::kHelpFileName), std::string(help_text()), false});
 
   std::error_code error;
   fs::create_directories(directory, error);
@@ -101,7 +107,9 @@ int init_menu(const fs::path& directory, std::ostream& out,
   }
   std::vector<std::string> existing;
   for (const File& file : files) {
-    if (fs::exists(fs::symlink_status(directory / file.name, error))) {
+    const fs::path path = directory / file.name;
+    if (fs::exists(fs::symlink_status(path, error)) &&
+        !(file.is_entry && is_empty_file(path))) {
       existing.push_back(file.name);
     }
   }
@@ -118,7 +126,7 @@ int init_menu(const fs::path& directory, std::ostream& out,
   std::vector<fs::path> written;
   for (const File& file : files) {
     std::string why;
-    if (!write_new_file(directory / file.name, file.bytes, why)) {
+    if (!write_file(directory / file.name, file.bytes, file.is_entry, why)) {
       errors << "korva: cannot write " << (directory / file.name).string()
              << ": " << why << "; the menu was not made\n";
       for (const fs::path& path : written) {

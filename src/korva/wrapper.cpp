@@ -2,12 +2,15 @@
 // turn of a loop, never a nested call, so round trips cost nothing.
 #include "korva/wrapper.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
 
 #include "korva/batch.h"
 #include "korva/command_line.h"
+#include "korva/entry_commands.h"
 #include "korva/hand_off_files.h"
 #include "korva/hand_off_place.h"
 #include "korva/sample_menu.h"
@@ -22,6 +25,7 @@ namespace {
 using hand_off::kBatchFileName;
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
+constexpr int kMenuStopped = 255;  // the menu's run-time error report
 
 // Why the batch file the menu left cannot be carried out; nothing when it
 // can.
@@ -86,6 +90,11 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner,
     settings.is_locked =
         options.is_locked || is_read_only_for_user(menu_directory);
     const int exit_code = runner.run_menu(menu_directory, settings);
+    if (exit_code == kMenuStopped) {
+      if (const auto diagnosis = stop_diagnosis(directory)) {
+        errors << *diagnosis << "\n";
+      }
+    }
     if (exit_code != 0) {
       return exit_code;
     }
@@ -100,12 +109,19 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner,
   }
 }
 
-int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               std::ostream& out, std::ostream& errors) {
-  const CommandLine command_line = parse_command_line(arguments);
+namespace {
+
+// What the command line asks for, on `out` and `errors`; its exit code.
+int carry_out(const CommandLine& command_line, ProgramRunner& runner,
+              std::ostream& out, std::ostream& errors) {
   switch (command_line.action) {
     case Action::kUsageError:
       return usage_error(errors, command_line.error);
+    case Action::kRefuseCommand:
+      errors << "korva: korva is a menu and runs no command given with -c "
+                "(as ssh HOST COMMAND or su -c asks); log in without a "
+                "command to use the menu\n";
+      return kFailure;
     case Action::kHelp:
       out << usage_text();
       return 0;
@@ -115,6 +131,9 @@ int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
     case Action::kInit:
       return init_menu(command_line.directory, out, errors);
     case Action::kRun:
+    case Action::kList:
+    case Action::kCheck:
+    case Action::kRunEntry:
       break;
   }
   const fs::path directory = command_line.directory.empty()
@@ -127,8 +146,51 @@ int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
   if (!fs::is_directory(directory, error)) {
     return usage_error(errors, "not a directory: " + directory.string());
   }
+  switch (command_line.action) {
+    case Action::kList:
+      return list_entries(
+          directory,
+          command_line.is_null_form ? ListForm::kNull : ListForm::kScreen, out,
+          errors);
+    case Action::kCheck:
+      return check_entries(directory, out, errors);
+    case Action::kRunEntry:
+      return run_entry(directory, command_line.letter, runner, errors);
+    default:
+      break;
+  }
+  // The menu would meet no entry file, make an empty A and stop: say so
+  // before anything is made.
+  if (const auto message = no_menu_message(directory)) {
+    errors << *message << "\n";
+    return kFailure;
+  }
+  if (const auto problem = runner.terminal_problem()) {
+    errors << "korva: " << *problem << "\n";
+    return kFailure;
+  }
   return run_wrapper(directory, runner, errors,
                      {.is_locked = command_line.is_locked});
+}
+
+}  // namespace
+
+int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
+               std::ostream& out, std::ostream& errors) {
+  const int exit_code =
+      carry_out(parse_command_line(arguments), runner, out, errors);
+  // Output that never arrived is a failure, as in the GNU tools: a full
+  // disk or a closed pipe behind --help or --list.
+  errno = 0;
+  out.flush();
+  if (!out) {
+    const int cause = errno;
+    errors << "korva: write error on standard output"
+           << (cause != 0 ? std::string(": ") + std::strerror(cause) : "")
+           << "\n";
+    return kFailure;
+  }
+  return exit_code;
 }
 
 }  // namespace korva::wrapper

@@ -12,8 +12,17 @@
 #include "platform/host_disk.h"
 #include "platform/routing_disk.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_type.h"
 
 int main() {
+  // A terminal that cannot place the cursor would show the screen as a
+  // scroll of stray bytes: refuse it before its modes are touched.
+  const char* term = std::getenv("TERM");
+  if (const auto problem = korva::platform::cursor_addressing_problem(
+          term != nullptr ? term : "")) {
+    std::cerr << "korva-menu: " << *problem << '\n';
+    return 1;
+  }
   std::string why_not;
   auto console = korva::platform::TerminalConsole::open(why_not);
   if (!console) {

@@ -2,7 +2,8 @@
 # The wrapper's terminal side in a real terminal, with a stand-in for the
 # menu program: Ctrl-C stops the command and not korva, PAUSE takes a whole
 # function key in raw mode and gives the terminal back, a failed menu leaves
-# the old 0Z.BAT alone.
+# the old 0Z.BAT alone; without a terminal korva starts no menu, and PAUSE
+# and CLS of --run go on.
 # Usage: bash ctrl_c_pause_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -35,6 +36,8 @@ esac
 MENU
 chmod +x "$work/bin/korva-menu"
 printf 'HELP TEXT LINE\r\n\032not shown\r\n' >"$work/menu/KORVA.HLP"
+# korva starts a menu only where an entry file is.
+printf 'Stand-in entry\r\nls\r\n' >"$work/menu/A"
 
 # Ctrl-C while a command runs stops the command; korva starts the menu again.
 start_program "$work/bin/korva $work/menu"
@@ -76,18 +79,26 @@ wait_for_exit
 [ "$status" = 255 ] || fail "korva ended with $status after a failed menu, not 255"
 [ ! -e "$work/menu/ran-again" ] || fail "the old 0Z.BAT was carried out"
 
-# Without a terminal: PAUSE goes on at once, CLS sends nothing.
+# Without a terminal korva starts no menu and says so in its own words; the
+# interpreter's PAUSE then goes on at once and CLS sends nothing (--run).
 mkdir "$work/batch"
-cp "$work/menu/KORVA.HLP" "$work/batch/"
-printf 'help\nexit\n' >"$work/batch/choices"
+printf 'Pause\r\nPAUSE\r\n' >"$work/batch/A"
+printf 'Clear\r\nCLS\r\n' >"$work/batch/B"
 status=0
 (cd "$work/batch" && timeout 60 "$work/bin/korva" </dev/null >output 2>&1) ||
   status=$?
-[ "$status" = 0 ] || fail "korva without a terminal ended with $status: $(cat "$work/batch/output")"
+[ "$status" = 1 ] || fail "korva without a terminal ended with $status, not 1: $(cat "$work/batch/output")"
+grep -qF "korva: standard input is not a terminal" "$work/batch/output" ||
+  fail "korva without a terminal did not say so: $(cat "$work/batch/output")"
+[ ! -e "$work/batch/starts" ] || fail "korva started the menu without a terminal"
+status=0
+(cd "$work/batch" && timeout 60 "$work/bin/korva" --run A </dev/null >output 2>&1) ||
+  status=$?
+[ "$status" = 0 ] || fail "--run of PAUSE without a terminal ended with $status: $(cat "$work/batch/output")"
 grep -qF "Press any key to continue . . ." "$work/batch/output" ||
   fail "no PAUSE without a terminal"
-grep -qF "Thank you for using  QEV  Tamberlin Menu" "$work/batch/output" ||
-  fail "no exit form after PAUSE without a terminal"
+(cd "$work/batch" && timeout 60 "$work/bin/korva" --run B </dev/null >output 2>&1) ||
+  fail "--run of CLS without a terminal failed: $(cat "$work/batch/output")"
 ! grep -q $'\e' "$work/batch/output" || fail "CLS wrote to a file that is no terminal"
 
 harness_end

@@ -312,6 +312,9 @@ TEST(KorvaMain, StartsTheMenuInTheGivenDirectory) {
   test_support::TempDir directory;
   std::filesystem::create_directory(directory.path() / "-odd");
   const std::string dir = directory.path().string();
+  // korva starts the menu only where an entry file is.
+  put_file(directory.path() / "A", "Entry\r\nls\r\n");
+  put_file(directory.path() / "-odd" / "A", "Entry\r\nls\r\n");
   const std::vector<std::vector<std::string>> kArgumentLists = {
       {dir}, {"--", dir + "/-odd"}, {"--locked", dir}};
   for (const auto& arguments : kArgumentLists) {

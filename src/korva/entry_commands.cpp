@@ -1,0 +1,233 @@
+// --list, --check and --run over the entry reader, and the words korva uses
+// for a faulty entry file: the file, what is wrong, and what to do.
+#include "korva/entry_commands.h"
+
+#include <system_error>
+#include <vector>
+
+#include "korva/batch.h"
+#include "korva/entry_reader.h"
+#include "korva/shell_word.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kNul = '\0';
+constexpr int kFailure = 1;
+
+std::string path_of(const fs::path& directory, const EntryFile& entry) {
+  return (directory / entry.host_name).string();
+}
+
+std::string check_command(const fs::path& directory) {
+  return "korva --check " + as_shell_word(directory.string());
+}
+
+// What is wrong with an entry file that stops the menu, and what to do.
+std::string fault_text(const fs::path& directory, const EntryFile& entry) {
+  const std::string path = path_of(directory, entry);
+  const std::string line = std::to_string(entry.fault_line);
+  const std::string end_kind = entry.is_at_end_mark
+                                   ? "its end-of-file mark (1Ah)"
+                                   : "the end of the file";
+  constexpr std::string_view kTwoLines =
+      "give it two lines, the description and the command, each ended by CR "
+      "LF";
+  switch (entry.fault) {
+    case EntryFault::kNone:
+      return path;
+    case EntryFault::kMissing:
+      return path + " is missing: the menu would create it empty and stop";
+    case EntryFault::kNotAFile:
+      return path +
+             " is not a regular file (a directory, a device or a link out of "
+             "the directory): the menu would stop; put an entry file there";
+    case EntryFault::kUnreadable:
+      return path +
+             " cannot be read by this user: the menu would stop; make it "
+             "readable";
+    case EntryFault::kEmpty:
+      return path +
+             (entry.is_at_end_mark
+                  ? " holds nothing before its end-of-file mark (1Ah)"
+                  : " is empty") +
+             ": the menu would stop; " + std::string(kTwoLines);
+    case EntryFault::kOneLine:
+      return path +
+             " holds only one line: the menu would stop; add the command as a "
+             "second line, ended by CR LF";
+    case EntryFault::kLoneLineFeed:
+      return path + ": line " + line +
+             " ends with LF alone; the menu needs CR LF";
+    case EntryFault::kNoLineEnd:
+      return path + ": line " + line + " has no CR LF before " + end_kind +
+             ": the menu would stop; end the line with CR LF";
+    case EntryFault::kLineTooLong:
+      return path + ": line " + line +
+             " holds more than 250 characters: the menu would stop; shorten "
+             "it (the menu shows 36)";
+  }
+  return path;
+}
+
+std::string warning_text(const fs::path& directory, const EntryFile& entry,
+                         const EntryWarning& warning) {
+  const std::string where = path_of(directory, entry) + ": warning: line " +
+                            std::to_string(warning.line);
+  const bool is_command = warning.record == 2;
+  switch (warning.kind) {
+    case EntryWarningKind::kLoneLineFeed:
+      return where +
+             " ends with LF alone; the menu needs CR LF, and reads the next "
+             "line as part of this one";
+    case EntryWarningKind::kCutText:
+      return where + " holds " + std::to_string(warning.length) +
+             " characters; the menu " +
+             (is_command ? "shows and runs" : "shows") + " the first 36";
+    case EntryWarningKind::kUtf8:
+      return where +
+             " holds UTF-8 text beyond ASCII; the menu shows each byte as its "
+             "code page 437 glyph: \"" +
+             warning.shown_text + "\"";
+  }
+  return where;
+}
+
+// The entry's letter and texts as the menu's table row shows them.
+std::string screen_row(const EntryFile& entry) {
+  const auto trimmed = [](std::string_view text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  return std::string(1, entry.letter) + "   " + as_shown(entry.description) +
+         " | " + as_shown(trimmed(entry.command));
+}
+
+std::string null_field(std::string_view text) {
+  std::string field(text.substr(0, text.find_last_not_of(' ') + 1));
+  for (char& c : field) {
+    if (c == kNul) {
+      c = ' ';  // the menu shows it as a blank; a NUL would end the field
+    }
+  }
+  return field + kNul;
+}
+
+const EntryFile* first_stop(const std::vector<EntryFile>& entries) {
+  for (const EntryFile& entry : entries) {
+    if (entry.stop != EntryStop::kNone) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+fs::path full_name(const fs::path& directory) {
+  std::error_code error;
+  fs::path name = fs::canonical(directory, error);
+  return error ? fs::absolute(directory).lexically_normal() : name;
+}
+
+}  // namespace
+
+std::optional<std::string> no_menu_message(const fs::path& directory) {
+  if (holds_a_menu(read_entry_files(directory))) {
+    return std::nullopt;
+  }
+  return "korva: " + directory.string() +
+         " holds no menu (no entry file A to J); make one with: korva --init " +
+         as_shell_word(directory.string());
+}
+
+int list_entries(const fs::path& directory, ListForm form, std::ostream& out,
+                 std::ostream& errors) {
+  if (const auto message = no_menu_message(directory)) {
+    errors << *message << "\n";
+    return kFailure;
+  }
+  const std::vector<EntryFile> entries = read_entry_files(directory);
+  if (const EntryFile* stop = first_stop(entries)) {
+    errors << "korva: the menu would not start: "
+           << fault_text(directory, *stop) << "\n"
+           << "korva: " << check_command(directory) << " tells more\n";
+    return kFailure;
+  }
+  for (const EntryFile& entry : entries) {
+    if (form == ListForm::kNull) {
+      out << entry.letter << kNul << null_field(entry.description)
+          << null_field(entry.command);
+    } else {
+      out << screen_row(entry) << "\n";
+    }
+  }
+  return 0;
+}
+
+int check_entries(const fs::path& directory, std::ostream& out,
+                  std::ostream& errors) {
+  if (const auto message = no_menu_message(directory)) {
+    errors << *message << "\n";
+    return kFailure;
+  }
+  bool would_stop = false;
+  bool has_findings = false;
+  for (const EntryFile& entry : read_entry_files(directory)) {
+    if (entry.stop != EntryStop::kNone) {
+      out << fault_text(directory, entry) << "\n";
+      would_stop = true;
+      has_findings = true;
+    }
+    for (const EntryWarning& warning : entry.warnings) {
+      out << warning_text(directory, entry, warning) << "\n";
+      has_findings = true;
+    }
+  }
+  if (!has_findings) {
+    out << directory.string()
+        << ": the ten entry files read as the menu needs them\n";
+  }
+  return would_stop ? kFailure : 0;
+}
+
+int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
+              std::ostream& errors) {
+  if (const auto message = no_menu_message(directory)) {
+    errors << *message << "\n";
+    return kFailure;
+  }
+  const EntryFile entry = read_entry_file(directory, letter);
+  if (entry.stop != EntryStop::kNone) {
+    errors << "korva: " << fault_text(directory, entry) << "\n"
+           << "korva: " << check_command(directory) << " tells more\n";
+    return kFailure;
+  }
+  const std::string_view command = without_trailing_blanks(entry.command);
+  if (command.empty()) {
+    errors << "korva: entry " << letter << " of " << directory.string()
+           << " has no command; nothing was run\n";
+    return kFailure;
+  }
+  // The line goes where F1 sends it: to the shell, or to the interpreter's
+  // own words (ECHO, TYPE, ...), which have no exit status of their own.
+  const fs::path where = full_name(directory);
+  const BatchLine line = parse_batch_line(command);
+  if (line.command == BatchCommand::kShell) {
+    return runner.run_shell(line.argument, where);
+  }
+  run_batch(command, where, runner, /*is_echo_on=*/false);
+  return 0;
+}
+
+std::optional<std::string> stop_diagnosis(const fs::path& directory) {
+  const std::vector<EntryFile> entries = read_entry_files(directory);
+  const EntryFile* stop = first_stop(entries);
+  if (stop == nullptr) {
+    return std::nullopt;
+  }
+  return "korva: the menu stopped on " + path_of(directory, *stop) + "; " +
+         check_command(directory) + " tells what to mend";
+}
+
+}  // namespace korva::wrapper

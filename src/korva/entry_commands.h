@@ -1,0 +1,46 @@
+// korva's commands on the entry files without the screen: --list, --check
+// and --run, the "no menu" refusal, and the line that names the entry file
+// after the menu has stopped on one. All read through the entry reader.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "korva/program_runner.h"
+
+namespace korva::wrapper {
+
+// How --list writes the entries.
+enum class ListForm {
+  kScreen,  // one line each, as the menu's table row shows it
+  kNull,    // letter, description, command, each ended by a NUL byte
+};
+
+// The ten entries of `directory`. 0; 1 with a message on `errors` when the
+// menu would not start there.
+int list_entries(const std::filesystem::path& directory, ListForm form,
+                 std::ostream& out, std::ostream& errors);
+
+// Every entry file of `directory` against the menu's reading rules, one line
+// per finding on `out`. 1 when one would stop the menu, 0 otherwise.
+int check_entries(const std::filesystem::path& directory, std::ostream& out,
+                  std::ostream& errors);
+
+// Carries out entry `letter`'s command as F1 and "Y" would, in `directory`;
+// the command's exit status, or 1 with a message when there is none to run.
+int run_entry(const std::filesystem::path& directory, char letter,
+              ProgramRunner& runner, std::ostream& errors);
+
+// The message for a directory where none of A to J holds a byte, or nothing
+// when it holds a menu.
+std::optional<std::string> no_menu_message(
+    const std::filesystem::path& directory);
+
+// After the menu has stopped: the line naming the first entry file at fault
+// and the command that tells more, or nothing when every file reads well.
+std::optional<std::string> stop_diagnosis(
+    const std::filesystem::path& directory);
+
+}  // namespace korva::wrapper

@@ -1,0 +1,22 @@
+// Whether the terminal korva runs in can show the menu at all: standard
+// input and output must be a terminal, and its type must be able to place
+// the cursor. Looks only: writes nothing to the terminal, changes no mode.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace korva::platform {
+
+// Why terminal type `term` (as $TERM names it) cannot show the menu, or
+// nothing when it can. "dumb", and a type whose terminfo entry has no
+// cursor addressing (cup) or is a hardcopy terminal, cannot. A type the
+// database does not know is given the benefit of the doubt: the menu's
+// sequences are the ANSI ones nearly every terminal understands.
+std::optional<std::string> cursor_addressing_problem(const std::string& term);
+
+// Why the menu cannot run on standard input and output with the $TERM of
+// the environment, or nothing when it can.
+std::optional<std::string> menu_terminal_problem();
+
+}  // namespace korva::platform

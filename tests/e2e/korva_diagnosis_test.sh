@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# korva in a real terminal (tmux, 80 x 25, UTF-8) where it cannot start the
+# menu or the menu stops: a broken entry file (the report as the menu leaves
+# it, then korva's line naming the file), a directory without a menu, a
+# terminal type that cannot place the cursor, and no terminal at all.
+# Usage: bash korva_diagnosis_test.sh BUILD_DIR
+set -euo pipefail
+
+# shellcheck source=SCRIPTDIR/tmux_harness.sh
+source "$(dirname "$0")/tmux_harness.sh"
+harness_start korva_diagnosis_test "$@"
+korva="$build_dir/korva"
+
+# The messages are longer than a row: read the screen with wrapped rows joined.
+shows_joined() { capture -J | grep -qF -- "$1"; }
+wait_for_joined() {
+  wait_until 30 shows_joined "$1" || fail "no \"$1\" on the screen within 30s"
+}
+menu="$work/menu"
+"$korva" --init "$menu" >/dev/null
+
+# Entry file J with LF-only line ends: the menu stops with its report, and
+# korva adds one line below it.
+printf 'Last entry\nls\n' >"$menu/J"
+start_program "$korva $menu"
+wait_for "Pgm was executing line ???? in routine MAIN"
+wait_for_exit
+[ "$status" = 255 ] || fail "korva ended with $status after a broken entry file, not 255"
+report=$(capture -J -S - | grep -A6 -F "Runtime error: " || true)
+expected="Runtime error: INPUT/OUTPUT ERROR
+
+Pgm was executing line ???? in routine MAIN
+
+korva: the menu stopped on $menu/J; korva --check $menu tells what to mend"
+if [ "$(printf '%s\n' "$report" | sed 's/ *$//' | head -5)" != "$expected" ]; then
+  fail "no report followed by the line that names J: $report"
+fi
+[ "$(printf 'Last entry\nls\n')" = "$(cat "$menu/J")" ] || fail "J was changed"
+
+# What --check then says.
+check=$("$korva" --check "$menu" || true)
+[ "$check" = "$menu/J: line 1 ends with LF alone; the menu needs CR LF" ] ||
+  fail "--check said: $check"
+
+# A directory without entry files: no menu, no file made, exit 1.
+mkdir "$work/empty"
+start_program "$korva $work/empty"
+wait_for_joined "holds no menu"
+wait_for_exit
+[ "$status" = 1 ] || fail "korva ended with $status on an empty directory, not 1"
+shows_joined "make one with: korva --init $work/empty" || fail "no hint to make a menu"
+[ -z "$(ls -A "$work/empty")" ] || fail "korva left files in an empty directory"
+
+# A terminal type that cannot place the cursor: korva and korva-menu refuse
+# before they touch the terminal, and the shell's screen stays as it was.
+printf 'A good entry\r\nls\r\n' >"$menu/J"
+start_program "TERM=dumb $korva $menu" "clear; echo BEFORE"
+wait_for_joined "cannot place the cursor"
+wait_for_exit
+[ "$status" = 1 ] || fail "korva ended with $status under TERM=dumb, not 1"
+shows "BEFORE" || fail "the screen was cleared under TERM=dumb"
+shows "QEV  DATA  SYSTEMS" && fail "the menu was drawn under TERM=dumb"
+start_program "TERM=dumb $build_dir/korva-menu" "cd $menu"
+wait_for_joined "korva-menu: the terminal type 'dumb' (TERM) cannot place the cursor"
+wait_for_exit
+[ "$status" = 1 ] || fail "korva-menu ended with $status under TERM=dumb, not 1"
+
+# An unknown type still gets the menu.
+start_program "TERM=no-such-terminal $korva $menu"
+wait_for "QEV  DATA  SYSTEMS"
+send_keys F7
+wait_for_exit
+[ "$status" = 0 ] || fail "korva ended with $status under an unknown TERM, not 0"
+
+# No terminal on standard input: korva says so in its own words.
+start_program "$korva $menu </dev/null"
+wait_for_exit
+[ "$status" = 1 ] || fail "korva ended with $status without a terminal, not 1"
+shows_joined "korva: standard input is not a terminal" || fail "no message of korva's own"
+shows "korva-menu" && fail "the message names korva-menu"
+
+harness_end
