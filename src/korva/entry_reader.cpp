@@ -62,8 +62,11 @@ std::optional<std::string> name_in_directory(const fs::path& directory,
 // end at the first 1Ah or where the data ends.
 class MenuByteStream {
  public:
-  MenuByteStream(platform::Disk& disk, platform::FileId file)
-      : disk_(disk), file_(file), size_(disk.file_size(file)) {}
+  // `size` is the file's length, which tells a 1Ah in the file from the
+  // 1Ah fill of a short last block.
+  MenuByteStream(platform::Disk& disk, platform::FileId file,
+                 std::uint64_t size)
+      : disk_(disk), file_(file), size_(size) {}
 
   std::optional<Byte> next() {
     if (is_ended_) {
@@ -287,8 +290,12 @@ EntryFile read_entry_file(platform::Disk& disk, const fs::path& directory,
     entry.fault = is_regular ? EntryFault::kUnreadable : EntryFault::kNotAFile;
     return entry;
   }
-  entry.size = disk.file_size(*file);
-  MenuByteStream bytes(disk, *file);
+  std::error_code error;
+  entry.size = fs::file_size(directory / entry.host_name, error);
+  if (error) {
+    entry.size = 0;
+  }
+  MenuByteStream bytes(disk, *file, entry.size);
   EntryParser(bytes).parse(entry);
   disk.close(*file);
   return entry;

@@ -40,10 +40,13 @@ std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
 // Starts the whole menu on the directory with no key to give it.
 Verdict menu_verdict(const TempDir& dir) {
   platform::HostDisk disk(dir.path());
-  menu_testing::WatchedConsole console("", nullptr);
+  platform::ScriptedConsole console("");
+  std::optional<std::string> waiting_screen;
+  console.on_wait(
+      [&] { waiting_screen = platform::screen_text(console.screen()); });
   menu::run_menu(console, disk);
-  if (!console.snapshots().empty()) {
-    return {row_of(console.snapshots().back().screen, 7), ""};
+  if (waiting_screen) {
+    return {row_of(*waiting_screen, 7), ""};
   }
   const std::string output(console.output().begin(), console.output().end());
   const std::string kLead = "Runtime error: ";
