@@ -25,8 +25,19 @@ harness_start() {
 tm() { tmux -L "$harness_socket" -f /dev/null "$@"; }
 
 # open_pane [NEW-SESSION OPTION...] COMMAND: the session $pane, 80 x 25, with
-# a UTF-8 client, running COMMAND.
-open_pane() { LANG=C.UTF-8 tm -u new-session -d -x 80 -y 25 -s "$pane" "$@"; }
+# a UTF-8 client, running COMMAND. A server that close_panes has just told to
+# end may still take the call and then go ("server exited unexpectedly"): on a
+# loaded machine that happens, and a new server then answers the next try.
+open_pane() {
+  local tries=0 error
+  until error=$(LANG=C.UTF-8 tm -u new-session -d -x 80 -y 25 -s "$pane" "$@" 2>&1); do
+    if ((++tries >= 10)) || tm has-session -t "$pane" 2>/dev/null; then
+      echo "$error" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
 
 close_panes() { tm kill-server >/dev/null 2>&1 || true; }
 
