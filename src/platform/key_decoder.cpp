@@ -504,6 +504,10 @@ DecodeResult decode_key(std::span<const Byte> input,
   return decode_utf8(input, is_quiet);
 }
 
+bool wants_application_keypad(std::string_view term) {
+  return !term.starts_with("rxvt") && !term.starts_with("mrxvt");
+}
+
 KeyDecoder::KeyDecoder(std::vector<KeyString> terminal_strings)
     : terminal_strings_(std::move(terminal_strings)) {}
 

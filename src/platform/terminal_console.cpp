@@ -24,11 +24,13 @@ namespace {
 // made, while the program writes without waiting for keys.
 constexpr auto kFlushDelay = std::chrono::milliseconds(30);
 
-// Cursor keys and keypad in application mode: the keypad's Enter then
-// differs from Ctrl+J, and the decoder knows both forms of the other keys.
-// The cursor shown, since the screen's cursor is the user's place and a
+// Cursor keys in application mode, the keypad in the mode that makes its
+// keys do what their labels say on this terminal (wants_application_keypad),
+// and the cursor shown, since the screen's cursor is the user's place and a
 // program run before may have hidden the terminal's.
-constexpr std::string_view kStartModes = "\x1b[?1h\x1b=\x1b[?25h";
+constexpr std::string_view kStartModesApplicationKeypad =
+    "\x1b[?1h\x1b=\x1b[?25h";
+constexpr std::string_view kStartModesNormalKeypad = "\x1b[?1h\x1b>\x1b[?25h";
 // Normal colours, cursor keys and keypad back in normal mode.
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?1l\x1b>";
 
@@ -76,19 +78,23 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
               std::strerror(errno);
     return nullptr;
   }
-  const char* term = std::getenv("TERM");
-  return std::unique_ptr<TerminalConsole>(
-      new TerminalConsole(original, glyph_set_of_locale(),
-                          terminfo_key_strings(term != nullptr ? term : "")));
+  const char* term_variable = std::getenv("TERM");
+  const std::string term = term_variable != nullptr ? term_variable : "";
+  return std::unique_ptr<TerminalConsole>(new TerminalConsole(
+      original, glyph_set_of_locale(), terminfo_key_strings(term),
+      wants_application_keypad(term) ? kStartModesApplicationKeypad
+                                     : kStartModesNormalKeypad));
 }
 
 TerminalConsole::TerminalConsole(const termios& original, GlyphSet glyphs,
-                                 std::vector<KeyString> key_strings)
+                                 std::vector<KeyString> key_strings,
+                                 std::string_view start_modes)
     // The handlers go in before raw mode, so that no way out misses them.
     : signals_(original, kGiveBack),
       decoder_(std::move(key_strings)),
       glyphs_(glyphs),
-      prefix_(kStartModes),
+      start_modes_(start_modes),
+      prefix_(start_modes),
       first_change_(Clock::now()),
       last_tick_(Clock::now()) {
   raw_mode_.emplace(STDIN_FILENO, original);
@@ -191,7 +197,7 @@ void TerminalConsole::act_on_signals() {
   }
   if (signals_.take_continued()) {
     raw_mode_->reapply();
-    prefix_ += kStartModes;
+    prefix_ += start_modes_;
     needs_full_redraw_ = true;
     note_change();
   }

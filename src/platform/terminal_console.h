@@ -51,7 +51,8 @@ class TerminalConsole final : public Console {
   using Clock = std::chrono::steady_clock;
 
   TerminalConsole(const termios& original, GlyphSet glyphs,
-                  std::vector<KeyString> key_strings);
+                  std::vector<KeyString> key_strings,
+                  std::string_view start_modes);
 
   void act_on_signals();
   void note_change();
@@ -70,6 +71,7 @@ class TerminalConsole final : public Console {
   std::optional<RawModeGuard> raw_mode_;
   KeyDecoder decoder_;
   GlyphSet glyphs_;
+  std::string_view start_modes_;  // sent at the start and after SIGCONT
   TextScreen screen_;
   TextScreen shown_;    // what the terminal shows now
   std::string prefix_;  // mode changes to send with the next frame

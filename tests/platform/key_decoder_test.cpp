@@ -185,6 +185,93 @@ TEST(KeyDecoder, DecodesTheSequencesOfOtherTerminals) {
   }
 }
 
+struct KeypadCase {
+  std::string_view terminal;  // and the keypad mode the console sets there
+  std::string_view key;       // the key's label, Num Lock on or off
+  std::string_view bytes;     // what the terminal sends for it
+  Bytes pc_key;
+};
+
+// The keypad as measured in each terminal, in the modes the console puts it
+// in (wants_application_keypad): each key does what its label says.
+const KeypadCase kKeypads[] = {
+    // xterm, application keypad: the arrows and the editing keys (Num Lock
+    // off) as the main keys; digits and the point as characters; Enter and
+    // the operators in SS3 form.
+    {"xterm", "8 Up", "\x1bOA", {0, 0x48}},
+    {"xterm", "2 Down", "\x1bOB", {0, 0x50}},
+    {"xterm", "4 Left", "\x1bOD", {0, 0x4B}},
+    {"xterm", "6 Right", "\x1bOC", {0, 0x4D}},
+    {"xterm", "7 Home", "\x1bOH", {0, 0x47}},
+    {"xterm", "1 End", "\x1bOF", {0, 0x4F}},
+    {"xterm", "9 PgUp", "\x1b[5~", {0, 0x49}},
+    {"xterm", "3 PgDn", "\x1b[6~", {0, 0x51}},
+    {"xterm", "0 Ins", "\x1b[2~", {0, 0x52}},
+    {"xterm", ". Del", "\x1b[3~", {0, 0x53}},
+    {"xterm", "5 (Num Lock off)", "\x1bOE", {}},
+    {"xterm", "8", "8", {'8'}},
+    {"xterm", "Enter", "\x1bOM", {0x0D}},
+    {"xterm", "+", "\x1bOk", {'+'}},
+    {"xterm", "/", "\x1bOo", {'/'}},
+    // urxvt, normal keypad (its application keypad sends Up as SS3 x, the
+    // 8 of the others): Home and End in its CSI 7~ and 8~ form, 5 with Num
+    // Lock off sends nothing.
+    {"urxvt", "8 Up", "\x1bOA", {0, 0x48}},
+    {"urxvt", "2 Down", "\x1bOB", {0, 0x50}},
+    {"urxvt", "4 Left", "\x1bOD", {0, 0x4B}},
+    {"urxvt", "6 Right", "\x1bOC", {0, 0x4D}},
+    {"urxvt", "7 Home", "\x1b[7~", {0, 0x47}},
+    {"urxvt", "1 End", "\x1b[8~", {0, 0x4F}},
+    {"urxvt", "9 PgUp", "\x1b[5~", {0, 0x49}},
+    {"urxvt", "3 PgDn", "\x1b[6~", {0, 0x51}},
+    {"urxvt", "0 Ins", "\x1b[2~", {0, 0x52}},
+    {"urxvt", ". Del", "\x1b[3~", {0, 0x53}},
+    {"urxvt", "8", "8", {'8'}},
+    {"urxvt", ".", ".", {'.'}},
+    {"urxvt", "Enter", "\r", {0x0D}},
+    {"urxvt", "+", "+", {'+'}},
+    // tmux and screen, application keypad: every key in SS3 form (the
+    // arrows reach them from the outer terminal as the cursor keys).
+    {"tmux", "8", "\x1bOx", {'8'}},
+    {"tmux", "5", "\x1bOu", {'5'}},
+    {"tmux", "0", "\x1bOp", {'0'}},
+    {"tmux", "/", "\x1bOo", {'/'}},
+    {"tmux", "+", "\x1bOk", {'+'}},
+    {"tmux", "Enter", "\x1bOM", {0x0D}},
+    {"screen", "8", "\x1bOx", {'8'}},
+    {"screen", "Enter", "\x1bOM", {0x0D}},
+};
+
+TEST(KeyDecoder, DecodesTheKeypadAsItsLabelsSay) {
+  for (const KeypadCase& c : kKeypads) {
+    SCOPED_TRACE(std::string(c.terminal) + " keypad " + std::string(c.key));
+    EXPECT_EQ(decode_all(c.bytes), c.pc_key);
+    EXPECT_EQ(decode_bytewise(c.bytes), c.pc_key);
+  }
+}
+
+TEST(KeyDecoder, PutsTheKeypadInApplicationModeExceptOnRxvt) {
+  struct TermCase {
+    std::string_view term;
+    bool is_application;
+  };
+  const TermCase kCases[] = {
+      {"xterm-256color", true},
+      {"tmux-256color", true},
+      {"screen", true},
+      {"linux", true},
+      {"", true},
+      {"rxvt", false},
+      {"rxvt-unicode", false},
+      {"rxvt-unicode-256color", false},
+      {"mrxvt", false},
+  };
+  for (const TermCase& c : kCases) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(wants_application_keypad(c.term), c.is_application);
+  }
+}
+
 TEST(KeyDecoder, JoinsASequenceThatArrivesInPieces) {
   for (const Case& c : kSequences) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
