@@ -1,11 +1,13 @@
 // WRITE and READ: records built from or taken apart by a layout, the
-// keyboard check between the words of a list, the console line editor, and
-// text records in the 128-byte blocks of a disk unit.
+// keyboard check between the words of a list, and records sent to or taken
+// from a unit: the console, or a disk unit's byte stream.
 #include "services/records.h"
 
 #include <algorithm>
 
 #include "platform/control_bytes.h"
+#include "services/disk_unit_stream.h"
+#include "services/line_editor.h"
 #include "services/record_layout.h"
 #include "services/screen_keyboard.h"
 #include "services/units.h"
@@ -13,24 +15,15 @@
 namespace korva::services {
 namespace {
 
-using platform::kBackspace;
-using platform::kBlockSize;
 using platform::kCarriageReturn;
-using platform::kDel;
-using platform::kEndOfFileMark;
-using platform::kEscape;
 using platform::kLineFeed;
 
 constexpr Byte kAbortKey = 0x03;  // Ctrl-C
 constexpr Byte kPauseKey = 0x13;  // Ctrl-S
-constexpr Byte kLowSevenBits = 0x7F;
-constexpr Byte kBlank = ' ';
-constexpr Byte kEscapeEcho = '!';
 
-// The 250th character is one too many for a written or typed record; a
-// record read from a file may fill all 250 positions.
+// The 250th character is one too many for a written record (as for a typed
+// one); a record read from a file may fill all 250 positions.
 constexpr std::size_t kWrittenRecordLimit = kRecordBufferSize - 1;
-constexpr std::size_t kTypedRecordLimit = kRecordBufferSize - 1;
 constexpr std::size_t kFileRecordLimit = kRecordBufferSize;
 
 // One byte taken from the keyboard if one waits: Ctrl-C ends the run, Ctrl-S
@@ -48,31 +41,6 @@ void keyboard_check(RunState& run) {
   }
   if (byte == kPauseKey && read_key(run) == kAbortKey) {
     run_time_error(run, RunTimeError::kConsoleAbort);
-  }
-}
-
-// Moves a disk unit's buffer on to the next block of the file, saving the
-// buffer first if it holds bytes that the file lacks.
-void advance_block(RunState& run, DiskUnit& unit) {
-  if (unit.is_unsaved) {
-    write_unit_block(run, unit);
-  }
-  ++unit.block_index;
-  unit.position = 0;
-  unit.is_block_started = false;
-  unit.block.fill(kEndOfFileMark);
-}
-
-void put_file_byte(RunState& run, DiskUnit& unit, Byte byte) {
-  if (unit.position == kBlockSize) {
-    advance_block(run, unit);
-  }
-  unit.block[unit.position++] = byte;
-  unit.is_block_started = true;
-  unit.was_written = true;
-  unit.is_unsaved = true;
-  if (unit.position == kBlockSize) {
-    advance_block(run, unit);
   }
 }
 
@@ -122,51 +90,6 @@ class RecordWriter {
   int unit_;
   bool has_line_end_ = true;
 };
-
-// The console line editor: fills the record buffer with one typed line.
-void read_typed_line(RunState& run) {
-  platform::Console& console = run.console();
-  const auto echo = [&console](std::initializer_list<Byte> bytes) {
-    for (Byte byte : bytes) {
-      console.put_byte(byte);
-    }
-  };
-  run.record.fill(kBlank);
-  std::size_t stored = 0;
-  while (true) {
-    const Byte code = read_key(run) & kLowSevenBits;
-    switch (code) {
-      case kEndOfFileMark:
-        run_time_error(run, RunTimeError::kInputOutputError);
-      case kEscape:
-        echo({kEscapeEcho, kCarriageReturn, kLineFeed});
-        run.record.fill(kBlank);
-        stored = 0;
-        break;
-      case kBackspace:
-      case kDel:
-        if (stored > 0) {
-          run.record[--stored] = kBlank;
-          echo({kBackspace, kBlank, kBackspace});
-        }
-        break;
-      case kCarriageReturn:
-        echo({kCarriageReturn, kLineFeed});
-        run.record_length = stored;
-        return;
-      case kLineFeed:
-        echo({kLineFeed});
-        break;
-      default:
-        echo({code});
-        if (stored == kTypedRecordLimit) {
-          run_time_error(run, RunTimeError::kLineLengthExceeded);
-        }
-        run.record[stored++] = code;
-        break;
-    }
-  }
-}
 
 // Fills the record buffer with the file's next record: LF is passed over
 // wherever it stands, CR ends the record.
@@ -290,34 +213,13 @@ void add_trailing_literals(RunState& run, LayoutScanner& scanner,
 
 }  // namespace
 
-std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit) {
-  if (unit.is_end_reached) {
-    return std::nullopt;
-  }
-  if (unit.position == kBlockSize) {
-    advance_block(run, unit);
-  }
-  if (!unit.is_block_started) {
-    if (run.disk().read_block(unit.file, unit.block_index, unit.block) ==
-        platform::ReadStatus::kEndOfFile) {
-      unit.is_end_reached = true;
-      return std::nullopt;
-    }
-    unit.is_block_started = true;
-  }
-  const Byte byte = unit.block[unit.position++];
-  unit.was_read = true;
-  if (byte == kEndOfFileMark) {
-    // The mark stays where it is; the position stands on it.
-    --unit.position;
-    unit.is_end_reached = true;
-    return std::nullopt;
-  }
-  return byte;
+void WRITE(RunState& run, Number unit, Layout layout,
+           std::initializer_list<WriteItem> list) {
+  WRITE(run, unit, layout, std::span(list.begin(), list.size()));
 }
 
 void WRITE(RunState& run, Number unit, Layout layout,
-           std::initializer_list<WriteItem> list) {
+           std::span<const WriteItem> list) {
   const int number = attached_unit(run, unit);
   RecordWriter writer(run, number);
   LayoutScanner scanner(layout.text);
@@ -346,6 +248,11 @@ void WRITE(RunState& run, Number unit, FreeForm text) {
 
 void READ(RunState& run, Number unit, Layout layout,
           std::initializer_list<ReadItem> list) {
+  READ(run, unit, layout, std::span(list.begin(), list.size()));
+}
+
+void READ(RunState& run, Number unit, Layout layout,
+          std::span<const ReadItem> list) {
   const int number = attached_unit(run, unit);
   RecordReader reader(run, number);
   LayoutScanner scanner(layout.text);

@@ -1,10 +1,9 @@
 // WRITE and READ: one record between the program and a unit, with the
-// keyboard check before each word of the list and before its end, the
-// console line editor, and text records in 128-byte blocks on disk.
+// keyboard check before each word of the list and before its end.
 #pragma once
 
 #include <initializer_list>
-#include <optional>
+#include <span>
 #include <string_view>
 
 #include "services/run_state.h"
@@ -57,8 +56,10 @@ void WRITE(RunState& run, Number unit, FreeForm text);
 void READ(RunState& run, Number unit, Layout layout,
           std::initializer_list<ReadItem> list);
 
-// The next byte of a disk unit's file; nothing at its end (the first 1Ah, or
-// no data left), and nothing on every later call until the unit is closed.
-std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit);
+// The same with a list built at run time (a table of cases, say).
+void WRITE(RunState& run, Number unit, Layout layout,
+           std::span<const WriteItem> list);
+void READ(RunState& run, Number unit, Layout layout,
+          std::span<const ReadItem> list);
 
 }  // namespace korva::services

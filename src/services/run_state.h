@@ -39,6 +39,9 @@ struct DiskUnit {
 
 constexpr int kUnitCount = 8;
 constexpr std::size_t kRecordBufferSize = 250;
+// What the record buffer holds where no character was put, and what a text
+// reads as past its end.
+constexpr Byte kBlank = ' ';
 
 class RunState {
  public:

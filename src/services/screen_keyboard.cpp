@@ -7,9 +7,7 @@
 namespace korva::services {
 namespace {
 
-constexpr Byte kLowSevenBits = 0x7F;
 constexpr int kLowEightBits = 0xFF;
-constexpr Byte kBlank = ' ';
 
 }  // namespace
 

@@ -8,6 +8,9 @@
 
 namespace korva::services {
 
+// A key's code as the program sees it: bit 7 cleared.
+constexpr Byte kLowSevenBits = 0x7F;
+
 // Blanks the whole screen, attribute 07h; the cursor does not move.
 void CLRSCR(RunState& run);
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/text_screen.h"
@@ -33,6 +34,20 @@ std::string text_of(const SixWords& words) {
 
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
+// One WRITE as a row of a table: a layout and its list, or the free form.
+struct Write {
+  std::variant<Layout, FreeForm> form;
+  std::vector<WriteItem> list = {};
+};
+
+void write(RunState& run, Number unit, const Write& call) {
+  if (const auto* layout = std::get_if<Layout>(&call.form)) {
+    WRITE(run, unit, *layout, call.list);
+  } else {
+    WRITE(run, unit, std::get<FreeForm>(call.form));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Records written to the console.
 
@@ -43,66 +58,57 @@ TEST(Write, BuildsTheRecordFromTheLayoutAndTheList) {
   const Word kAbcdef = make_word("abcdef");
   struct Case {
     std::string_view name;
-    std::function<void(RunState&)> write;
+    Number unit;
+    Write call;
     std::string output;
   };
   const Case kCases[] = {
       {"six words keep their trailing blanks",
-       [&](RunState& run) { WRITE(run, 0, Layout{"(6A6)"}, {kDescription}); },
+       0,
+       {Layout{"(6A6)"}, {kDescription}},
        "Word Processor" + blanks(22) + "\r\n"},
       {"first half of an entry row has no line end",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"(A1,'   ',6A6,' | ',Z)"},
-               {kLetterC, kDescription});
-       },
+       0,
+       {Layout{"(A1,'   ',6A6,' | ',Z)"}, {kLetterC, kDescription}},
        "C   " + text_of(kDescription) + " | "},
       {"the literal behind the last field is written",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"('Execute ',6A6,' ?    Y or N')"},
-               {kDescription});
-       },
+       0,
+       {Layout{"('Execute ',6A6,' ?    Y or N')"}, {kDescription}},
        "Execute " + text_of(kDescription) + " ?    Y or N\r\n"},
       {"A1 takes the first character of a word",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"('Change ',A1,'?    Y or N')"}, {kLetterC});
-       },
+       0,
+       {Layout{"('Change ',A1,'?    Y or N')"}, {kLetterC}},
        "Change C?    Y or N\r\n"},
-      {"the pointer byte 10h is kept",
-       [](RunState& run) { WRITE(run, 0, Layout{"('\x10')"}); }, "\x10\r\n"},
-      {"one blank", [](RunState& run) { WRITE(run, 1, Layout{"(' ')"}); },
-       " \r\n"},
-      {"two apostrophes give one",
-       [](RunState& run) { WRITE(run, 1, Layout{"('It''s')"}); }, "It's\r\n"},
-      {"an empty layout gives an empty record",
-       [](RunState& run) { WRITE(run, 1, Layout{"()"}); }, "\r\n"},
+      {"the pointer byte 10h is kept", 0, {Layout{"('\x10')"}}, "\x10\r\n"},
+      {"one blank", 1, {Layout{"(' ')"}}, " \r\n"},
+      {"two apostrophes give one", 1, {Layout{"('It''s')"}}, "It's\r\n"},
+      {"an empty layout gives an empty record", 1, {Layout{"()"}}, "\r\n"},
       {"after the list, the literals up to the next A field only",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"('x',A1,'y','z',A1,'w')"}, {kQ});
-       },
+       0,
+       {Layout{"('x',A1,'y','z',A1,'w')"}, {kQ}},
        "xQyz\r\n"},
       {"a field of width 2 of a six-letter word",
-       [&](RunState& run) { WRITE(run, 0, Layout{"(A2,A3)"}, {kAbcdef}); },
+       0,
+       {Layout{"(A2,A3)"}, {kAbcdef}},
        "ab\r\n"},
       {"the closing parenthesis sends a record and the scan starts again",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"(A1,'x')"}, {kP, kQ});
-       },
+       0,
+       {Layout{"(A1,'x')"}, {kP, kQ}},
        "Px\r\nQx\r\n"},
       {"the no-line-end mark belongs to one record",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"(A1,A1,Z)"}, {kP, kQ, kR});
-       },
+       0,
+       {Layout{"(A1,A1,Z)"}, {kP, kQ, kR}},
        "PQR\r\n"},
       {"free form: the text as it stands, then the line end",
-       [](RunState& run) { WRITE(run, 1, FreeForm{" QEV  DATA "}); },
+       1,
+       {FreeForm{" QEV  DATA "}},
        " QEV  DATA \r\n"},
-      {"free form, empty", [](RunState& run) { WRITE(run, 1, FreeForm{""}); },
-       "\r\n"},
+      {"free form, empty", 1, {FreeForm{""}}, "\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    EXPECT_EQ(exit_code_of([&] { c.write(rig.run); }), -1);
+    EXPECT_EQ(exit_code_of([&] { write(rig.run, c.unit, c.call); }), -1);
     EXPECT_EQ(rig.output(), c.output);
   }
 }
@@ -128,35 +134,26 @@ TEST(Write, PointerAtColumnTwoLeavesTheCursorAtTheNextRow) {
 
 TEST(Write, The250thCharacterOfARecordEndsTheRunBeforeAnythingIsSent) {
   const SixWords kSix = make_six_words(std::string(36, 'w'));
+  const std::vector<WriteItem> kSevenSix(7, kSix);
+  const std::string k249(249, 'x');
+  const std::string k250(250, 'x');
   struct Case {
     std::string_view name;
-    std::function<void(RunState&)> write;
+    Write call;
     bool is_too_long;
   };
   const Case kCases[] = {
-      {"free form, 249",
-       [](RunState& run) { WRITE(run, 1, FreeForm{std::string(249, 'x')}); },
-       false},
-      {"free form, 250",
-       [](RunState& run) { WRITE(run, 1, FreeForm{std::string(250, 'x')}); },
-       true},
-      {"41 A6 and A3 give 249",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"(41A6,A3)"},
-               {kSix, kSix, kSix, kSix, kSix, kSix, kSix});
-       },
-       false},
+      {"free form, 249", {FreeForm{k249}}, false},
+      {"free form, 250", {FreeForm{k250}}, true},
+      {"41 A6 and A3 give 249", {Layout{"(41A6,A3)"}, kSevenSix}, false},
       {"literal and fields give 250",
-       [&](RunState& run) {
-         WRITE(run, 0, Layout{"('x',41A6,A3)"},
-               {kSix, kSix, kSix, kSix, kSix, kSix, kSix});
-       },
+       {Layout{"('x',41A6,A3)"}, kSevenSix},
        true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    const int exit_code = exit_code_of([&] { c.write(rig.run); });
+    const int exit_code = exit_code_of([&] { write(rig.run, 1, c.call); });
     if (c.is_too_long) {
       EXPECT_EQ(exit_code, 255);
       EXPECT_EQ(rig.output(), report("LINE LENGTH EXCEEDS 250 CHARACTERS"));
@@ -171,48 +168,51 @@ TEST(Write, ALayoutFaultEndsTheRunWhenTheScanReachesIt) {
   const Word kP = make_word("P");
   struct Case {
     std::string_view name;
-    std::function<void(RunState&)> call;
+    Write call;
     int exit_code;
   };
   const Case kCases[] = {
-      {"A7 reached by a word",
-       [&](RunState& run) { WRITE(run, 0, Layout{"(A7)"}, {kP}); }, 255},
-      {"A without width reached after the list",
-       [](RunState& run) { WRITE(run, 0, Layout{"('x',A)"}); }, 255},
-      {"repeat count 256",
-       [&](RunState& run) { WRITE(run, 0, Layout{"(256A1)"}, {kP}); }, 255},
-      {"unknown item", [](RunState& run) { WRITE(run, 0, Layout{"(X)"}); },
-       255},
+      {"A7 reached by a word", {Layout{"(A7)"}, {kP}}, 255},
+      {"A without width reached after the list", {Layout{"('x',A)"}}, 255},
+      {"repeat count 256", {Layout{"(256A1)"}, {kP}}, 255},
+      {"unknown item", {Layout{"(X)"}}, 255},
       {"A7 behind a field the list never passes",
-       [&](RunState& run) { WRITE(run, 0, Layout{"(A1,A7)"}, {kP}); }, 255},
+       {Layout{"(A1,A7)"}, {kP}},
+       255},
       {"a fault behind the closing parenthesis is never reached",
-       [&](RunState& run) { WRITE(run, 0, Layout{"(A1)A7"}, {kP}); }, -1},
-      {"READ stops before the fault",
-       [](RunState& run) {
-         Word word{};
-         READ(run, 1, Layout{"(A1,A7)"}, {word});
-       },
+       {Layout{"(A1)A7"}, {kP}},
        -1},
-      {"READ reaches the fault with a second word",
-       [](RunState& run) {
-         Word first{};
-         Word second{};
-         READ(run, 1, Layout{"(A1,A7)"}, {first, second});
-       },
-       255},
-      {"a literal in a READ layout",
-       [](RunState& run) {
-         Word word{};
-         READ(run, 1, Layout{"('x',A1)"}, {word});
-       },
-       255},
-      {"words but no A field to serve them",
-       [&](RunState& run) { WRITE(run, 0, Layout{"('x')"}, {kP}); }, 255},
+      {"words but no A field to serve them", {Layout{"('x')"}, {kP}}, 255},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Rig rig("'y' Enter");
-    EXPECT_EQ(exit_code_of([&] { c.call(rig.run); }), c.exit_code);
+    EXPECT_EQ(exit_code_of([&] { write(rig.run, 0, c.call); }), c.exit_code);
+    if (c.exit_code == 255) {
+      EXPECT_TRUE(rig.output().ends_with(report("ILLEGAL FORMAT STATEMENT")));
+    }
+  }
+}
+
+TEST(Read, ALayoutFaultEndsTheRunWhenTheScanReachesIt) {
+  struct Case {
+    std::string_view name;
+    std::string_view layout;
+    std::size_t words;
+    int exit_code;
+  };
+  const Case kCases[] = {
+      {"READ stops before the fault", "(A1,A7)", 1, -1},
+      {"READ reaches the fault with a second word", "(A1,A7)", 2, 255},
+      {"a literal in a READ layout", "('x',A1)", 1, 255},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rig rig("'y' Enter");
+    std::vector<Word> words(c.words);
+    const std::vector<ReadItem> list(words.begin(), words.end());
+    EXPECT_EQ(exit_code_of([&] { READ(rig.run, 1, Layout{c.layout}, list); }),
+              c.exit_code);
     if (c.exit_code == 255) {
       EXPECT_TRUE(rig.output().ends_with(report("ILLEGAL FORMAT STATEMENT")));
     }
@@ -298,30 +298,30 @@ TEST(KeyboardCheck, AbortAtTheLastCheckSendsNothingOfTheRecord) {
 // when two checks follow it, and its scan code reaches the next key read when
 // only one does.
 TEST(KeyboardCheck, TakesOneWaitingByteAndThrowsItAway) {
+  const Write kOneCheck{Layout{"(' ')"}};
+  const Write kTwoChecks{FreeForm{" "}};
   struct Case {
     std::string_view script;
-    std::function<void(RunState&)> write;
+    Write call;
     Byte key_read_after;
   };
-  const auto one_check = [](RunState& run) { WRITE(run, 0, Layout{"(' ')"}); };
-  const auto two_checks = [](RunState& run) { WRITE(run, 1, FreeForm{" "}); };
   const Case kCases[] = {
-      {"~Up x", one_check, 0x48},
-      {"~Up x", two_checks, 'x'},
-      {"~Up ~y x", two_checks, 'y'},
-      {"~q x", one_check, 'x'},
-      {"~q ~r x", one_check, 'r'},
+      {"~Up x", kOneCheck, 0x48},
+      {"~Up x", kTwoChecks, 'x'},
+      {"~Up ~y x", kTwoChecks, 'y'},
+      {"~q x", kOneCheck, 'x'},
+      {"~q ~r x", kOneCheck, 'r'},
       // Ctrl-S pauses until the next key, which is taken as well.
-      {"~C-s ~y x", one_check, 'x'},
-      {"~C-s y x", one_check, 'x'},
-      {"~C-s ~C-s x", one_check, 'x'},
+      {"~C-s ~y x", kOneCheck, 'x'},
+      {"~C-s y x", kOneCheck, 'x'},
+      {"~C-s ~C-s x", kOneCheck, 'x'},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.script);
     Rig rig(c.script);
     Word key = make_word("");
     EXPECT_EQ(exit_code_of([&] {
-                c.write(rig.run);
+                write(rig.run, 1, c.call);
                 GETKEY(rig.run, key);
               }),
               -1);
@@ -528,68 +528,56 @@ TEST(FileRead, AnEmptyReadListReadsNoRecord) {
   EXPECT_EQ(word_text(words[0]), "first ");
 }
 
-TEST(FileRead, TheEndOnceReachedStaysReachedEvenIfTheFileGrows) {
-  Rig rig;
-  rig.dir.write_file("A", "ab");
-  OPEN(rig.run, 3, name_text("A"));
-  DiskUnit& unit = rig.run.disk_units[3];
-  EXPECT_EQ(take_file_byte(rig.run, unit), Byte{'a'});
-  EXPECT_EQ(take_file_byte(rig.run, unit), Byte{'b'});
-  EXPECT_EQ(take_file_byte(rig.run, unit), std::nullopt);
-  rig.dir.write_file("A", std::string(300, 'g'));
-  EXPECT_EQ(take_file_byte(rig.run, unit), std::nullopt);
-}
-
 // ---------------------------------------------------------------------------
 // Records written to files: the exact bytes.
 
 TEST(FileWrite, GivesWholeBlocksEndedBy1Ah) {
   const std::string kEof = "\x1A";
+  const Write kEntryDescription{Layout{"(6A6)"}, {kDescription}};
+  const Write kEntryCommand{Layout{"(6A6)"}, {kCommand}};
+  const std::string k126(126, 't');
+  const std::string k125(125, 't');
+  const std::string kA(98, 'a');
+  const std::string kB(98, 'b');
+  const std::string kC(98, 'c');
   struct Case {
     std::string_view name;
     std::string before;  // the file before OPEN; "-" for none
-    std::function<void(RunState&)> write;
+    std::vector<Write> calls;
     std::string after;
   };
   const Case kCases[] = {
-      {"an entry file", "-",
-       [](RunState& run) {
-         WRITE(run, 3, Layout{"(6A6)"}, {kDescription});
-         WRITE(run, 3, Layout{"(6A6)"}, {kCommand});
-       },
+      {"an entry file",
+       "-",
+       {kEntryDescription, kEntryCommand},
        text_of(kDescription) + "\r\n" + text_of(kCommand) + "\r\n" +
            std::string(52, '\x1A')},
-      {"128 bytes of text get a whole block of 1Ah", "-",
-       [](RunState& run) { WRITE(run, 3, FreeForm{std::string(126, 't')}); },
-       std::string(126, 't') + "\r\n" + std::string(128, '\x1A')},
-      {"127 bytes of text get one 1Ah", "-",
-       [](RunState& run) { WRITE(run, 3, FreeForm{std::string(125, 't')}); },
-       std::string(125, 't') + "\r\n" + kEof},
-      {"three blocks", "-",
-       [](RunState& run) {
-         for (int i = 0; i < 3; ++i) {
-           WRITE(run, 3, FreeForm{std::string(98, 'a' + i)});
-         }
-       },
-       std::string(98, 'a') + "\r\n" + std::string(98, 'b') + "\r\n" +
-           std::string(98, 'c') + "\r\n" + std::string(84, '\x1A')},
-      {"no line end", "-",
-       [](RunState& run) {
-         WRITE(run, 3, Layout{"('ab',Z)"});
-         WRITE(run, 3, Layout{"('cd')"});
-       },
+      {"128 bytes of text get a whole block of 1Ah",
+       "-",
+       {{FreeForm{k126}}},
+       k126 + "\r\n" + std::string(128, '\x1A')},
+      {"127 bytes of text get one 1Ah",
+       "-",
+       {{FreeForm{k125}}},
+       k125 + "\r\n" + kEof},
+      {"three blocks",
+       "-",
+       {{FreeForm{kA}}, {FreeForm{kB}}, {FreeForm{kC}}},
+       kA + "\r\n" + kB + "\r\n" + kC + "\r\n" + std::string(84, '\x1A')},
+      {"no line end",
+       "-",
+       {{Layout{"('ab',Z)"}}, {Layout{"('cd')"}}},
        "abcd\r\n" + std::string(122, '\x1A')},
-      {"an existing 300-byte file keeps its tail", std::string(300, 'o'),
-       [](RunState& run) {
-         WRITE(run, 3, Layout{"(6A6)"}, {kDescription});
-         WRITE(run, 3, Layout{"(6A6)"}, {kCommand});
-       },
+      {"an existing 300-byte file keeps its tail",
+       std::string(300, 'o'),
+       {kEntryDescription, kEntryCommand},
        text_of(kDescription) + "\r\n" + text_of(kCommand) + "\r\n" +
            std::string(52, '\x1A') + std::string(172, 'o')},
-      {"opened and closed: a missing file is created empty", "-",
-       [](RunState&) {}, ""},
-      {"opened and closed: an existing file is untouched", "old\r\n",
-       [](RunState&) {}, "old\r\n"},
+      {"opened and closed: a missing file is created empty", "-", {}, ""},
+      {"opened and closed: an existing file is untouched",
+       "old\r\n",
+       {},
+       "old\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -599,7 +587,9 @@ TEST(FileWrite, GivesWholeBlocksEndedBy1Ah) {
     }
     EXPECT_EQ(exit_code_of([&] {
                 OPEN(rig.run, 3, name_text("A"));
-                c.write(rig.run);
+                for (const Write& call : c.calls) {
+                  write(rig.run, 3, call);
+                }
                 CLOSE(rig.run, 3);
               }),
               -1);

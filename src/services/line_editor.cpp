@@ -1,0 +1,70 @@
+// The line editor: each typed key acted on at once, bit 7 cleared.
+#include "services/line_editor.h"
+
+#include <initializer_list>
+
+#include "platform/control_bytes.h"
+#include "services/screen_keyboard.h"
+#include "services/units.h"
+
+namespace korva::services {
+namespace {
+
+using platform::kBackspace;
+using platform::kCarriageReturn;
+using platform::kDel;
+using platform::kEndOfFileMark;
+using platform::kEscape;
+using platform::kLineFeed;
+
+constexpr Byte kEscapeEcho = '!';
+// The 250th character is one too many for a typed record.
+constexpr std::size_t kTypedRecordLimit = kRecordBufferSize - 1;
+
+}  // namespace
+
+void read_typed_line(RunState& run) {
+  platform::Console& console = run.console();
+  const auto echo = [&console](std::initializer_list<Byte> bytes) {
+    for (Byte byte : bytes) {
+      console.put_byte(byte);
+    }
+  };
+  run.record.fill(kBlank);
+  std::size_t stored = 0;
+  while (true) {
+    const Byte code = read_key(run) & kLowSevenBits;
+    switch (code) {
+      case kEndOfFileMark:
+        run_time_error(run, RunTimeError::kInputOutputError);
+      case kEscape:
+        echo({kEscapeEcho, kCarriageReturn, kLineFeed});
+        run.record.fill(kBlank);
+        stored = 0;
+        break;
+      case kBackspace:
+      case kDel:
+        if (stored > 0) {
+          run.record[--stored] = kBlank;
+          echo({kBackspace, kBlank, kBackspace});
+        }
+        break;
+      case kCarriageReturn:
+        echo({kCarriageReturn, kLineFeed});
+        run.record_length = stored;
+        return;
+      case kLineFeed:
+        echo({kLineFeed});
+        break;
+      default:
+        echo({code});
+        if (stored == kTypedRecordLimit) {
+          run_time_error(run, RunTimeError::kLineLengthExceeded);
+        }
+        run.record[stored++] = code;
+        break;
+    }
+  }
+}
+
+}  // namespace korva::services
