@@ -34,9 +34,16 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
     return std::nullopt;
   }
   int error = 0;
+  TERMINAL* const before = cur_term;
   // With an error slot, setupterm reports instead of printing; the fd is
   // only used to ask the terminal's size, never written to.
-  if (setupterm(term.c_str(), STDOUT_FILENO, &error) != 0) {  // 0 is OK
+  const bool is_set_up = setupterm(term.c_str(), STDOUT_FILENO, &error) == 0;
+  if (!is_set_up) {
+    // A hardcopy type is read and then refused; its entry stays current.
+    if (cur_term != nullptr && cur_term != before) {
+      del_curterm(cur_term);
+      set_curterm(before);
+    }
     constexpr int kHardcopy = 1;
     if (error == kHardcopy) {
       return cannot_place_cursor(term);
