@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "korva/hand_off_files.h"
+#include "platform/control_bytes.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -38,7 +39,7 @@ constexpr CommandWord kCommandWords[] = {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 constexpr char kTab = '\t';
-constexpr char kDelete = 0x7F;
+constexpr char kDelete = static_cast<char>(platform::kDel);
 constexpr char kCaretOffset = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
 
 // The text with every control byte but TAB as caret notation ("^[" for ESC),

@@ -8,30 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <span>
 
 #include "platform/hand_off_contract.h"
+#include "platform/name_rule.h"
 
 namespace korva::wrapper {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char fold_ascii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return fold_ascii(x) == fold_ascii(y);
-         });
-}
 
 // Closes a descriptor on every way out.
 class Descriptor {
@@ -99,8 +88,7 @@ std::optional<std::string> find_name(const fs::path& directory,
   std::optional<std::string> found;
   while (const dirent* entry = readdir(listing)) {
     const std::string_view candidate(entry->d_name);
-    if (equal_ignoring_ascii_case(candidate, name) &&
-        (!found || candidate < *found)) {
+    if (platform::is_better_match(candidate, name, found)) {
       found = std::string(candidate);
     }
   }

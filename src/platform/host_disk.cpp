@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/name_rule.h"
+
 namespace korva::platform {
 namespace {
 
@@ -36,17 +38,6 @@ std::optional<std::string> plain_host_name(const FileName& name) {
     return std::nullopt;
   }
   return host;
-}
-
-char fold_ascii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return fold_ascii(x) == fold_ascii(y);
-         });
 }
 
 // Opens `host` in the directory. Symbolic links are followed only while they
@@ -78,9 +69,8 @@ bool is_regular(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Among the directory's entries, the one whose name equals `host` ignoring
-// ASCII case; when several do, the first in byte order, so the choice does
-// not depend on the order the file system lists them in.
+// Among the directory's entries, the one that stands for `host` by the
+// name rule.
 std::optional<std::string> find_ignoring_case(int directory_fd,
                                               const std::string& host) {
   const int list_fd =
@@ -96,8 +86,7 @@ std::optional<std::string> find_ignoring_case(int directory_fd,
   std::optional<std::string> found;
   while (const dirent* entry = readdir(listing)) {
     const std::string_view candidate(entry->d_name);
-    if (equal_ignoring_ascii_case(candidate, host) &&
-        (!found || candidate < *found)) {
+    if (is_better_match(candidate, host, found)) {
       found = std::string(candidate);
     }
   }
