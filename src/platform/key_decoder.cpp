@@ -65,16 +65,16 @@ struct FinalKey {
   bool needs_modifier = false;
 };
 
-// CSI sequences named by their final byte; xterm adds "1;m" for modifiers.
+// Final bytes that name the same key after CSI and after SS3: the cursor
+// keys in normal mode (CSI) and in application mode (SS3), with modifiers in
+// either; xterm's Home and End. xterm adds "1;m" for modifiers.
+constexpr FinalKey kCursorKeys[] = {
+    {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight},
+    {'D', Key::kLeft}, {'H', Key::kHome}, {'F', Key::kEnd},
+};
+
+// The other CSI sequences named by their final byte.
 constexpr FinalKey kCsiKeys[] = {
-    // Cursor keys in normal mode, and with modifiers in either mode.
-    {'A', Key::kUp},
-    {'B', Key::kDown},
-    {'C', Key::kRight},
-    {'D', Key::kLeft},
-    // xterm's Home and End.
-    {'H', Key::kHome},
-    {'F', Key::kEnd},
     // xterm's F1-F4 with modifiers (CSI 1;2P is Shift+F1). Bare CSI P is the
     // Linux console's Pause key, which the PC does not report.
     {'P', Key::kF1, 0, true},
@@ -90,15 +90,8 @@ constexpr FinalKey kCsiKeys[] = {
     {'d', Key::kLeft, kShift},
 };
 
-// SS3 sequences: keys in application (keypad-transmit) mode.
+// The other SS3 sequences: keys in application (keypad-transmit) mode.
 constexpr FinalKey kSs3Keys[] = {
-    // Cursor keys, and xterm's Home and End.
-    {'A', Key::kUp},
-    {'B', Key::kDown},
-    {'C', Key::kRight},
-    {'D', Key::kLeft},
-    {'H', Key::kHome},
-    {'F', Key::kEnd},
     // F1-F4 from xterm, tmux and screen (in both modes).
     {'P', Key::kF1},
     {'Q', Key::kF2},
@@ -189,13 +182,23 @@ std::optional<KeyStroke> tilde_key(const std::vector<int>& parameters,
   return KeyStroke{found->key, *modifiers};
 }
 
-std::optional<KeyStroke> final_key(std::span<const FinalKey> table,
-                                   const std::vector<int>& parameters,
-                                   Byte final_byte) {
+const FinalKey* find_final_key(std::span<const FinalKey> table,
+                               Byte final_byte) {
   const auto found = std::find_if(
       table.begin(), table.end(),
       [&](const FinalKey& k) { return k.final_byte == final_byte; });
-  if (found == table.end() || parameters.size() > 2) {
+  return found == table.end() ? nullptr : &*found;
+}
+
+// The key of a final byte from the cursor keys or from `table`.
+std::optional<KeyStroke> final_key(std::span<const FinalKey> table,
+                                   const std::vector<int>& parameters,
+                                   Byte final_byte) {
+  const FinalKey* found = find_final_key(kCursorKeys, final_byte);
+  if (found == nullptr) {
+    found = find_final_key(table, final_byte);
+  }
+  if (found == nullptr || parameters.size() > 2) {
     return std::nullopt;
   }
   // "1;5A" from xterm; a lone "5" after SS3 from older ones.

@@ -160,80 +160,77 @@ class RecordReader {
   bool has_record_ = false;
 };
 
-// Scans on to the next A field and gives its width; what the scan passes on
-// the way goes to `target`.
+// Scans on to the next A field or the end of a pass of the layout; the
+// literals and marks it passes on the way go to `target`.
 template <typename Target>
-int next_field(RunState& run, LayoutScanner& scanner, Target& target) {
-  int record_ends = 0;
+LayoutItem scan_to_field(RunState& run, LayoutScanner& scanner,
+                         Target& target) {
   while (true) {
     const LayoutItem item = scanner.next();
     switch (item.kind) {
       case LayoutItemKind::kField:
-        return item.width;
+      case LayoutItemKind::kRecordEnd:
+        return item;
       case LayoutItemKind::kLiteral:
         target.add_literal(item.literal);
         break;
       case LayoutItemKind::kNoLineEnd:
         target.set_no_line_end();
         break;
-      case LayoutItemKind::kRecordEnd:
-        // A whole pass without an A field: no field will ever serve the word.
-        if (++record_ends == 2) {
-          run_time_error(run, RunTimeError::kIllegalFormatStatement);
-        }
-        target.end_record();
-        break;
       case LayoutItemKind::kFault:
         run_time_error(run, RunTimeError::kIllegalFormatStatement);
     }
   }
 }
 
-// After the list: the literals up to the next A field or the closing
-// parenthesis, whichever comes first.
-void add_trailing_literals(RunState& run, LayoutScanner& scanner,
-                           RecordWriter& writer) {
+// Scans on to the next A field and gives its width; each pass that ends on
+// the way ends the target's record.
+template <typename Target>
+int next_field(RunState& run, LayoutScanner& scanner, Target& target) {
+  int record_ends = 0;
   while (true) {
-    const LayoutItem item = scanner.next();
-    switch (item.kind) {
-      case LayoutItemKind::kField:
-      case LayoutItemKind::kRecordEnd:
-        return;
-      case LayoutItemKind::kLiteral:
-        writer.add_literal(item.literal);
-        break;
-      case LayoutItemKind::kNoLineEnd:
-        writer.set_no_line_end();
-        break;
-      case LayoutItemKind::kFault:
-        run_time_error(run, RunTimeError::kIllegalFormatStatement);
+    const LayoutItem item = scan_to_field(run, scanner, target);
+    if (item.kind == LayoutItemKind::kField) {
+      return item.width;
+    }
+    // A whole pass without an A field: no field will ever serve the word.
+    if (++record_ends == 2) {
+      run_time_error(run, RunTimeError::kIllegalFormatStatement);
+    }
+    target.end_record();
+  }
+}
+
+// Each word of a list in turn: a keyboard check, then `on_word` with the
+// word and the width of the A field the scan gives it; a last check after
+// the list.
+template <typename Item, typename Target, typename OnWord>
+void scan_list(RunState& run, LayoutScanner& scanner, Target& target,
+               std::span<const Item> list, OnWord on_word) {
+  for (const Item& item : list) {
+    for (auto& word : item) {
+      keyboard_check(run);
+      on_word(word, next_field(run, scanner, target));
     }
   }
+  keyboard_check(run);
 }
 
 }  // namespace
-
-void WRITE(RunState& run, Number unit, Layout layout,
-           std::initializer_list<WriteItem> list) {
-  WRITE(run, unit, layout, std::span(list.begin(), list.size()));
-}
 
 void WRITE(RunState& run, Number unit, Layout layout,
            std::span<const WriteItem> list) {
   const int number = attached_unit(run, unit);
   RecordWriter writer(run, number);
   LayoutScanner scanner(layout.text);
-  for (const WriteItem& item : list) {
-    for (const Word& word : item) {
-      keyboard_check(run);
-      const int width = next_field(run, scanner, writer);
-      for (int i = 0; i < width; ++i) {
-        writer.add(word[i]);
-      }
+  scan_list(run, scanner, writer, list, [&](const Word& word, int width) {
+    for (int i = 0; i < width; ++i) {
+      writer.add(word[i]);
     }
-  }
-  keyboard_check(run);
-  add_trailing_literals(run, scanner, writer);
+  });
+  // After the list: the literals up to the next A field or the closing
+  // parenthesis, whichever comes first.
+  scan_to_field(run, scanner, writer);
   writer.end_record();
 }
 
@@ -247,22 +244,12 @@ void WRITE(RunState& run, Number unit, FreeForm text) {
 }
 
 void READ(RunState& run, Number unit, Layout layout,
-          std::initializer_list<ReadItem> list) {
-  READ(run, unit, layout, std::span(list.begin(), list.size()));
-}
-
-void READ(RunState& run, Number unit, Layout layout,
           std::span<const ReadItem> list) {
   const int number = attached_unit(run, unit);
   RecordReader reader(run, number);
   LayoutScanner scanner(layout.text);
-  for (const ReadItem& item : list) {
-    for (Word& word : item) {
-      keyboard_check(run);
-      reader.fill(word, next_field(run, scanner, reader));
-    }
-  }
-  keyboard_check(run);
+  scan_list(run, scanner, reader, list,
+            [&](Word& word, int width) { reader.fill(word, width); });
 }
 
 }  // namespace korva::services

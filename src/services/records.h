@@ -51,15 +51,19 @@ class ReadItem {
 };
 
 void WRITE(RunState& run, Number unit, Layout layout,
-           std::initializer_list<WriteItem> list = {});
+           std::span<const WriteItem> list);
 void WRITE(RunState& run, Number unit, FreeForm text);
 void READ(RunState& run, Number unit, Layout layout,
-          std::initializer_list<ReadItem> list);
-
-// The same with a list built at run time (a table of cases, say).
-void WRITE(RunState& run, Number unit, Layout layout,
-           std::span<const WriteItem> list);
-void READ(RunState& run, Number unit, Layout layout,
           std::span<const ReadItem> list);
+
+// The list written out in the call, as the program does.
+inline void WRITE(RunState& run, Number unit, Layout layout,
+                  std::initializer_list<WriteItem> list = {}) {
+  WRITE(run, unit, layout, std::span(list.begin(), list.size()));
+}
+inline void READ(RunState& run, Number unit, Layout layout,
+                 std::initializer_list<ReadItem> list) {
+  READ(run, unit, layout, std::span(list.begin(), list.size()));
+}
 
 }  // namespace korva::services
