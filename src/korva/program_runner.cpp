@@ -179,8 +179,8 @@ struct PosixProgramRunner::Host {
 
   // Takes the terminal back from a job that has stopped, stops korva as a
   // whole as a job-control shell's job stops, and once korva goes on (or at
-  // once, where nothing can stop it: no job control above it) gives the
-  // terminal back to the job and continues it.
+  // once, where nothing can stop it: no terminal, or no job control above
+  // it) gives the terminal back to the job and continues it.
   void on_job_stopped(pid_t job) {
     termios job_mode{};
     const bool has_job_mode =
@@ -189,7 +189,7 @@ struct PosixProgramRunner::Host {
     restore_terminal_mode();
     struct sigaction stop_action {};
     sigaction(SIGTSTP, nullptr, &stop_action);
-    if (stop_action.sa_handler == SIG_DFL) {
+    if (terminal >= 0 && stop_action.sa_handler == SIG_DFL) {
       // The kernel drops it where korva's group is orphaned: no shell would
       // ever continue it.
       kill(0, SIGTSTP);

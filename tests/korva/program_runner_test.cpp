@@ -4,6 +4,7 @@
 // SIGHUP sent to korva passed on to the child.
 #include "korva/program_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -112,6 +113,32 @@ TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryAndLockOnly) {
   }
   unsetenv("KORVA_HAND_OFF_DIR");
   unsetenv("KORVA_LOCKED");
+}
+
+TEST(PosixProgramRunner, ContinuesAStoppedCommandWhereNothingCanStopKorva) {
+  // Without a terminal there is no job control to hand the stop to: korva
+  // stopping too would wait for a continue that never comes.
+  class NoTerminal {
+   public:
+    NoTerminal() : saved_(dup(STDIN_FILENO)) {
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, STDIN_FILENO);
+      close(null);
+    }
+    ~NoTerminal() {
+      dup2(saved_, STDIN_FILENO);
+      close(saved_);
+    }
+
+   private:
+    int saved_;
+  };
+  const NoTerminal no_terminal;
+  test_support::TempDir directory;
+  PosixProgramRunner runner(std::nullopt, "nowhere");
+  EXPECT_EQ(runner.run_shell("kill -TSTP $$; kill -STOP $$; exit 4",
+                             directory.path()),
+            4);
 }
 
 TEST(PosixProgramRunner, RunsACommandInAProcessGroupOfItsOwn) {
