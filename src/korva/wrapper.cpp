@@ -146,6 +146,13 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   if (!fs::is_directory(directory, error)) {
     return usage_error(errors, "not a directory: " + directory.string());
   }
+  // A directory that cannot be listed would look like one without a menu.
+  fs::directory_iterator listing(directory, error);
+  if (error) {
+    errors << "korva: cannot read the directory " << directory.string() << ": "
+           << error.message() << "\n";
+    return kFailure;
+  }
   switch (command_line.action) {
     case Action::kList:
       return list_entries(

@@ -2,7 +2,8 @@
 # korva in a real terminal (tmux, 80 x 25, UTF-8) where it cannot start the
 # menu or the menu stops: a broken entry file (the report as the menu leaves
 # it, then korva's line naming the file), a directory without a menu, a
-# terminal type that cannot place the cursor, and no terminal at all.
+# terminal type that cannot place the cursor, files an ordinary user may not
+# read, and no terminal at all.
 # Usage: bash korva_diagnosis_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -71,6 +72,28 @@ wait_for "QEV  DATA  SYSTEMS"
 send_keys F7
 wait_for_exit
 [ "$status" = 0 ] || fail "korva ended with $status under an unknown TERM, not 0"
+
+# As an ordinary user: an entry file the user may not read, and a menu
+# directory the user may not read.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+chmod 755 "$work"
+"$korva" --init "$work/shared" >/dev/null
+chmod 755 "$work/shared"
+chmod 600 "$work/shared/C"
+check=$(as_nobody "$korva" --check "$work/shared" 2>&1) && fail "--check passed an unreadable C"
+[ "$check" = "$work/shared/C cannot be read by this user: the menu would stop; make it readable" ] ||
+  fail "--check said of an unreadable C: $check"
+chmod 700 "$work/shared"
+check=$(as_nobody "$korva" --list "$work/shared" 2>&1) && fail "--list read an unreadable directory"
+[ "$check" = "korva: cannot read the directory $work/shared: Permission denied" ] ||
+  fail "--list said of an unreadable directory: $check"
+
+# Output that cannot be written: exit 1 and a message, as the GNU tools do.
+status=0
+message=$("$korva" --help 2>&1 >/dev/full) || status=$?
+[ "$status" = 1 ] || fail "korva --help >/dev/full ended with $status, not 1"
+[ "$message" = "korva: write error on standard output: No space left on device" ] ||
+  fail "korva --help >/dev/full said: $message"
 
 # No terminal on standard input: korva says so in its own words.
 start_program "$korva $menu </dev/null"
