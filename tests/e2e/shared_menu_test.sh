@@ -12,8 +12,12 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_harness.sh"
 harness_start shared_menu_test "$@"
 
-# The user nobody must reach the programs and the work directory.
+# The user nobody must reach the programs and the work directory, wherever
+# the build tree lies: korva runs from a copy beside its menu program.
 chmod 755 "$work"
+mkdir -m 755 "$work/bin"
+cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+korva="$work/bin/korva"
 private_root="$work/tmp"
 mkdir -m 1777 "$private_root"
 
@@ -26,7 +30,7 @@ entry() {
 # make_menu DIRECTORY: a menu whose entry A prints a mark and waits for a
 # line, and whose entry B just prints.
 make_menu() {
-  "$build_dir/korva" --init "$1" >/dev/null
+  "$korva" --init "$1" >/dev/null
   entry "$1/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
 }
 
@@ -44,7 +48,7 @@ before=$(snapshot "$system_menu")
 as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
 
 fail_context="read-only menu"
-start_program "$as_nobody $build_dir/korva $system_menu"
+start_program "$as_nobody $korva $system_menu"
 wait_for "F7 - Exit"
 screen_at_start=$(capture)
 send_keys F3
@@ -79,7 +83,7 @@ wait_for_exit
 # A signal that ends korva while a command runs takes the private directory
 # with it.
 fail_context="read-only menu, SIGTERM"
-start_program "$as_nobody $build_dir/korva $system_menu"
+start_program "$as_nobody $korva $system_menu"
 wait_for "F7 - Exit"
 send_keys F1
 wait_for "Execute Wait for a line"
@@ -88,7 +92,7 @@ wait_for "RAN-A"
 [ -n "$(ls -A "$private_root")" ] || fail "no private hand-off directory"
 pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
 korva_pid=$(pgrep -P "$pane_shell" -x korva) ||
-  korva_pid=$(pgrep -f -n "^$build_dir/korva $system_menu") ||
+  korva_pid=$(pgrep -f -n "^$korva $system_menu") ||
   fail "no korva process"
 kill -TERM "$korva_pid"
 wait_for_exit
@@ -111,9 +115,9 @@ run_in() {
 }
 
 fail_context="two korvas"
-run_in one "$build_dir/korva $shared_menu"
+run_in one "$korva $shared_menu"
 wait_for "F7 - Exit"
-run_in two "$build_dir/korva $shared_menu"
+run_in two "$korva $shared_menu"
 wait_for "F7 - Exit"
 
 # The first korva hands off in the directory, as a single user's does.
