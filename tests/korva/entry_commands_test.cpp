@@ -4,6 +4,7 @@
 // (-c refused, no terminal, a failed write of its output).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
