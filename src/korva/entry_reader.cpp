@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host_disk.h"
+#include "platform/name_rule.h"
 
 namespace korva::wrapper {
 
@@ -33,12 +34,9 @@ constexpr StopName kStopNames[] = {
     {EntryStop::kDiskIsFull, "DISK IS FULL"},
 };
 
-char fold_ascii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// The name the menu's disk opens for `letter`: the exact name first, then
-// the first in byte order that equals it ignoring ASCII case.
+// The name the menu's disk opens for `letter`, by the disk's name rule: the
+// exact name first, then the first in byte order that equals it ignoring
+// ASCII case.
 std::optional<std::string> name_in_directory(const fs::path& directory,
                                              char letter) {
   const std::string exact(1, letter);
@@ -50,8 +48,7 @@ std::optional<std::string> name_in_directory(const fs::path& directory,
   for (fs::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (name.size() == 1 && fold_ascii(name[0]) == letter &&
-        (!found || name < *found)) {
+    if (platform::is_better_match(name, exact, found)) {
       found = name;
     }
   }
