@@ -9,6 +9,7 @@
 #include "korva/hand_off_files.h"
 #include "platform/control_bytes.h"
 #include "platform/hand_off_contract.h"
+#include "platform/name_rule.h"
 
 namespace korva::wrapper {
 
@@ -36,8 +37,6 @@ constexpr CommandWord kCommandWords[] = {
     {hand_off::kStartMenuLine, BatchCommand::kKorva},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 constexpr char kTab = '\t';
 constexpr char kDelete = static_cast<char>(platform::kDel);
 constexpr char kCaretOffset = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
@@ -58,12 +57,6 @@ std::string visible(std::string_view text) {
     }
   }
   return shown;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return upper(x) == upper(y); });
 }
 
 std::string_view trim(std::string_view text) {
@@ -129,9 +122,9 @@ class Interpreter {
     const std::string_view word = trim(argument);
     if (word.empty()) {
       runner_.write_text(is_echo_on_ ? "ECHO is on\n" : "ECHO is off\n");
-    } else if (equals_ignoring_case(word, "ON")) {
+    } else if (platform::equal_ignoring_ascii_case(word, "ON")) {
       is_echo_on_ = true;
-    } else if (equals_ignoring_case(word, "OFF")) {
+    } else if (platform::equal_ignoring_ascii_case(word, "OFF")) {
       is_echo_on_ = false;
     } else {
       runner_.write_text(visible(argument) + "\n");
@@ -151,7 +144,7 @@ class Interpreter {
     }
     std::string upper_name(name);
     std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(),
-                   upper);
+                   platform::fold_ascii);
     const auto show = [this](std::string_view bytes) {
       runner_.write_text(bytes);
     };
