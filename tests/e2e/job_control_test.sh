@@ -4,7 +4,8 @@
 # command end only the command (the sh lives on and prints AFTER=0 after
 # F7), and Ctrl-Z stops korva as a whole until fg brings the command back.
 # Where nothing above korva has job control, Ctrl-Z just lets the command go
-# on. Usage: bash job_control_test.sh BUILD_DIR
+# on; korva started in the background says so and ends with 1.
+# Usage: bash job_control_test.sh BUILD_DIR
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
@@ -59,6 +60,12 @@ send_keys "fg" Enter
 # The command reads the line: only then does the menu come back.
 send_keys "a line" Enter
 leave_menu
+
+# Started with &, korva would fight the shell for the terminal.
+fail_context="in the background"
+send_keys "clear; $build_dir/korva $menu & wait \$!; echo BACKGROUND=\$?" Enter
+wait_for "BACKGROUND=1"
+shows "korva: started in the background" || fail "korva did not say why it ended"
 
 fail_context="Ctrl-Z without job control"
 start_program "$build_dir/korva $menu"
