@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/control_bytes.h"
 #include "platform/cp437.h"
 #include "platform/host_disk.h"
 #include "platform/name_rule.h"
@@ -18,9 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using platform::Byte;
-
-constexpr Byte kLineFeed = 0x0A;
-constexpr Byte kCarriageReturn = 0x0D;
+using platform::kCarriageReturn;
+using platform::kLineFeed;
 
 struct StopName {
   EntryStop stop;

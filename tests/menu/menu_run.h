@@ -103,10 +103,6 @@ inline Outcome run_menu_in(const test_support::TempDir& dir,
 
 // --- Entry files -----------------------------------------------------------
 
-constexpr char kCr = '\x0D';
-constexpr char kLf = '\x0A';
-constexpr char kEndOfFile = '\x1A';
-
 // Text padded with blanks to 36 characters, as a field shows and stores it.
 inline std::string field(std::string_view text) {
   std::string padded(text.substr(0, 36));
@@ -117,7 +113,7 @@ inline std::string field(std::string_view text) {
 // Text followed by 1Ah up to the end of its last 128-byte block.
 inline std::string padded_block(std::string text) {
   const std::size_t blocks = text.size() / 128 + 1;
-  text.resize(blocks * 128, kEndOfFile);
+  text.resize(blocks * 128, static_cast<char>(platform::kEndOfFileMark));
   return text;
 }
 
