@@ -181,6 +181,9 @@ TEST(Check, ADirectoryUnderTheNameIsNoEntryFile) {
 TEST(Check, ReportsEveryFileAndSaysWhenAllIsWell) {
   TempDir dir;
   make_menu(dir);
+  // Code page 437 bytes (82h is e with acute) are what the screen shows as
+  // meant: no warning.
+  dir.write_file("C", "Caf\x82\r\nfree\r\n");
   const Result good = korva({"--check", dir.path().string()});
   EXPECT_EQ(good.exit_code, 0);
   EXPECT_EQ(good.out,
