@@ -1,6 +1,7 @@
 // The key decoder: a small grammar of escape sequences (CSI, SS3, the Linux
-// console's function keys, ESC as Alt), tables of what each sequence means,
-// and UTF-8 for typed characters.
+// console's function keys), tables of what each sequence means, and UTF-8
+// for typed characters. After ESC the grammar is tried first, then the
+// TERM's own strings, and only then ESC as Alt with the next byte.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
