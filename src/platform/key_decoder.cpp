@@ -509,7 +509,12 @@ DecodeResult decode_key(std::span<const Byte> input,
 }
 
 bool wants_application_keypad(std::string_view term) {
-  return !term.starts_with("rxvt") && !term.starts_with("mrxvt");
+  for (std::string_view family : {"rxvt", "mrxvt", "linux"}) {
+    if (term.starts_with(family)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 KeyDecoder::KeyDecoder(std::vector<KeyString> terminal_strings)

@@ -47,10 +47,11 @@ DecodeResult decode_key(std::span<const Byte> input,
 // Whether the keypad is put in application mode for a terminal of this
 // TERM (cursor keys are in application mode on every terminal). It is, so
 // that the keypad's Enter (SS3 M) differs from Ctrl+J: tmux sends a line
-// feed for it otherwise. It is not on rxvt and its kin: their application
-// keypad sends the arrows (Num Lock off) as SS3 x, r, t and v, which are the
-// digits 8, 2, 4 and 6 from xterm, tmux and screen, while their normal keypad
-// sends the cursor keys and Enter as the main keys do, and digits as digits.
+// feed for it otherwise. It is not on rxvt and its kin nor on the Linux
+// console: their application keypad sends the arrows (Num Lock off) as
+// SS3 x, r, t and v, which are the digits 8, 2, 4 and 6 everywhere, while
+// their normal keypad sends the cursor keys and Enter as the main keys do,
+// and digits as digits.
 bool wants_application_keypad(std::string_view term);
 
 // The decoder as the terminal console runs it: bytes are fed as they are

@@ -3,8 +3,8 @@
 # keys and the keypad in application mode, where tmux sends the keypad's
 # Enter as SS3 M (in normal mode it would be a line feed, Ctrl+J's code), and
 # keypad digits and Enter then type an entry with F3 as the main keys do.
-# Under an rxvt TERM the keypad stays in normal mode: rxvt's application
-# keypad sends its arrows as the digits' sequences.
+# Under an rxvt TERM and on the Linux console the keypad stays in normal
+# mode: their application keypad sends its arrows as the digits' sequences.
 # Usage: bash keypad_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -24,11 +24,11 @@ wait_for_cursor() {
 # The pane's modes as tmux keeps them: cursor keys, then keypad.
 modes() { tm display -p -t "$pane" '#{keypad_cursor_flag} #{keypad_flag}'; }
 
-for term in xterm-256color rxvt-unicode-256color; do
+for term in xterm-256color rxvt-unicode-256color linux; do
   start_program "env TERM=$term '$menu'" "cd '$work/menu'"
   wait_for_cursor 22,20 "$term: the menu waits"
   expected="1 1"
-  [[ $term == rxvt* ]] && expected="1 0"
+  [[ $term == rxvt* || $term == linux ]] && expected="1 0"
   [ "$(modes)" = "$expected" ] ||
     note_failure "$term: cursor-key and keypad modes are '$(modes)', not '$expected'"
   send_keys F7

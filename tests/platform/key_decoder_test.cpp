@@ -240,6 +240,14 @@ const KeypadCase kKeypads[] = {
     {"tmux", "Enter", "\x1bOM", {0x0D}},
     {"screen", "8", "\x1bOx", {'8'}},
     {"screen", "Enter", "\x1bOM", {0x0D}},
+    // The Linux console, normal keypad: with Num Lock off 7 and 1 send Find
+    // and Select (CSI 1~ and 4~); Enter is CR.
+    {"linux", "8 Up", "\x1bOA", {0, 0x48}},
+    {"linux", "2 Down", "\x1bOB", {0, 0x50}},
+    {"linux", "7 Home", "\x1b[1~", {0, 0x47}},
+    {"linux", "1 End", "\x1b[4~", {0, 0x4F}},
+    {"linux", "8", "8", {'8'}},
+    {"linux", "Enter", "\r", {0x0D}},
 };
 
 TEST(KeyDecoder, DecodesTheKeypadAsItsLabelsSay) {
@@ -250,7 +258,7 @@ TEST(KeyDecoder, DecodesTheKeypadAsItsLabelsSay) {
   }
 }
 
-TEST(KeyDecoder, PutsTheKeypadInApplicationModeExceptOnRxvt) {
+TEST(KeyDecoder, PutsTheKeypadInApplicationModeExceptOnRxvtAndLinux) {
   struct TermCase {
     std::string_view term;
     bool is_application;
@@ -259,7 +267,8 @@ TEST(KeyDecoder, PutsTheKeypadInApplicationModeExceptOnRxvt) {
       {"xterm-256color", true},
       {"tmux-256color", true},
       {"screen", true},
-      {"linux", true},
+      {"linux", false},
+      {"linux-16color", false},
       {"", true},
       {"rxvt", false},
       {"rxvt-unicode", false},
