@@ -47,6 +47,14 @@ TEST(FaultyDisk, RefusedCreateMakesNoFileAndIsLoggedAsAsked) {
                                                     "open OLD", "remove A"}));
 }
 
+// A faulty disk over a temporary directory, with file A created on it.
+struct FileOnFaultyDisk {
+  TempDir dir;
+  HostDisk host{dir.path()};
+  FaultyDisk disk{host};
+  FileId file = disk.create(file_name("A")).value();
+};
+
 TEST(FaultyDisk, FailsThePlannedBlockWritesOnly) {
   struct Case {
     const char* what;
@@ -67,11 +75,8 @@ TEST(FaultyDisk, FailsThePlannedBlockWritesOnly) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    HostDisk host(dir.path());
-    FaultyDisk disk(host);
-    const std::optional<FileId> file = disk.create(file_name("A"));
-    ASSERT_TRUE(file);
+    FileOnFaultyDisk rig;
+    FaultyDisk& disk = rig.disk;
     std::string outcome;
     std::string expected_file;
     for (std::uint32_t index = 0; index < c.outcome.size(); ++index) {
@@ -84,7 +89,8 @@ TEST(FaultyDisk, FailsThePlannedBlockWritesOnly) {
       }
       const char letter = static_cast<char>('a' + index);
       const bool is_written =
-          disk.write_block(*file, index, block_of(letter)) == DiskStatus::kOk;
+          disk.write_block(rig.file, index, block_of(letter)) ==
+          DiskStatus::kOk;
       outcome += is_written ? 'o' : 'F';
       // A failed block never reaches the file: a hole, or nothing at the end.
       if (is_written) {
@@ -92,22 +98,19 @@ TEST(FaultyDisk, FailsThePlannedBlockWritesOnly) {
         expected_file += std::string(kBlockSize, letter);
       }
     }
-    disk.close(*file);
+    disk.close(rig.file);
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(disk.block_writes(), static_cast<int>(c.outcome.size()));
-    EXPECT_EQ(dir.read_file("A"), expected_file);
+    EXPECT_EQ(rig.dir.read_file("A"), expected_file);
   }
 }
 
 TEST(FaultyDisk, NewPlanReplacesTheOldOne) {
-  TempDir dir;
-  HostDisk host(dir.path());
-  FaultyDisk disk(host);
-  const std::optional<FileId> file = disk.create(file_name("A"));
-  ASSERT_TRUE(file);
+  FileOnFaultyDisk rig;
+  FaultyDisk& disk = rig.disk;
   std::string outcome;
   const auto write = [&] {
-    outcome += disk.write_block(*file, 0, block_of('x')) == DiskStatus::kOk
+    outcome += disk.write_block(rig.file, 0, block_of('x')) == DiskStatus::kOk
                    ? 'o'
                    : 'F';
   };

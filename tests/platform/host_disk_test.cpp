@@ -72,6 +72,14 @@ std::optional<std::string> opened_contents(Disk& disk, const FileName& name) {
   return bytes;
 }
 
+// Files in `dir`, each holding its own name as its bytes.
+void write_own_names(const TempDir& dir,
+                     const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    dir.write_file(file, file);
+  }
+}
+
 // Every path under `root` with its kind and, for a regular file, its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> tree;
@@ -142,9 +150,7 @@ TEST(HostDiskNames, UsesTheExactNameFirstThenOneEqualIgnoringCase) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    for (const std::string& file : c.files) {
-      dir.write_file(file, file);
-    }
+    write_own_names(dir, c.files);
     HostDisk disk(dir.path());
     EXPECT_EQ(opened_contents(disk, file_name(c.name)), c.opened);
   }
@@ -310,9 +316,7 @@ TEST(HostDiskFiles, RemoveDeletesTheFileTheNameFinds) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    for (const std::string& file : c.files) {
-      dir.write_file(file, file);
-    }
+    write_own_names(dir, c.files);
     HostDisk disk(dir.path());
     EXPECT_EQ(disk.remove(file_name(c.name)), c.is_removed);
     EXPECT_EQ(listing(dir.path()), c.left);
