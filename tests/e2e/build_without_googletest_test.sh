@@ -24,7 +24,7 @@ fi
 if make -s -C "$source_dir" test "${no_gtest[@]}" >"$work/test.log" 2>&1; then
   fail "make test succeeded without GoogleTest"
 fi
-grep -B1 "^make: \*\*\*" "$work/test.log" | head -1 | grep -qxF -- "$message" ||
+grep -E -B1 "^make(\[[0-9]+\])?: \*\*\*" "$work/test.log" | head -1 | grep -qxF -- "$message" ||
   fail "make test did not end with the message: $(cat "$work/test.log")"
 [ ! -e "$work/build/korva" ] || fail "make test built the programs before it failed"
 
