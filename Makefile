@@ -1,13 +1,14 @@
 # Drives CMake. `make` builds into build/, `make run` builds the two programs
 # and starts Korva on the bundled sample menu, `make test` builds and runs
 # every test suite, `make package` builds the Debian package and `make
-# uninstall` removes what `cmake --install` put in place.
+# uninstall` removes what `cmake --install` put in place. `make bench`
+# prints the terminal benchmark's table (bench/README.md).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build configure test run package uninstall clean format
+.PHONY: all build configure test run package uninstall bench clean format
 
 all: build
 
@@ -33,6 +34,9 @@ package: build
 
 uninstall:
 	cmake --build $(BUILD_DIR) --target uninstall
+
+bench:
+	bash bench/run.sh
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
