@@ -42,7 +42,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h-FFh
 };
 
-char stand_in_for_box_drawing(char32_t code_point) {
+constexpr char stand_in_for_box_drawing(char32_t code_point) {
   // Single and double horizontal lines.
   if (code_point == 0x2500 || code_point == 0x2550) {
     return '-';
@@ -62,17 +62,7 @@ char stand_in_for_box_drawing(char32_t code_point) {
   return '?';
 }
 
-}  // namespace
-
-char32_t cp437_code_point(Byte byte) { return kGlyphs[byte]; }
-
-std::string cp437_utf8(Byte byte) {
-  std::string out;
-  append_utf8(out, kGlyphs[byte]);
-  return out;
-}
-
-char cp437_ascii_stand_in(Byte byte) {
+constexpr char ascii_stand_in(Byte byte) {
   if (byte >= 0x20 && byte < 0x7F) {
     return static_cast<char>(byte);
   }
@@ -101,6 +91,57 @@ char cp437_ascii_stand_in(Byte byte) {
       return stand_in_for_box_drawing(kGlyphs[byte]);
   }
 }
+
+constexpr GlyphBytes utf8_of(char32_t code_point) {
+  GlyphBytes glyph;
+  if (code_point < 0x80) {
+    glyph.bytes[0] = static_cast<char>(code_point);
+    glyph.size = 1;
+  } else if (code_point < 0x800) {
+    glyph.bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
+    glyph.bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+    glyph.size = 2;
+  } else {
+    glyph.bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
+    glyph.bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    glyph.bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+    glyph.size = 3;
+  }
+  return glyph;
+}
+
+constexpr std::array<GlyphBytes, 256> kUtf8Table = [] {
+  std::array<GlyphBytes, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (kGlyphs[byte] > 0xFFFF) {
+      throw "a glyph needs more than three bytes of UTF-8";
+    }
+    table[byte] = utf8_of(kGlyphs[byte]);
+  }
+  return table;
+}();
+
+constexpr std::array<GlyphBytes, 256> kAsciiTable = [] {
+  std::array<GlyphBytes, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table[byte].bytes[0] = ascii_stand_in(static_cast<Byte>(byte));
+    table[byte].size = 1;
+  }
+  return table;
+}();
+
+}  // namespace
+
+const std::array<GlyphBytes, 256>& cp437_utf8_table() { return kUtf8Table; }
+const std::array<GlyphBytes, 256>& cp437_ascii_table() { return kAsciiTable; }
+
+char32_t cp437_code_point(Byte byte) { return kGlyphs[byte]; }
+
+std::string cp437_utf8(Byte byte) {
+  return std::string(kUtf8Table[byte].view());
+}
+
+char cp437_ascii_stand_in(Byte byte) { return ascii_stand_in(byte); }
 
 std::optional<Byte> cp437_byte_for(char32_t code_point) {
   if (code_point < 0x80) {

@@ -3,8 +3,11 @@
 // of terminals.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -20,6 +23,20 @@ std::string cp437_utf8(Byte byte);
 // A plain ASCII character that stands in for the glyph where the terminal
 // cannot show Unicode (10h as '>', box drawing as '+', '-' and '|').
 char cp437_ascii_stand_in(Byte byte);
+
+// A glyph as a terminal is sent it: UTF-8 (at most three bytes for code
+// page 437) or the one byte of its ASCII stand-in.
+struct GlyphBytes {
+  char bytes[3] = {};
+  std::uint8_t size = 0;
+  std::string_view view() const { return {bytes, size}; }
+  friend bool operator==(const GlyphBytes&, const GlyphBytes&) = default;
+};
+
+// The 256 glyphs as UTF-8, and as their ASCII stand-ins: tables made when
+// the program is compiled, for the renderer's inner loop.
+const std::array<GlyphBytes, 256>& cp437_utf8_table();
+const std::array<GlyphBytes, 256>& cp437_ascii_table();
 
 // The byte whose glyph is `code_point`, if code page 437 has one. ASCII maps
 // to itself; the graphic glyphs of 01h-1Fh are not offered, since a typed

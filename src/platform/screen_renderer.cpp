@@ -1,9 +1,14 @@
-// The screen renderer: a scan of the cells in reading order, a choice among
-// a few cursor moves by their length, and SGR colours for attributes.
+// The screen renderer: a scan of the rows in reading order that skips rows
+// that did not change, a choice among a few cursor moves by their length,
+// the rest of a row erased where it turns blank, the whole screen cleared
+// where that is shorter, and SGR colours for attributes. Glyphs come from
+// a table made at compile time; moves are costed before one is written.
 #include "platform/screen_renderer.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -14,65 +19,94 @@ namespace {
 
 constexpr std::string_view kNormalColours = "\x1b[0m";
 constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kEraseToLineEnd = "\x1b[K";
+
+// A frame of changes at least this long is set beside a cleared screen
+// drawn anew, which is sent when it is shorter.
+constexpr std::size_t kLongFrame = 64;
 
 // ANSI colour numbers of the PC's eight colours (PC order: black, blue,
 // green, cyan, red, magenta, brown, light grey).
 constexpr std::array<int, 8> kAnsiColours = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string glyph(Byte byte, GlyphSet glyphs) {
-  if (glyphs == GlyphSet::kUnicode) {
-    return cp437_utf8(byte);
+const std::array<GlyphBytes, 256>& glyph_table(GlyphSet glyphs) {
+  return glyphs == GlyphSet::kUnicode ? cp437_utf8_table()
+                                      : cp437_ascii_table();
+}
+
+int digits(int number) {
+  int count = 1;
+  while (number >= 10) {
+    number /= 10;
+    ++count;
   }
-  return std::string(1, cp437_ascii_stand_in(byte));
+  return count;
+}
+
+void append_number(std::string& out, int number) {
+  char text[12];
+  const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+  out.append(text, end);
+}
+
+// The length of "ESC [ n X", with n left out where it is 1.
+int control_length(int count) { return count == 1 ? 3 : 3 + digits(count); }
+
+void append_control(std::string& out, int count, char final_byte) {
+  out += "\x1b[";
+  if (count != 1) {
+    append_number(out, count);
+  }
+  out += final_byte;
 }
 
 // The SGR sequence for an attribute: bits 0-2 foreground, 3 bright, 4-6
 // background, 7 blink.
-std::string colours_for(Byte attribute) {
+void append_colours(std::string& out, Byte attribute) {
   if (attribute == kBlankAttribute) {
-    return std::string(kNormalColours);
+    out += kNormalColours;
+    return;
   }
-  std::string sgr = "\x1b[0";
+  out += "\x1b[0";
   if (attribute & 0x08) {
-    sgr += ";1";
+    out += ";1";
   }
   if (attribute & 0x80) {
-    sgr += ";5";
+    out += ";5";
   }
-  sgr += ";3" + std::to_string(kAnsiColours[attribute & 0x07]);
-  sgr += ";4" + std::to_string(kAnsiColours[(attribute >> 4) & 0x07]);
-  return sgr + "m";
+  out += ";3";
+  out += static_cast<char>('0' + kAnsiColours[attribute & 0x07]);
+  out += ";4";
+  out += static_cast<char>('0' + kAnsiColours[(attribute >> 4) & 0x07]);
+  out += 'm';
 }
 
-// "ESC [ n X", with n left out where it is 1.
-std::string control(int count, char final_byte) {
-  std::string sequence = "\x1b[";
-  if (count != 1) {
-    sequence += std::to_string(count);
-  }
-  return sequence + final_byte;
-}
-
-const std::string& shorter(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
-}
+// A horizontal move along one row, chosen by its length: a CSI forward or
+// back, backspaces, the cells written again, or a carriage return followed
+// by one of the forward moves.
+struct HorizontalMove {
+  enum class Kind { kStay, kForward, kReprint, kBack, kBackspaces, kLineStart };
+  Kind kind = Kind::kStay;
+  bool reprints_from_line_start = false;  // for kLineStart: how it goes on
+  int length = 0;
+};
 
 // Writes one frame: tracks where the terminal's cursor is and which colours
 // are set, so each move and colour change is sent only when needed.
 class FrameWriter {
  public:
   FrameWriter(const TextScreen& wanted, GlyphSet glyphs,
-              std::optional<CursorPosition> cursor)
-      : wanted_(wanted), glyphs_(glyphs), cursor_(cursor) {}
+              std::optional<CursorPosition> cursor, std::string out)
+      : wanted_(wanted),
+        glyphs_(glyph_table(glyphs)),
+        cursor_(cursor),
+        out_(std::move(out)) {}
 
   void write_cell(int row, int column) {
     move_to({row, column});
     const Cell& cell = wanted_.cell(row, column);
-    if (cell.attribute != attribute_) {
-      out_ += colours_for(cell.attribute);
-      attribute_ = cell.attribute;
-    }
-    out_ += glyph(cell.character, glyphs_);
+    set_colours(cell.attribute);
+    out_ += glyphs_[cell.character].view();
     // After the last column the terminal waits to wrap; where its cursor
     // is then differs between terminals, so the next move is absolute.
     cursor_ = column == kColumns - 1
@@ -80,104 +114,240 @@ class FrameWriter {
                   : std::optional<CursorPosition>({row, column + 1});
   }
 
+  // The cells from `column` to the row's end become blanks in normal
+  // colours, the cursor staying where it is.
+  void erase_to_line_end(int row, int column) {
+    move_to({row, column});
+    set_colours(kBlankAttribute);
+    out_ += kEraseToLineEnd;
+  }
+
+  // The bytes an erase from the cursor's place would cost beyond the move.
+  int erase_length() const {
+    return static_cast<int>(kEraseToLineEnd.size()) +
+           (attribute_ == kBlankAttribute
+                ? 0
+                : static_cast<int>(kNormalColours.size()));
+  }
+
   std::string finish() {
-    if (attribute_ != kBlankAttribute) {
-      out_ += kNormalColours;
-      attribute_ = kBlankAttribute;
-    }
+    set_colours(kBlankAttribute);
     move_to(wanted_.cursor());
     return std::move(out_);
   }
 
-  std::string& out() { return out_; }
-
  private:
+  void set_colours(Byte attribute) {
+    if (attribute != attribute_) {
+      append_colours(out_, attribute);
+      attribute_ = attribute;
+    }
+  }
+
   void move_to(CursorPosition target) {
     if (cursor_ == target) {
       return;
     }
-    std::string move = absolute_move(target);
+    const int absolute = absolute_length(target);
     if (cursor_) {
-      move = shorter(move, relative_move(*cursor_, target));
+      const int down = target.row - cursor_->row;
+      const int vertical = down > 0   ? std::min(down, control_length(down))
+                           : down < 0 ? control_length(-down)
+                                      : 0;
+      const HorizontalMove horizontal =
+          plan_horizontal(target.row, cursor_->column, target.column);
+      if (vertical + horizontal.length < absolute) {
+        append_vertical(down);
+        append_horizontal(horizontal, target.row, cursor_->column,
+                          target.column);
+        cursor_ = target;
+        return;
+      }
     }
-    out_ += move;
+    append_absolute(target);
     cursor_ = target;
   }
 
-  static std::string absolute_move(CursorPosition target) {
+  static int absolute_length(CursorPosition target) {
     if (target.column == 0) {
-      return target.row == 0 ? "\x1b[H"
-                             : "\x1b[" + std::to_string(target.row + 1) + "H";
+      return target.row == 0 ? 3 : 3 + digits(target.row + 1);
     }
-    return "\x1b[" + std::to_string(target.row + 1) + ";" +
-           std::to_string(target.column + 1) + "H";
+    return 4 + digits(target.row + 1) + digits(target.column + 1);
   }
 
-  std::string relative_move(CursorPosition from, CursorPosition to) const {
-    std::string vertical;
-    const int down = to.row - from.row;
+  void append_absolute(CursorPosition target) {
+    out_ += "\x1b[";
+    if (target.column == 0) {
+      if (target.row != 0) {
+        append_number(out_, target.row + 1);
+      }
+    } else {
+      append_number(out_, target.row + 1);
+      out_ += ';';
+      append_number(out_, target.column + 1);
+    }
+    out_ += 'H';
+  }
+
+  void append_vertical(int down) {
     if (down > 0) {
       // Raw mode sends a line feed as it is: one row down, same column.
-      vertical = shorter(std::string(down, '\n'), control(down, 'B'));
-    } else if (down < 0) {
-      vertical = control(-down, 'A');
-    }
-    return vertical + horizontal_move(to.row, from.column, to.column);
-  }
-
-  std::string horizontal_move(int row, int from, int to) const {
-    if (to > from) {
-      std::string forward = control(to - from, 'C');
-      if (auto again = reprinted(row, from, to)) {
-        forward = shorter(forward, *again);
+      if (down <= control_length(down)) {
+        out_.append(static_cast<std::size_t>(down), '\n');
+      } else {
+        append_control(out_, down, 'B');
       }
-      return forward;
+    } else if (down < 0) {
+      append_control(out_, -down, 'A');
     }
-    if (to < from) {
-      std::string back =
-          shorter(control(from - to, 'D'), std::string(from - to, '\b'));
-      std::string from_line_start = "\r";
-      from_line_start += horizontal_move(row, 0, to);
-      return shorter(back, from_line_start);
-    }
-    return "";
   }
 
   // Moving right by writing again what the cells already show, where they
   // have the colours that are set. The cells passed over either did not
   // change or were written already, so the wanted screen is what they show.
-  std::optional<std::string> reprinted(int row, int from, int to) const {
-    std::string again;
+  // Its length, or nothing where a cell has other colours.
+  std::optional<int> reprint_length(int row, int from, int to) const {
+    int length = 0;
     for (int column = from; column < to; ++column) {
       const Cell& cell = wanted_.cell(row, column);
       if (cell.attribute != attribute_) {
         return std::nullopt;
       }
-      again += glyph(cell.character, glyphs_);
+      length += glyphs_[cell.character].size;
     }
-    return again;
+    return length;
+  }
+
+  // A move right: CSI forward, or the cells again where that is shorter.
+  std::pair<int, bool> plan_forward(int row, int from, int to) const {
+    const int forward = control_length(to - from);
+    if (const auto again = reprint_length(row, from, to);
+        again && *again < forward) {
+      return {*again, true};
+    }
+    return {forward, false};
+  }
+
+  HorizontalMove plan_horizontal(int row, int from, int to) const {
+    using Kind = HorizontalMove::Kind;
+    if (to > from) {
+      const auto [length, reprints] = plan_forward(row, from, to);
+      return {reprints ? Kind::kReprint : Kind::kForward, false, length};
+    }
+    if (to < from) {
+      const int count = from - to;
+      HorizontalMove back =
+          count < control_length(count)
+              ? HorizontalMove{Kind::kBackspaces, false, count}
+              : HorizontalMove{Kind::kBack, false, control_length(count)};
+      int from_line_start = 1;  // the carriage return
+      bool reprints = false;
+      if (to > 0) {
+        const auto [length, again] = plan_forward(row, 0, to);
+        from_line_start += length;
+        reprints = again;
+      }
+      if (from_line_start < back.length) {
+        return {Kind::kLineStart, reprints, from_line_start};
+      }
+      return back;
+    }
+    return {};
+  }
+
+  void append_reprint(int row, int from, int to) {
+    for (int column = from; column < to; ++column) {
+      out_ += glyphs_[wanted_.cell(row, column).character].view();
+    }
+  }
+
+  void append_horizontal(const HorizontalMove& move, int row, int from,
+                         int to) {
+    using Kind = HorizontalMove::Kind;
+    switch (move.kind) {
+      case Kind::kStay:
+        return;
+      case Kind::kForward:
+        return append_control(out_, to - from, 'C');
+      case Kind::kReprint:
+        return append_reprint(row, from, to);
+      case Kind::kBack:
+        return append_control(out_, from - to, 'D');
+      case Kind::kBackspaces:
+        out_.append(static_cast<std::size_t>(from - to), '\b');
+        return;
+      case Kind::kLineStart:
+        out_ += '\r';
+        if (to > 0) {
+          if (move.reprints_from_line_start) {
+            append_reprint(row, 0, to);
+          } else {
+            append_control(out_, to, 'C');
+          }
+        }
+        return;
+    }
   }
 
   const TextScreen& wanted_;
-  GlyphSet glyphs_;
+  const std::array<GlyphBytes, 256>& glyphs_;
   std::optional<CursorPosition> cursor_;
   Byte attribute_ = kBlankAttribute;
   std::string out_;
 };
 
+// Two cells look the same when their colours and their glyphs' bytes are
+// the same (00h and 20h both show a blank; in ASCII two glyphs may share a
+// stand-in).
+bool looks_same(const Cell& a, const Cell& b,
+                const std::array<GlyphBytes, 256>& glyphs) {
+  return a.attribute == b.attribute &&
+         (a.character == b.character ||
+          glyphs[a.character] == glyphs[b.character]);
+}
+
+// The column from which a row shows only blanks in normal colours.
+int blank_from(const TextScreen::Row& row,
+               const std::array<GlyphBytes, 256>& glyphs) {
+  const GlyphBytes& blank = glyphs[' '];
+  int column = kColumns;
+  while (column > 0 && row[column - 1].attribute == kBlankAttribute &&
+         glyphs[row[column - 1].character] == blank) {
+    --column;
+  }
+  return column;
+}
+
 std::string render_from(const TextScreen& shown, const TextScreen& wanted,
                         GlyphSet glyphs, std::string prefix,
                         std::optional<CursorPosition> cursor) {
-  FrameWriter writer(wanted, glyphs, cursor);
-  writer.out() = std::move(prefix);
+  const auto& table = glyph_table(glyphs);
+  FrameWriter writer(wanted, glyphs, cursor, std::move(prefix));
   for (int row = 0; row < kRows; ++row) {
+    const TextScreen::Row& before = shown.row(row);
+    const TextScreen::Row& after = wanted.row(row);
+    static_assert(sizeof(TextScreen::Row) == kColumns * sizeof(Cell));
+    if (std::memcmp(before.data(), after.data(), sizeof before) == 0) {
+      continue;
+    }
+    const int blanks = blank_from(after, table);
     for (int column = 0; column < kColumns; ++column) {
-      const Cell& before = shown.cell(row, column);
-      const Cell& after = wanted.cell(row, column);
-      if (before.attribute != after.attribute ||
-          glyph(before.character, glyphs) != glyph(after.character, glyphs)) {
-        writer.write_cell(row, column);
+      if (looks_same(before[column], after[column], table)) {
+        continue;
       }
+      if (column >= blanks) {
+        // The rest of the row turns blank: one erase where it is shorter
+        // than the blanks.
+        int changed = 0;
+        for (int rest = column; rest < kColumns; ++rest) {
+          changed += looks_same(before[rest], after[rest], table) ? 0 : 1;
+        }
+        if (writer.erase_length() < changed) {
+          writer.erase_to_line_end(row, column);
+          break;
+        }
+      }
+      writer.write_cell(row, column);
     }
   }
   return writer.finish();
@@ -187,13 +357,22 @@ std::string render_from(const TextScreen& shown, const TextScreen& wanted,
 
 std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
                            GlyphSet glyphs) {
-  return render_from(shown, wanted, glyphs, "", shown.cursor());
+  std::string changes = render_from(shown, wanted, glyphs, "", shown.cursor());
+  if (changes.size() >= kLongFrame) {
+    // A screen that turns mostly blank is shorter cleared and drawn anew.
+    std::string redrawn = render_full(wanted, glyphs);
+    if (redrawn.size() < changes.size()) {
+      return redrawn;
+    }
+  }
+  return changes;
 }
 
 std::string render_full(const TextScreen& wanted, GlyphSet glyphs) {
   // A cleared terminal shows blanks in normal colours, as a blank screen
   // does, with the cursor at the top-left corner.
-  return render_from(TextScreen(), wanted, glyphs, std::string(kClearScreen),
+  static const TextScreen kCleared;
+  return render_from(kCleared, wanted, glyphs, std::string(kClearScreen),
                      CursorPosition{0, 0});
 }
 

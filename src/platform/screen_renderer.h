@@ -1,6 +1,7 @@
 // The bytes that make a terminal show a text screen: only the cells that
-// changed, the shortest cursor moves, then the cursor where the text screen
-// has it. Plain code: returns bytes, writes nothing, knows no tty.
+// changed, the shortest cursor moves, an erase for the rest of a row that
+// turns blank, then the cursor where the text screen has it. Plain code:
+// returns bytes, writes nothing, knows no tty.
 #pragma once
 
 #include <string>
@@ -15,8 +16,10 @@ enum class GlyphSet { kUnicode, kAscii };
 
 // The bytes that turn a terminal showing `shown` (its cursor at
 // shown.cursor()) into one showing `wanted`. Cells that look the same are
-// not sent again. Attribute 07h is the terminal's normal colours; every
-// frame ends in them.
+// not sent again; where clearing the terminal and drawing `wanted` anew is
+// shorter (a screen that turns mostly blank), that is sent. Attribute 07h
+// is the terminal's normal colours; every frame ends in them, and erases
+// are sent in them.
 std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
                            GlyphSet glyphs);
 

@@ -122,8 +122,8 @@ TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmallAndThatKeysAreIgnored) {
 }
 
 // Just enough of a terminal to play the renderer's output: cursor moves,
-// carriage return, line feed, backspace, SGR, clearing, UTF-8 glyphs and the
-// wait to wrap after the last column.
+// carriage return, line feed, backspace, SGR, clearing the screen or the
+// rest of a line, UTF-8 glyphs and the wait to wrap after the last column.
 class TerminalModel {
  public:
   explicit TerminalModel(const TextScreen& showing, GlyphSet glyphs)
@@ -239,6 +239,12 @@ class TerminalModel {
       case 'J':
         for (auto& row : cells_) {
           row.fill(" ");
+        }
+        break;
+      case 'K':
+        EXPECT_TRUE(parameters.empty());  // from the cursor to the line end
+        for (int column = column_; column < kColumns; ++column) {
+          cells_[row_][column] = std::string(1, ' ');
         }
         break;
       case 'm':
