@@ -1,9 +1,11 @@
 // korva-menu: the menu program on the real terminal and the current
 // directory. Takes no arguments; the entry files are its only data. Started
 // by korva, it may be told in its environment to write the hand-off batch
-// file into another directory, and that the menu is locked.
+// file into another directory, and that the menu is locked. Its messages go
+// out with stdio: <iostream> would set up its streams and locale at every
+// start.
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -20,13 +22,13 @@ int main() {
   const char* term = std::getenv("TERM");
   if (const auto problem = korva::platform::cursor_addressing_problem(
           term != nullptr ? term : "")) {
-    std::cerr << "korva-menu: " << *problem << '\n';
+    std::fprintf(stderr, "korva-menu: %s\n", problem->c_str());
     return 1;
   }
   std::string why_not;
   auto console = korva::platform::TerminalConsole::open(why_not);
   if (!console) {
-    std::cerr << "korva-menu: " << why_not << '\n';
+    std::fprintf(stderr, "korva-menu: %s\n", why_not.c_str());
     return 255;
   }
   namespace hand_off = korva::hand_off;
