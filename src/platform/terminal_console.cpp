@@ -23,6 +23,9 @@ namespace {
 // Changes shown on the terminal at the latest this long after they were
 // made, while the program writes without waiting for keys.
 constexpr auto kFlushDelay = std::chrono::milliseconds(30);
+// While bytes are written, the clock is read for that once every this many
+// bytes, not for each one.
+constexpr int kBytesPerClockLook = 64;
 
 // Cursor keys in application mode, the keypad in the mode that makes its
 // keys do what their labels say on this terminal (wants_application_keypad),
@@ -117,14 +120,20 @@ TerminalConsole::~TerminalConsole() {
 
 void TerminalConsole::put_byte(Byte byte) {
   screen_.put_byte(byte);
-  note_change();
-  flush_if_due();
+  note_byte_written();
 }
 
 void TerminalConsole::put_glyph(Byte byte) {
   screen_.put_glyph(byte);
+  note_byte_written();
+}
+
+void TerminalConsole::note_byte_written() {
   note_change();
-  flush_if_due();
+  if (++bytes_since_clock_look_ >= kBytesPerClockLook) {
+    bytes_since_clock_look_ = 0;
+    flush_if_due();
+  }
 }
 
 void TerminalConsole::set_cursor(CursorPosition position) {

@@ -56,6 +56,7 @@ class TerminalConsole final : public Console {
 
   void act_on_signals();
   void note_change();
+  void note_byte_written();
   void flush_if_due();
   // Sends what changed (and `trailer`) in one write.
   void flush(std::string_view trailer = {});
@@ -82,6 +83,7 @@ class TerminalConsole final : public Console {
   bool has_lost_output_ = false;
   int columns_ = kColumns;
   int rows_ = kRows;
+  int bytes_since_clock_look_ = 0;
   Clock::time_point first_change_;
   Clock::time_point last_tick_;
 };
