@@ -37,14 +37,9 @@ constexpr std::string_view kStartModesNormalKeypad = "\x1b[?1h\x1b>\x1b[?25h";
 // Normal colours, cursor keys and keypad back in normal mode.
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?1l\x1b>";
 
-GlyphSet glyph_set_of_locale() {
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
-    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
-    const bool is_utf8 = codeset == "UTF-8";
-    freelocale(locale);
-    return is_utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
-  }
-  // The locale the environment names is not installed: go by its name.
+// The name of the locale that sets the character set, lower-cased: the
+// first of LC_ALL, LC_CTYPE and LANG that is set; empty when none is.
+std::string character_set_locale_name() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') {
@@ -52,11 +47,33 @@ GlyphSet glyph_set_of_locale() {
       for (char& c : name) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       }
-      const bool is_utf8 = name.find("utf-8") != std::string::npos ||
-                           name.find("utf8") != std::string::npos;
-      return is_utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+      return name;
     }
   }
+  return "";
+}
+
+bool says_utf8(const std::string& name) {
+  return name.find("utf-8") != std::string::npos ||
+         name.find("utf8") != std::string::npos;
+}
+
+GlyphSet glyph_set_of_locale() {
+  // A name that says UTF-8 ("C.UTF-8", "en_US.utf8") is taken at its word:
+  // loading the locale to ask it would cost more than the rest of the
+  // start-up, and some 160 kB of memory.
+  const std::string name = character_set_locale_name();
+  if (says_utf8(name)) {
+    return GlyphSet::kUnicode;
+  }
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
+    const bool is_utf8 = codeset == "UTF-8";
+    freelocale(locale);
+    return is_utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  }
+  // The locale the environment names is not installed, and its name does
+  // not say UTF-8.
   return GlyphSet::kAscii;
 }
 
