@@ -668,8 +668,11 @@ void measure_once(const Program& program, const std::string& directory,
     figures.add("Down: key to screen, ms", ms_between(typed, moved.last_byte));
     figures.add("bytes per Down", static_cast<double>(moved.bytes));
   }
+  // The peak so far, read before the end: wait4's ru_maxrss would count
+  // the harness's own pages, which the child had between fork and exec.
+  const long peak_kb = status_field(session.pid(), "VmHWM");
   session.type(program.exit_key);
-  const auto [last, peak_kb] = session.finish(3000);
+  const Output last = session.finish(3000).first;
   figures.add("bytes for F7 (peers: Enter)", static_cast<double>(last.bytes));
   figures.add("peak RSS, kB", static_cast<double>(peak_kb));
 }
