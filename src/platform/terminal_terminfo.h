@@ -15,4 +15,11 @@ namespace korva::platform {
 // are decoded the same way on every terminal.
 std::vector<KeyString> terminfo_key_strings(const std::string& term);
 
+// setupterm() for `term` with an error slot: its answer (0 when the entry is
+// set up) and, in `error`, what the slot says. A successful entry is kept
+// current for the process, and asking again for the same type answers from
+// it: the type probe and the key strings both read it, and reading it is
+// most of what a look-up costs.
+int set_up_terminfo_entry(const std::string& term, int& error);
+
 }  // namespace korva::platform

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "platform/terminal_terminfo.h"
+
 namespace korva::platform {
 
 namespace {
@@ -35,9 +37,7 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
   }
   int error = 0;
   TERMINAL* const before = cur_term;
-  // With an error slot, setupterm reports instead of printing; the fd is
-  // only used to ask the terminal's size, never written to.
-  const bool is_set_up = setupterm(term.c_str(), STDOUT_FILENO, &error) == 0;
+  const bool is_set_up = set_up_terminfo_entry(term, error) == 0;
   if (!is_set_up) {
     // A hardcopy type is read and then refused; its entry stays current.
     if (cur_term != nullptr && cur_term != before) {
@@ -50,8 +50,8 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
     }
     return std::nullopt;  // not in the database: works as an ANSI terminal
   }
+  // The entry stays set up: the key strings are read from it next.
   const bool can_place = has_string("cup") && tigetflag("hc") <= 0;
-  del_curterm(cur_term);
   if (!can_place) {
     return cannot_place_cursor(term);
   }
