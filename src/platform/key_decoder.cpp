@@ -326,6 +326,13 @@ DecodeResult decode_terminal_string(std::span<const Byte> input,
     if (sequence.size() < 2) {
       continue;
     }
+    // Most strings differ from the input in their second or third byte:
+    // those are looked at before the rest, since this runs for every byte.
+    const std::size_t common = std::min(text.size(), sequence.size());
+    if ((common >= 2 && sequence[1] != text[1]) ||
+        (common >= 3 && sequence[2] != text[2])) {
+      continue;
+    }
     if (text.starts_with(sequence)) {
       if (best == nullptr || sequence.size() > best->sequence.size()) {
         best = &string;
