@@ -318,6 +318,11 @@ int blank_from(const TextScreen::Row& row,
   return column;
 }
 
+bool is_blank(const Cell& cell, const std::array<GlyphBytes, 256>& glyphs) {
+  return cell.attribute == kBlankAttribute &&
+         glyphs[cell.character] == glyphs[' '];
+}
+
 std::string render_from(const TextScreen& shown, const TextScreen& wanted,
                         GlyphSet glyphs, std::string prefix,
                         std::optional<CursorPosition> cursor) {
@@ -330,21 +335,35 @@ std::string render_from(const TextScreen& shown, const TextScreen& wanted,
     if (std::memcmp(before.data(), after.data(), sizeof before) == 0) {
       continue;
     }
-    const int blanks = blank_from(after, table);
-    for (int column = 0; column < kColumns; ++column) {
+    // Only the cells from the first to the last that differ are looked at.
+    int first = 0;
+    while (before[first] == after[first]) {
+      ++first;
+    }
+    int end = kColumns;
+    while (before[end - 1] == after[end - 1]) {
+      --end;
+    }
+    int blanks = -1;  // where the row turns blank, once it is asked
+    for (int column = first; column < end; ++column) {
       if (looks_same(before[column], after[column], table)) {
         continue;
       }
-      if (column >= blanks) {
-        // The rest of the row turns blank: one erase where it is shorter
-        // than the blanks.
-        int changed = 0;
-        for (int rest = column; rest < kColumns; ++rest) {
-          changed += looks_same(before[rest], after[rest], table) ? 0 : 1;
+      if (is_blank(after[column], table)) {
+        if (blanks < 0) {
+          blanks = blank_from(after, table);
         }
-        if (writer.erase_length() < changed) {
-          writer.erase_to_line_end(row, column);
-          break;
+        if (column >= blanks) {
+          // The rest of the row turns blank: one erase where it is shorter
+          // than the blanks.
+          int changed = 0;
+          for (int rest = column; rest < end; ++rest) {
+            changed += looks_same(before[rest], after[rest], table) ? 0 : 1;
+          }
+          if (writer.erase_length() < changed) {
+            writer.erase_to_line_end(row, column);
+            break;
+          }
         }
       }
       writer.write_cell(row, column);
