@@ -141,8 +141,8 @@ std::optional<std::string> no_menu_message(const fs::path& directory) {
          as_shell_word(directory.string());
 }
 
-int list_entries(const fs::path& directory, ListForm form, std::ostream& out,
-                 std::ostream& errors) {
+int list_entries(const fs::path& directory, ListForm form, Output out,
+                 Output errors) {
   if (const auto message = no_menu_message(directory)) {
     errors << *message << "\n";
     return kFailure;
@@ -165,8 +165,8 @@ int list_entries(const fs::path& directory, ListForm form, std::ostream& out,
   return 0;
 }
 
-int check_entries(const fs::path& directory, std::ostream& out,
-                  std::ostream& errors) {
+int check_entries(const fs::path& directory, Output out,
+                  Output errors) {
   if (const auto message = no_menu_message(directory)) {
     errors << *message << "\n";
     return kFailure;
@@ -192,7 +192,7 @@ int check_entries(const fs::path& directory, std::ostream& out,
 }
 
 int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
-              std::ostream& errors) {
+              Output errors) {
   if (const auto message = no_menu_message(directory)) {
     errors << *message << "\n";
     return kFailure;

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "korva/program_runner.h"
+#include "korva/output.h"
 
 namespace korva::wrapper {
 
@@ -21,17 +21,17 @@ enum class ListForm {
 // The ten entries of `directory`. 0; 1 with a message on `errors` when the
 // menu would not start there.
 int list_entries(const std::filesystem::path& directory, ListForm form,
-                 std::ostream& out, std::ostream& errors);
+                 Output out, Output errors);
 
 // Every entry file of `directory` against the menu's reading rules, one line
 // per finding on `out`. 1 when one would stop the menu, 0 otherwise.
-int check_entries(const std::filesystem::path& directory, std::ostream& out,
-                  std::ostream& errors);
+int check_entries(const std::filesystem::path& directory, Output out,
+                  Output errors);
 
 // Carries out entry `letter`'s command as F1 and "Y" would, in `directory`;
 // the command's exit status, or 1 with a message when there is none to run.
 int run_entry(const std::filesystem::path& directory, char letter,
-              ProgramRunner& runner, std::ostream& errors);
+              ProgramRunner& runner, Output errors);
 
 // The message for a directory where none of A to J holds a byte, or nothing
 // when it holds a menu.

@@ -1,15 +1,40 @@
 // korva: builds the real runner around the menu program found beside this
 // executable or where it is installed, and hands over to korva_main; a
 // signal that ends korva does so once korva_main has let go of everything.
+#include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "korva/menu_location.h"
 #include "korva/program_runner.h"
 #include "korva/wrapper.h"
+
+namespace {
+
+// Messages through the C streams, as std::cout and std::cerr would send
+// them by default, without building either.
+class StdioSink final : public korva::wrapper::OutputSink {
+ public:
+  explicit StdioSink(std::FILE* file) : file_(file) {}
+  void write(std::string_view text) override {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+      has_failed_ = true;
+    }
+  }
+  bool flush() override { return std::fflush(file_) == 0 && !has_failed_; }
+
+ private:
+  std::FILE* file_;
+  bool has_failed_ = false;
+};
+
+StdioSink out(stdout);
+StdioSink errors(stderr);
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
@@ -23,10 +48,12 @@ int main(int argc, char** argv) {
       korva::wrapper::find_menu_program(candidates),
       korva::wrapper::describe_candidates(candidates));
   try {
-    return korva::wrapper::korva_main(arguments, runner, std::cout, std::cerr);
+    return korva::wrapper::korva_main(arguments, runner,
+                                      korva::wrapper::Output(out),
+                                      korva::wrapper::Output(errors));
   } catch (const korva::wrapper::EndedBySignal& ended) {
     // Everything korva held (the hand-off directory, its lock) is let go.
-    std::cout.flush();
+    std::fflush(stdout);
     korva::wrapper::PosixProgramRunner::end_by_signal(ended.number);
   }
 }

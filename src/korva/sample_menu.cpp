@@ -81,8 +81,8 @@ bool write_file(const fs::path& path, std::string_view bytes,
 
 std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
 
-int init_menu(const fs::path& directory, std::ostream& out,
-              std::ostream& errors) {
+int init_menu(const fs::path& directory, Output out,
+              Output errors) {
   struct File {
     std::string name;
     std::string bytes;

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "korva/output.h"
 
 namespace korva::wrapper {
 
@@ -22,7 +23,7 @@ std::span<const SampleEntry> sample_entries();
 // Makes the sample menu in `directory`, creating it (and its parents) if
 // needed. Checks every file first and writes none when any exists. 0 on
 // success, 1 with a message on `errors` otherwise.
-int init_menu(const std::filesystem::path& directory, std::ostream& out,
-              std::ostream& errors);
+int init_menu(const std::filesystem::path& directory, Output out,
+              Output errors);
 
 }  // namespace korva::wrapper

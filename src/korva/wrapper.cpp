@@ -59,7 +59,7 @@ fs::path full_name(const fs::path& directory) {
   return error ? fs::absolute(directory).lexically_normal() : name;
 }
 
-int usage_error(std::ostream& errors, const std::string& message) {
+int usage_error(Output errors, const std::string& message) {
   errors << "korva: " << message << "\n"
          << "Try 'korva --help' for more information.\n";
   return kUsageError;
@@ -68,7 +68,7 @@ int usage_error(std::ostream& errors, const std::string& message) {
 }  // namespace
 
 int run_wrapper(const fs::path& directory, ProgramRunner& runner,
-                std::ostream& errors, const WrapperOptions& options) {
+                Output errors, const WrapperOptions& options) {
   if (runner.is_background_job()) {
     errors << "korva: started in the background, but the menu needs the "
               "terminal; start korva in the foreground (without &)\n";
@@ -113,7 +113,7 @@ namespace {
 
 // What the command line asks for, on `out` and `errors`; its exit code.
 int carry_out(const CommandLine& command_line, ProgramRunner& runner,
-              std::ostream& out, std::ostream& errors) {
+              Output out, Output errors) {
   switch (command_line.action) {
     case Action::kUsageError:
       return usage_error(errors, command_line.error);
@@ -183,14 +183,13 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
 }  // namespace
 
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               std::ostream& out, std::ostream& errors) {
+               Output out, Output errors) {
   const int exit_code =
       carry_out(parse_command_line(arguments), runner, out, errors);
   // Output that never arrived is a failure, as in the GNU tools: a full
   // disk or a closed pipe behind --help or --list.
   errno = 0;
-  out.flush();
-  if (!out) {
+  if (!out.flush()) {
     const int cause = errno;
     errors << "korva: write error on standard output"
            << (cause != 0 ? std::string(": ") + std::strerror(cause) : "")

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
 #include <span>
 #include <string>
 
 #include "korva/program_runner.h"
+#include "korva/output.h"
 
 namespace korva::wrapper {
 
@@ -25,10 +25,10 @@ struct WrapperOptions {
 // the end otherwise; it is locked with `options.is_locked` and where the
 // user cannot write the entries.
 int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
-                std::ostream& errors, const WrapperOptions& options = {});
+                Output errors, const WrapperOptions& options = {});
 
 // The whole program, as main calls it: `arguments` without the program name.
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               std::ostream& out, std::ostream& errors);
+               Output out, Output errors);
 
 }  // namespace korva::wrapper

@@ -1,0 +1,66 @@
+// Where korva's messages go: a sink of text that korva writes to through a
+// handle. korva itself writes through stdio (main.cpp); a test hands in a
+// std::ostream. No std::ostream is built in korva: that sets up the C++
+// locale, some 400 kB of memory (600 kB with <iostream>'s eight standard
+// streams) that korva would hold while every command runs, and links its
+// code in (the program is then half the size).
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+namespace korva::wrapper {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void write(std::string_view text) = 0;
+  // Sends on what was written; false when some of it did not go out.
+  virtual bool flush() = 0;
+};
+
+// The sink that a std::ostream is, for the tests.
+class StreamSink final : public OutputSink {
+ public:
+  explicit StreamSink(std::ostream& stream) : stream_(stream) {}
+  void write(std::string_view text) override { stream_ << text; }
+  bool flush() override { return static_cast<bool>(stream_.flush()); }
+
+ private:
+  std::ostream& stream_;
+};
+
+// A handle, passed by value: every copy writes to the same sink.
+class Output {
+ public:
+  explicit Output(OutputSink& sink) : sink_(&sink) {}
+  // A test's std::ostringstream, as it is passed.
+  template <typename Stream>
+    requires std::derived_from<Stream, std::ostream>
+  Output(Stream& stream)  // implicit on purpose
+      : owned_(std::make_shared<StreamSink>(stream)), sink_(owned_.get()) {}
+
+  Output& operator<<(std::string_view text) {
+    sink_->write(text);
+    return *this;
+  }
+  Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  template <std::integral Number>
+    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
+  Output& operator<<(Number number) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+    return *this << std::string_view(text, static_cast<std::size_t>(end - text));
+  }
+
+  bool flush() { return sink_->flush(); }
+
+ private:
+  std::shared_ptr<OutputSink> owned_;
+  OutputSink* sink_;
+};
+
+}  // namespace korva::wrapper
