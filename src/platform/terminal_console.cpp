@@ -26,6 +26,11 @@ constexpr auto kFlushDelay = std::chrono::milliseconds(30);
 // While bytes are written, the clock is read for that once every this many
 // bytes, not for each one.
 constexpr int kBytesPerClockLook = 64;
+// While the program writes, the terminal is asked for a waiting key at most
+// this often: a keyboard check comes with every record written, and each
+// would otherwise be a system call, some 300 for the main screen. Nobody
+// types faster than this.
+constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
 
 // Cursor keys in application mode, the keypad in the mode that makes its
 // keys do what their labels say on this terminal (wants_application_keypad),
@@ -175,9 +180,13 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
   flush_if_due();
   note_time_passed();
   if (!decoder_.has_key_bytes()) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) > 0) {
-      read_input(input.revents);
+    const auto now = Clock::now();
+    if (now - last_input_poll_ >= kInputPollInterval) {
+      last_input_poll_ = now;
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (poll(&input, 1, 0) > 0) {
+        read_input(input.revents);
+      }
     }
   }
   if (has_ended()) {

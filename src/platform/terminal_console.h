@@ -86,6 +86,7 @@ class TerminalConsole final : public Console {
   int bytes_since_clock_look_ = 0;
   Clock::time_point first_change_;
   Clock::time_point last_tick_;
+  Clock::time_point last_input_poll_{};  // the last look for a waiting key
 };
 
 }  // namespace korva::platform
