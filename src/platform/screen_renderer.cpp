@@ -24,6 +24,8 @@ constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 // A frame of changes at least this long is set beside a cleared screen
 // drawn anew, which is sent when it is shorter.
 constexpr std::size_t kLongFrame = 64;
+// Room made at once for a frame's bytes: a full main screen fits.
+constexpr std::size_t kFrameCapacity = 2048;
 
 // ANSI colour numbers of the PC's eight colours (PC order: black, blue,
 // green, cyan, red, magenta, brown, light grey).
@@ -103,7 +105,9 @@ class FrameWriter {
         out_(std::move(out)) {}
 
   void write_cell(int row, int column) {
-    move_to({row, column});
+    if (!cursor_ || cursor_->row != row || cursor_->column != column) {
+      move_to({row, column});
+    }
     const Cell& cell = wanted_.cell(row, column);
     set_colours(cell.attribute);
     out_ += glyphs_[cell.character].view();
@@ -327,6 +331,7 @@ std::string render_from(const TextScreen& shown, const TextScreen& wanted,
                         GlyphSet glyphs, std::string prefix,
                         std::optional<CursorPosition> cursor) {
   const auto& table = glyph_table(glyphs);
+  prefix.reserve(kFrameCapacity);
   FrameWriter writer(wanted, glyphs, cursor, std::move(prefix));
   for (int row = 0; row < kRows; ++row) {
     const TextScreen::Row& before = shown.row(row);
@@ -372,13 +377,40 @@ std::string render_from(const TextScreen& shown, const TextScreen& wanted,
   return writer.finish();
 }
 
+// The bytes of the glyphs of `screen` that are not blanks in normal colours,
+// counted up to `limit` at most.
+std::size_t glyph_bytes(const TextScreen& screen, GlyphSet glyphs,
+                        std::size_t limit) {
+  const auto& table = glyph_table(glyphs);
+  static const TextScreen::Row kBlankRow{};
+  std::size_t bytes = 0;
+  for (int row = 0; row < kRows; ++row) {
+    const TextScreen::Row& cells = screen.row(row);
+    if (std::memcmp(cells.data(), kBlankRow.data(), sizeof cells) == 0) {
+      continue;
+    }
+    for (const Cell& cell : cells) {
+      bytes += is_blank(cell, table) ? 0 : table[cell.character].size;
+    }
+    if (bytes >= limit) {
+      return limit;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
                            GlyphSet glyphs) {
   std::string changes = render_from(shown, wanted, glyphs, "", shown.cursor());
-  if (changes.size() >= kLongFrame) {
-    // A screen that turns mostly blank is shorter cleared and drawn anew.
+  // A screen that turns mostly blank is shorter cleared and drawn anew; it
+  // is drawn only where it can be shorter, since it writes at least every
+  // glyph that is not a blank.
+  if (changes.size() >= kLongFrame &&
+      kClearScreen.size() +
+              glyph_bytes(wanted, glyphs, changes.size()) <
+          changes.size()) {
     std::string redrawn = render_full(wanted, glyphs);
     if (redrawn.size() < changes.size()) {
       return redrawn;
