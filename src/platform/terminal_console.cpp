@@ -66,7 +66,8 @@ bool says_utf8(const std::string& name) {
 GlyphSet glyph_set_of_locale() {
   // A name that says UTF-8 ("C.UTF-8", "en_US.utf8") is taken at its word:
   // loading the locale to ask it would cost more than the rest of the
-  // start-up, and some 160 kB of memory.
+  // start-up, and some 160 kB of memory, and the static C library of the
+  // programs cannot load it at all (it answers ASCII).
   const std::string name = character_set_locale_name();
   if (says_utf8(name)) {
     return GlyphSet::kUnicode;
