@@ -1002,13 +1002,15 @@ int main(int argc, char** argv) {
     std::printf("| round trip / (sh -c true + korva-menu start-ups) | %.2fx "
                 "|\n",
                 all.median / (shell.median + korva_start.median));
-    const std::size_t tenth = std::max<std::size_t>(1, trips.ms.size() / 10);
+    // Growth shows as a later half slower than the first; the medians of
+    // 50 trips each are steadier than those of fewer.
+    const std::size_t half = std::max<std::size_t>(1, trips.ms.size() / 2);
     const Summary first(summarise(
-        std::vector<double>(trips.ms.begin(), trips.ms.begin() + tenth)));
+        std::vector<double>(trips.ms.begin(), trips.ms.begin() + half)));
     const Summary last(summarise(
-        std::vector<double>(trips.ms.end() - tenth, trips.ms.end())));
-    std::printf("| round trip, first %zu / last %zu, ms | %s / %s |\n", tenth,
-                tenth, number(first.median).c_str(),
+        std::vector<double>(trips.ms.end() - half, trips.ms.end())));
+    std::printf("| round trip, first %zu / last %zu, ms | %s / %s |\n", half,
+                half, number(first.median).c_str(),
                 number(last.median).c_str());
   }
   if (trips.complete) {
