@@ -29,18 +29,19 @@ bool can_write(const fs::path& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// True when the file found at `path` is a regular file this user can write.
+bool can_write_found(const fs::path& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         can_write(path);
+}
+
 // True when `name` in `directory` is missing, or a regular file this user
 // can write: the menu can then write over it, or (in a directory it may
 // write) create or replace it.
 bool can_write_file(const fs::path& directory, std::string_view name) {
   const std::optional<std::string> found = find_name(directory, name);
-  if (!found) {
-    return true;
-  }
-  struct stat st {};
-  const fs::path path = directory / *found;
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         can_write(path);
+  return !found || can_write_found(directory / *found);
 }
 
 // The menu can hand off in its own directory: it can create and delete
@@ -106,10 +107,11 @@ HandOffPlace::~HandOffPlace() {
 bool is_read_only_for_user(const fs::path& menu_directory) {
   const bool can_create =
       faccessat(AT_FDCWD, menu_directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  // Each name is looked up once: this runs before every start of the menu.
   for (const char letter : kEntryLetters) {
-    const std::string_view name(&letter, 1);
-    const bool is_there = find_name(menu_directory, name).has_value();
-    if (is_there ? !can_write_file(menu_directory, name) : !can_create) {
+    const std::optional<std::string> found =
+        find_name(menu_directory, std::string_view(&letter, 1));
+    if (found ? !can_write_found(menu_directory / *found) : !can_create) {
       return true;
     }
   }

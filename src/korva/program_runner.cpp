@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hand_off_contract.h"
@@ -39,6 +40,16 @@ void write_all(int fd, std::string_view text) {
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+// "WHAT NAME: cause" on standard error, in pieces, so that nothing is
+// allocated: a child started by vfork shares korva's heap.
+void write_failure(std::string_view what, std::string_view name, int cause) {
+  write_all(STDERR_FILENO, what);
+  write_all(STDERR_FILENO, name);
+  write_all(STDERR_FILENO, ": ");
+  write_all(STDERR_FILENO, std::strerror(cause));
+  write_all(STDERR_FILENO, "\n");
 }
 
 // Signals that end korva from outside. The runner holds them back for as
@@ -126,6 +137,8 @@ struct ChildStart {
 
 // The child's side of a start: a job's own process group and the terminal,
 // its signal dispositions and mask back, the directory, then the program.
+// It runs in korva's memory (vfork), so it allocates nothing and changes no
+// object of korva's: it only makes system calls and writes what it has.
 // Only returns by ending the child.
 [[noreturn]] void become_child(const ChildStart& start) {
   if (start.is_job) {
@@ -136,9 +149,7 @@ struct ChildStart {
   sigaction(SIGQUIT, &start.old_quit, nullptr);
   sigprocmask(SIG_SETMASK, &start.mask, nullptr);
   if (chdir(start.directory.c_str()) != 0) {
-    const std::string message = "korva: cannot enter " + start.directory +
-                                ": " + std::strerror(errno) + "\n";
-    write_all(STDERR_FILENO, message);
+    write_failure("korva: cannot enter ", start.directory, errno);
     _exit(kCannotEnterDirectory);
   }
   if (start.envp.empty()) {
@@ -146,10 +157,7 @@ struct ChildStart {
   } else {
     execve(start.argv[0], start.argv.data(), start.envp.data());
   }
-  const std::string message = std::string("korva: cannot start ") +
-                              start.argv[0] + ": " + std::strerror(errno) +
-                              "\n";
-  write_all(STDERR_FILENO, message);
+  write_failure("korva: cannot start ", start.argv[0], errno);
   _exit(kCannotStart);
 }
 
@@ -268,7 +276,10 @@ struct PosixProgramRunner::Host {
     start.terminal = terminal;
 
     int exit_code = kCannotStart;
-    const pid_t pid = fork();
+    // vfork: korva's pages are not copied for a child that only sets itself
+    // up and execs, and korva goes on once the child has its own group and
+    // the terminal, so korva need not set them too.
+    const pid_t pid = vfork();
     if (pid == 0) {
       sigaction(SIGCHLD, &old_child, nullptr);
       become_child(start);
@@ -277,11 +288,6 @@ struct PosixProgramRunner::Host {
       write_all(STDERR_FILENO, std::string("korva: cannot start a process: ") +
                                    std::strerror(errno) + "\n");
     } else {
-      if (start.is_job) {
-        // Both sides set the group, so that neither waits for the other.
-        setpgid(pid, pid);
-        give_terminal(terminal, pid);
-      }
       exit_code = wait_for_child(pid, start.is_job, held, ending_signal);
     }
 
