@@ -188,10 +188,11 @@ entry's command and come back, show the help and come back, or leave.
 
   --init DIRECTORY  make a ready menu in DIRECTORY (created if needed): the
                     ten entry files A to J and the help text KORVA.HLP;
-                    a file that holds a byte is never overwritten
+                    nothing is written if one of them is there already
+                    (an entry file of 0 bytes counts as absent)
   --locked          a locked menu: F3 and = do nothing, so nobody changes
-                    the entries (a menu whose entry files or directory the
-                    user cannot write is locked without it)
+                    the entries (a menu whose entry files the user cannot
+                    write is locked without it)
   --list            show the ten entries as the menu's table does, one line
                     each: letter, description | command
   --null            with --list: letter, description and command each ended
@@ -203,6 +204,7 @@ entry's command and come back, show the help and come back, or leave.
                     the screen; the exit status is the command's
   -h, --help        show this help and exit
   -V, --version     show the version and exit
+  --                end the options, for a DIRECTORY that begins with -
 
 Keys in the menu: Up and Down move (also H and P), F1 runs (also ;),
 F3 changes (also =), F5 shows the help (also ?), F7 leaves (also A).
@@ -210,9 +212,9 @@ F3 changes (also =), F5 shows the help (also ?), F7 leaves (also A).
 korva can be an account's login shell (list it in /etc/shells, then chsh);
 it refuses -c COMMAND, which ssh and su pass for a command.
 
-Exit status: 0 when the menu is left with F7; the menu's own code (255) when
-it stops with a run-time error; 2 for a wrong command line; 1 when korva
-cannot do its part. See korva(1).
+Exit status: 0 when the menu is left with F7; 255 when the menu stops with a
+run-time error; 2 for a wrong command line; 127 when the menu program cannot
+be found; 1 when korva cannot do its part otherwise. See korva(1).
 )";
 }
 
