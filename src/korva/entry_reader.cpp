@@ -140,12 +140,6 @@ bool is_utf8_beyond_ascii(std::string_view text) {
   return has_multibyte;
 }
 
-std::string field_of(std::string_view record) {
-  std::string field(record.substr(0, kEntryFieldWidth));
-  field.resize(kEntryFieldWidth, ' ');
-  return field;
-}
-
 // Reads the two records, counting lines as an editor does (CR LF, a lone CR
 // and a lone LF each end one), and notes where the reading went wrong.
 class EntryParser {
@@ -164,8 +158,8 @@ class EntryParser {
       }
       note_warnings(entry, record, start_line, records[record - 1]);
     }
-    entry.description = field_of(records[0]);
-    entry.command = field_of(records[1]);
+    entry.description = hand_off::field(records[0]);
+    entry.command = hand_off::field(records[1]);
   }
 
  private:
@@ -234,14 +228,14 @@ class EntryParser {
                                 0,
                                 {}});
     }
-    if (text.size() > kEntryFieldWidth) {
+    if (text.size() > hand_off::kFieldWidth) {
       entry.warnings.push_back(
           {EntryWarningKind::kCutText, start_line, record, text.size(), {}});
     }
     if (is_utf8_beyond_ascii(text)) {
       entry.warnings.push_back(
           {EntryWarningKind::kUtf8, start_line, record, 0,
-           as_shown(without_trailing_blanks(field_of(text)))});
+           as_shown(without_trailing_blanks(hand_off::field(text)))});
     }
   }
 

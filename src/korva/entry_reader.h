@@ -19,7 +19,6 @@ namespace korva::wrapper {
 
 inline constexpr char kFirstEntryLetter = 'A';
 inline constexpr char kLastEntryLetter = 'J';
-inline constexpr std::size_t kEntryFieldWidth = hand_off::kFieldWidth;
 inline constexpr std::size_t kEntryRecordLimit = 250;
 
 // How the menu's loading would end on an entry file.
