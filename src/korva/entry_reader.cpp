@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "korva/hand_off_files.h"
 #include "platform/control_bytes.h"
 #include "platform/cp437.h"
 #include "platform/host_disk.h"
-#include "platform/name_rule.h"
 
 namespace korva::wrapper {
 
@@ -33,27 +33,6 @@ constexpr StopName kStopNames[] = {
     {EntryStop::kLineTooLong, "LINE LENGTH EXCEEDS 250 CHARACTERS"},
     {EntryStop::kDiskIsFull, "DISK IS FULL"},
 };
-
-// The name the menu's disk opens for `letter`, by the disk's name rule: the
-// exact name first, then the first in byte order that equals it ignoring
-// ASCII case.
-std::optional<std::string> name_in_directory(const fs::path& directory,
-                                             char letter) {
-  const std::string exact(1, letter);
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(directory / exact, error))) {
-    return exact;
-  }
-  std::optional<std::string> found;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (platform::is_better_match(name, exact, found)) {
-      found = name;
-    }
-  }
-  return found;
-}
 
 // The bytes of an open file as the menu takes them: block after block, the
 // end at the first 1Ah or where the data ends.
@@ -262,11 +241,12 @@ EntryFile read_entry_file(platform::Disk& disk, const fs::path& directory,
                           char letter) {
   EntryFile entry;
   entry.letter = letter;
-  const std::optional<std::string> found = name_in_directory(directory, letter);
-  entry.host_name = found.value_or(std::string(1, letter));
+  const std::string name(1, letter);
+  const std::optional<std::string> found = find_name(directory, name);
+  entry.host_name = found.value_or(name);
   entry.exists = found.has_value();
   const std::optional<platform::FileId> file =
-      disk.open(platform::file_name(std::string(1, letter)));
+      disk.open(platform::file_name(name));
   if (!file) {
     if (!entry.exists) {
       entry.stop = EntryStop::kInputOutputError;
