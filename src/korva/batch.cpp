@@ -68,12 +68,6 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string_view drop_trailing_blanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(kBlanks);
-  return last == std::string_view::npos ? std::string_view{}
-                                        : text.substr(0, last + 1);
-}
-
 class Interpreter {
  public:
   Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on)
@@ -170,12 +164,18 @@ class Interpreter {
 
 }  // namespace
 
+std::string_view without_trailing_blanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string_view{}
+                                        : text.substr(0, last + 1);
+}
+
 std::vector<std::string> batch_lines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
   std::vector<std::string> lines;
   while (!bytes.empty()) {
     const std::size_t end = bytes.find_first_of("\r\n");
-    lines.emplace_back(drop_trailing_blanks(bytes.substr(0, end)));
+    lines.emplace_back(without_trailing_blanks(bytes.substr(0, end)));
     if (end == std::string_view::npos) {
       break;
     }
@@ -187,7 +187,7 @@ std::vector<std::string> batch_lines(std::string_view bytes) {
 }
 
 BatchLine parse_batch_line(std::string_view line) {
-  const std::string_view text = drop_trailing_blanks(line);
+  const std::string_view text = without_trailing_blanks(line);
   const std::size_t start = text.find_first_not_of(kBlanks);
   if (start == std::string_view::npos) {
     return {BatchCommand::kEmpty, {}};

@@ -26,6 +26,9 @@ struct BatchLine {
 // to a new run of the menu and never comes back.
 enum class BatchEnd { kFinished, kStartMenu };
 
+// `text` without its trailing blanks and tabs, as a line reaches the shell.
+std::string_view without_trailing_blanks(std::string_view text);
+
 // The lines of a batch file: the bytes up to the first 1Ah, split at CR LF,
 // a lone CR or a lone LF, each without its trailing blanks.
 std::vector<std::string> batch_lines(std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "korva/batch.h"
 #include "korva/hand_off_files.h"
 #include "platform/control_bytes.h"
 #include "platform/cp437.h"
@@ -291,12 +292,6 @@ bool holds_a_menu(const std::vector<EntryFile>& entries) {
     return e.exists && (e.size > 0 || e.fault == EntryFault::kNotAFile ||
                         e.fault == EntryFault::kUnreadable);
   });
-}
-
-std::string_view without_trailing_blanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(" \t");
-  return last == std::string_view::npos ? std::string_view{}
-                                        : text.substr(0, last + 1);
 }
 
 std::string as_shown(std::string_view text) {

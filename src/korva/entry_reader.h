@@ -94,10 +94,6 @@ EntryFile read_entry_file(const std::filesystem::path& directory, char letter);
 // empty entry files holds no menu.
 bool holds_a_menu(const std::vector<EntryFile>& entries);
 
-// The text of a field without its trailing blanks and tabs, as the command
-// reaches the shell.
-std::string_view without_trailing_blanks(std::string_view text);
-
 // A record's text as the menu's screen shows it: each byte as its code page
 // 437 glyph, in UTF-8 (00h as a blank).
 std::string as_shown(std::string_view text);
