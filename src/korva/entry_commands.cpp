@@ -130,10 +130,9 @@ fs::path full_name(const fs::path& directory) {
   return error ? fs::absolute(directory).lexically_normal() : name;
 }
 
-}  // namespace
-
-std::optional<std::string> no_menu_message(const fs::path& directory) {
-  if (holds_a_menu(read_entry_files(directory))) {
+std::optional<std::string> no_menu_message(
+    const fs::path& directory, const std::vector<EntryFile>& entries) {
+  if (holds_a_menu(entries)) {
     return std::nullopt;
   }
   return "korva: " + directory.string() +
@@ -141,20 +140,38 @@ std::optional<std::string> no_menu_message(const fs::path& directory) {
          as_shell_word(directory.string());
 }
 
+// The ten entry files of `directory`; nothing, with the reason on `errors`,
+// where they hold no menu.
+std::optional<std::vector<EntryFile>> menu_entries(const fs::path& directory,
+                                                   Output errors) {
+  std::vector<EntryFile> entries = read_entry_files(directory);
+  if (const auto message = no_menu_message(directory, entries)) {
+    errors << *message << "\n";
+    return std::nullopt;
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::optional<std::string> no_menu_message(const fs::path& directory) {
+  return no_menu_message(directory, read_entry_files(directory));
+}
+
 int list_entries(const fs::path& directory, ListForm form, Output out,
                  Output errors) {
-  if (const auto message = no_menu_message(directory)) {
-    errors << *message << "\n";
+  const std::optional<std::vector<EntryFile>> entries =
+      menu_entries(directory, errors);
+  if (!entries) {
     return kFailure;
   }
-  const std::vector<EntryFile> entries = read_entry_files(directory);
-  if (const EntryFile* stop = first_stop(entries)) {
+  if (const EntryFile* stop = first_stop(*entries)) {
     errors << "korva: the menu would not start: "
            << fault_text(directory, *stop) << "\n"
            << "korva: " << check_command(directory) << " tells more\n";
     return kFailure;
   }
-  for (const EntryFile& entry : entries) {
+  for (const EntryFile& entry : *entries) {
     if (form == ListForm::kNull) {
       out << entry.letter << kNul << null_field(entry.description)
           << null_field(entry.command);
@@ -165,15 +182,15 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
   return 0;
 }
 
-int check_entries(const fs::path& directory, Output out,
-                  Output errors) {
-  if (const auto message = no_menu_message(directory)) {
-    errors << *message << "\n";
+int check_entries(const fs::path& directory, Output out, Output errors) {
+  const std::optional<std::vector<EntryFile>> entries =
+      menu_entries(directory, errors);
+  if (!entries) {
     return kFailure;
   }
   bool would_stop = false;
   bool has_findings = false;
-  for (const EntryFile& entry : read_entry_files(directory)) {
+  for (const EntryFile& entry : *entries) {
     if (entry.stop != EntryStop::kNone) {
       out << fault_text(directory, entry) << "\n";
       would_stop = true;
@@ -193,11 +210,12 @@ int check_entries(const fs::path& directory, Output out,
 
 int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
               Output errors) {
-  if (const auto message = no_menu_message(directory)) {
-    errors << *message << "\n";
+  const std::optional<std::vector<EntryFile>> entries =
+      menu_entries(directory, errors);
+  if (!entries) {
     return kFailure;
   }
-  const EntryFile entry = read_entry_file(directory, letter);
+  const EntryFile& entry = (*entries)[letter - kFirstEntryLetter];
   if (entry.stop != EntryStop::kNone) {
     errors << "korva: " << fault_text(directory, entry) << "\n"
            << "korva: " << check_command(directory) << " tells more\n";

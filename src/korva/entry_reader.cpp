@@ -273,11 +273,6 @@ EntryFile read_entry_file(platform::Disk& disk, const fs::path& directory,
   return entry;
 }
 
-EntryFile read_entry_file(const fs::path& directory, char letter) {
-  platform::HostDisk disk(directory);
-  return read_entry_file(disk, directory, letter);
-}
-
 std::vector<EntryFile> read_entry_files(const fs::path& directory) {
   platform::HostDisk disk(directory);
   std::vector<EntryFile> entries;

@@ -87,9 +87,6 @@ EntryFile read_entry_file(platform::Disk& disk,
 // The ten entry files of `directory`, A to J.
 std::vector<EntryFile> read_entry_files(const std::filesystem::path& directory);
 
-// One entry file of `directory`.
-EntryFile read_entry_file(const std::filesystem::path& directory, char letter);
-
 // True when at least one of A to J holds a byte: a directory of absent or
 // empty entry files holds no menu.
 bool holds_a_menu(const std::vector<EntryFile>& entries);
