@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/name_rule.h"
+
 namespace korva::wrapper {
 
 namespace {
@@ -55,9 +57,7 @@ std::optional<char> entry_letter(std::string_view value) {
   if (value.size() != 1) {
     return std::nullopt;
   }
-  const char letter = (value[0] >= 'a' && value[0] <= 'z')
-                          ? static_cast<char>(value[0] - 'a' + 'A')
-                          : value[0];
+  const char letter = platform::fold_ascii(value[0]);
   if (letter < 'A' || letter > 'J') {
     return std::nullopt;
   }
