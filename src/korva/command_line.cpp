@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hand_off_contract.h"
 #include "platform/name_rule.h"
 
 namespace korva::wrapper {
@@ -58,7 +59,7 @@ std::optional<char> entry_letter(std::string_view value) {
     return std::nullopt;
   }
   const char letter = platform::fold_ascii(value[0]);
-  if (letter < 'A' || letter > 'J') {
+  if (hand_off::kEntryLetters.find(letter) == std::string_view::npos) {
     return std::nullopt;
   }
   return letter;

@@ -8,6 +8,7 @@
 #include "korva/batch.h"
 #include "korva/entry_reader.h"
 #include "korva/shell_word.h"
+#include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
 
@@ -215,7 +216,7 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   if (!entries) {
     return kFailure;
   }
-  const EntryFile& entry = (*entries)[letter - kFirstEntryLetter];
+  const EntryFile& entry = (*entries)[hand_off::kEntryLetters.find(letter)];
   if (entry.stop != EntryStop::kNone) {
     errors << "korva: " << fault_text(directory, entry) << "\n"
            << "korva: " << check_command(directory) << " tells more\n";

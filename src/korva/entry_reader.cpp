@@ -276,7 +276,7 @@ EntryFile read_entry_file(platform::Disk& disk, const fs::path& directory,
 std::vector<EntryFile> read_entry_files(const fs::path& directory) {
   platform::HostDisk disk(directory);
   std::vector<EntryFile> entries;
-  for (char letter = kFirstEntryLetter; letter <= kLastEntryLetter; ++letter) {
+  for (const char letter : hand_off::kEntryLetters) {
     entries.push_back(read_entry_file(disk, directory, letter));
   }
   return entries;

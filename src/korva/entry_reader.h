@@ -17,8 +17,6 @@
 
 namespace korva::wrapper {
 
-inline constexpr char kFirstEntryLetter = 'A';
-inline constexpr char kLastEntryLetter = 'J';
 inline constexpr std::size_t kEntryRecordLimit = 250;
 
 // How the menu's loading would end on an entry file.
@@ -59,7 +57,7 @@ struct EntryWarning {
 };
 
 struct EntryFile {
-  char letter = kFirstEntryLetter;
+  char letter = hand_off::kEntryLetters.front();
   // The name in the directory that the menu opens (a lower-case "c" where no
   // "C" is); the letter itself when nothing bears it.
   std::string host_name;

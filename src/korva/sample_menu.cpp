@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kLetters[] = "ABCDEFGHIJ";
+using hand_off::kEntryLetters;
 
 // Commands that only print wait for Enter, or the menu would come back over
 // their output at once.
@@ -35,7 +35,7 @@ constexpr SampleEntry kSampleEntries[] = {
     {"", ""},
     {"", ""},
 };
-static_assert(std::size(kSampleEntries) == std::size(kLetters) - 1);
+static_assert(std::size(kSampleEntries) == kEntryLetters.size());
 
 // An entry file of 0 bytes holds nothing to keep: it is what a start of the
 // menu in a directory without entry files leaves behind.
@@ -81,8 +81,7 @@ bool write_file(const fs::path& path, std::string_view bytes,
 
 std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
 
-int init_menu(const fs::path& directory, Output out,
-              Output errors) {
+int init_menu(const fs::path& directory, Output out, Output errors) {
   struct File {
     std::string name;
     std::string bytes;
@@ -90,7 +89,7 @@ int init_menu(const fs::path& directory, Output out,
   };
   std::vector<File> files;
   for (std::size_t i = 0; i < std::size(kSampleEntries); ++i) {
-    files.push_back({std::string(1, kLetters[i]),
+    files.push_back({std::string(1, kEntryLetters[i]),
                      hand_off::entry_file_bytes(kSampleEntries[i].description,
                                                 kSampleEntries[i].command),
                      true});

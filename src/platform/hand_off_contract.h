@@ -43,6 +43,9 @@ inline constexpr std::array<std::string_view, 2> kExitForm = {
     "ECHO ON",
 };
 
+// The entry files, each named by its entry's letter.
+inline constexpr std::string_view kEntryLetters = "ABCDEFGHIJ";
+
 // Each field of an entry file (description, command), and the command line
 // of the Run form: 36 characters, padded with blanks.
 inline constexpr std::size_t kFieldWidth = 36;
