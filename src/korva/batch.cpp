@@ -72,7 +72,7 @@ class Interpreter {
  public:
   Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on)
       : directory_(directory),
-        prompt_(directory.string() + ">"),
+        prompt_(visible(directory.string() + ">")),
         runner_(runner),
         is_echo_on_(is_echo_on) {}
 
@@ -83,7 +83,7 @@ class Interpreter {
       return true;
     }
     if (is_echo_on_) {
-      runner_.write_text("\n" + visible(prompt_) + visible(line) + "\n");
+      runner_.write_text("\n" + prompt_ + visible(line) + "\n");
     }
     switch (parsed.command) {
       case BatchCommand::kEmpty:
@@ -157,7 +157,7 @@ class Interpreter {
   }
 
   const fs::path& directory_;
-  const std::string prompt_;
+  const std::string prompt_;  // as the echo shows it
   ProgramRunner& runner_;
   bool is_echo_on_;
 };
