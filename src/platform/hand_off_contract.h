@@ -1,7 +1,7 @@
 // What the menu and the wrapper agree on: the hand-off batch file's name and
 // its three forms, the text file as the menu writes it (128-byte blocks, 1Ah
-// fill) and the entry-file form. Header only: the wrapper includes it without
-// linking the platform, and neither side can drift from the other.
+// fill) and the entry-file form. Header only, included by both sides, so
+// that neither can drift from the other.
 #pragma once
 
 #include <array>
