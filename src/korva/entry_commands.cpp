@@ -97,17 +97,19 @@ std::string warning_text(const fs::path& directory, const EntryFile& entry,
   return where;
 }
 
+// A field without the blanks that pad it.
+std::string_view without_padding(std::string_view field) {
+  return field.substr(0, field.find_last_not_of(' ') + 1);
+}
+
 // The entry's letter and texts as the menu's table row shows them.
 std::string screen_row(const EntryFile& entry) {
-  const auto trimmed = [](std::string_view text) {
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  };
   return std::string(1, entry.letter) + "   " + as_shown(entry.description) +
-         " | " + as_shown(trimmed(entry.command));
+         " | " + as_shown(without_padding(entry.command));
 }
 
 std::string null_field(std::string_view text) {
-  std::string field(text.substr(0, text.find_last_not_of(' ') + 1));
+  std::string field(without_padding(text));
   for (char& c : field) {
     if (c == kNul) {
       c = ' ';  // the menu shows it as a blank; a NUL would end the field
