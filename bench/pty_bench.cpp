@@ -263,8 +263,8 @@ class TerminalModel {
       return;
     }
     state_ = State::kGround;
-    const bool is_private = !parameters_.empty() && (parameters_[0] == '?' ||
-                                                     parameters_[0] == '>');
+    const bool is_private = !parameters_.empty() &&
+                            (parameters_[0] == '?' || parameters_[0] == '>');
     numbers_.clear();
     std::string digits = is_private ? parameters_.substr(1) : parameters_;
     std::stringstream stream(digits);
@@ -473,7 +473,8 @@ class Session {
         break;
       }
       pollfd fd{master_, POLLIN, 0};
-      const int wait = std::max(1, quiet_ms - static_cast<int>(ms_between(last, now)));
+      const int wait =
+          std::max(1, quiet_ms - static_cast<int>(ms_between(last, now)));
       const int ready = poll(&fd, 1, wait);
       if (ready <= 0) {
         continue;
@@ -650,9 +651,9 @@ void measure_once(const Program& program, const std::string& directory,
     const Output idle = session.read_until_quiet(2000, 2000);
     figures.add("idle 2 s: CPU, us",
                 (cpu_ms(session.pid()) - cpu_before) * 1000);
-    figures.add("idle 2 s: wake-ups",
-                static_cast<double>(context_switches(session.pid()) -
-                                    switches_before));
+    figures.add(
+        "idle 2 s: wake-ups",
+        static_cast<double>(context_switches(session.pid()) - switches_before));
     figures.add("idle 2 s: bytes written", static_cast<double>(idle.bytes));
     const long calls = syscalls_while_idle(
         session.pid(), 1000, directory + "/strace." + std::to_string(getpid()));
@@ -830,14 +831,14 @@ void write_entry(const std::string& directory, char letter,
 }
 
 const char* kDescriptions[] = {
-    "Does nothing: true",        "List the files in this dir",
-    "Free space on the disks",   "Memory in use",
-    "Date and time",             "Running programs",
-    "Edit the notes file",       "A shell",
-    "Who is logged in",          "Uptime and load",
+    "Does nothing: true",      "List the files in this dir",
+    "Free space on the disks", "Memory in use",
+    "Date and time",           "Running programs",
+    "Edit the notes file",     "A shell",
+    "Who is logged in",        "Uptime and load",
 };
-const char* kCommands[] = {"true", "ls -la",  "df -h",    "free -h", "date",
-                           "top",  "vi notes", "sh",      "who",     "uptime"};
+const char* kCommands[] = {"true", "ls -la",   "df -h", "free -h", "date",
+                           "top",  "vi notes", "sh",    "who",     "uptime"};
 
 }  // namespace
 
@@ -884,10 +885,10 @@ int main(int argc, char** argv) {
       {"floor", {build + "/bench/korva_floor"}, "\x1b[18~"},
   };
   {
-    std::vector<std::string> dialog = {"dialog", "--menu", "Korva", "25",
-                                       "80",     "10"};
-    std::vector<std::string> whiptail = {"whiptail", "--menu", "Korva", "25",
-                                         "80",       "10"};
+    std::vector<std::string> dialog = {"dialog", "--menu", "Korva",
+                                       "25",     "80",     "10"};
+    std::vector<std::string> whiptail = {"whiptail", "--menu", "Korva",
+                                         "25",       "80",     "10"};
     std::vector<std::string> iselect = {"iselect"};
     for (int i = 0; i < 10; ++i) {
       const std::string tag(1, static_cast<char>('A' + i));
@@ -921,8 +922,7 @@ int main(int argc, char** argv) {
         const double with_downs =
             callgrind_instructions(programs[p], directory, kDowns);
         if (start_exit > 0) {
-          results[p].add("instructions, start + F7 (peers: Enter)",
-                         start_exit);
+          results[p].add("instructions, start + F7 (peers: Enter)", start_exit);
         }
         if (start_exit > 0 && with_downs > 0) {
           results[p].add("instructions per Down",
@@ -957,10 +957,11 @@ int main(int argc, char** argv) {
       "instructions, start + F7 (peers: Enter)",
       "instructions per Down",
   };
-  std::printf("Terminal benchmark: %d runs (callgrind: %d), 80 x 25, "
-              "TERM=xterm-256color, LC_ALL=C.UTF-8; median (min-max), "
-              "ratio to Korva\n\n",
-              runs, has_valgrind ? callgrind_runs : 0);
+  std::printf(
+      "Terminal benchmark: %d runs (callgrind: %d), 80 x 25, "
+      "TERM=xterm-256color, LC_ALL=C.UTF-8; median (min-max), "
+      "ratio to Korva\n\n",
+      runs, has_valgrind ? callgrind_runs : 0);
   std::printf("| figure |");
   for (const Program& program : programs) {
     std::printf(" %s |", program.name.c_str());
@@ -982,9 +983,10 @@ int main(int argc, char** argv) {
 
   const Summary floor_start =
       summarise(results[1].values["start-up to first screen, ms"]);
-  std::printf("\nThe wrapper's round trip (korva; F1, y on an entry whose "
-              "command is true, until the next first screen): %zu of %d\n\n",
-              trips.ms.size(), round_trips);
+  std::printf(
+      "\nThe wrapper's round trip (korva; F1, y on an entry whose "
+      "command is true, until the next first screen): %zu of %d\n\n",
+      trips.ms.size(), round_trips);
   std::printf("| figure | value |\n|---|---|\n");
   if (!trips.ms.empty()) {
     const Summary all = summarise(trips.ms);
@@ -992,23 +994,24 @@ int main(int argc, char** argv) {
     const Summary korva_start =
         summarise(results[0].values["start-up to first screen, ms"]);
     const Summary shell = summarise(shell_starts);
-    std::printf("| start-up: floor / sh -c true / korva-menu, ms | %s / %s / "
-                "%s |\n",
-                number(floor_start.median).c_str(),
-                number(shell.median).c_str(),
-                number(korva_start.median).c_str());
+    std::printf(
+        "| start-up: floor / sh -c true / korva-menu, ms | %s / %s / "
+        "%s |\n",
+        number(floor_start.median).c_str(), number(shell.median).c_str(),
+        number(korva_start.median).c_str());
     std::printf("| round trip / floor's start-up | %.2fx |\n",
                 all.median / floor_start.median);
-    std::printf("| round trip / (sh -c true + korva-menu start-ups) | %.2fx "
-                "|\n",
-                all.median / (shell.median + korva_start.median));
+    std::printf(
+        "| round trip / (sh -c true + korva-menu start-ups) | %.2fx "
+        "|\n",
+        all.median / (shell.median + korva_start.median));
     // Growth shows as a later half slower than the first; the medians of
     // 50 trips each are steadier than those of fewer.
     const std::size_t half = std::max<std::size_t>(1, trips.ms.size() / 2);
     const Summary first(summarise(
         std::vector<double>(trips.ms.begin(), trips.ms.begin() + half)));
-    const Summary last(summarise(
-        std::vector<double>(trips.ms.end() - half, trips.ms.end())));
+    const Summary last(
+        summarise(std::vector<double>(trips.ms.end() - half, trips.ms.end())));
     std::printf("| round trip, first %zu / last %zu, ms | %s / %s |\n", half,
                 half, number(first.median).c_str(),
                 number(last.median).c_str());
@@ -1016,12 +1019,14 @@ int main(int argc, char** argv) {
   if (trips.complete) {
     std::printf("| korva RSS after trip 1 / after the last, kB | %ld / %ld |\n",
                 trips.rss_after_first, trips.rss_after_last);
-    std::printf("| korva peak RSS after trip 1 / after the last, kB | %ld / "
-                "%ld |\n",
-                trips.hwm_after_first, trips.hwm_after_last);
+    std::printf(
+        "| korva peak RSS after trip 1 / after the last, kB | %ld / "
+        "%ld |\n",
+        trips.hwm_after_first, trips.hwm_after_last);
   } else {
-    std::printf("| round trips | stopped early: the menu did not come back "
-                "|\n");
+    std::printf(
+        "| round trips | stopped early: the menu did not come back "
+        "|\n");
   }
   if (!has_strace) {
     std::printf("\n(strace is not installed: no syscall count)\n");

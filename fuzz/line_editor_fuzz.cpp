@@ -13,8 +13,8 @@
 #include "memory_disk.h"
 #include "platform/scripted_console.h"
 #include "services/line_editor.h"
-#include "services/run_state.h"
 #include "services/records.h"
+#include "services/run_state.h"
 
 namespace {
 

@@ -15,7 +15,8 @@ class MemoryDisk final : public platform::Disk {
  public:
   std::map<std::string, std::vector<platform::Byte>> files;
 
-  std::optional<platform::FileId> open(const platform::FileName& name) override {
+  std::optional<platform::FileId> open(
+      const platform::FileName& name) override {
     const auto found = files.find(platform::host_name(name));
     if (found == files.end()) {
       return std::nullopt;

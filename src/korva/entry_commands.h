@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "korva/program_runner.h"
 #include "korva/output.h"
+#include "korva/program_runner.h"
 
 namespace korva::wrapper {
 

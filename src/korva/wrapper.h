@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "korva/program_runner.h"
 #include "korva/output.h"
+#include "korva/program_runner.h"
 
 namespace korva::wrapper {
 

@@ -408,8 +408,7 @@ std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
   // is drawn only where it can be shorter, since it writes at least every
   // glyph that is not a blank.
   if (changes.size() >= kLongFrame &&
-      kClearScreen.size() +
-              glyph_bytes(wanted, glyphs, changes.size()) <
+      kClearScreen.size() + glyph_bytes(wanted, glyphs, changes.size()) <
           changes.size()) {
     std::string redrawn = render_full(wanted, glyphs);
     if (redrawn.size() < changes.size()) {
