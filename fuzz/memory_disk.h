@@ -49,7 +49,8 @@ class MemoryDisk final : public platform::Disk {
       return platform::ReadStatus::kEndOfFile;
     }
     for (std::size_t i = 0; i < platform::kBlockSize; ++i) {
-      block[i] = start + i < bytes.size() ? bytes[start + i] : 0x1A;
+      block[i] = start + i < bytes.size() ? bytes[start + i]
+                                          : platform::kEndOfFileMark;
     }
     return platform::ReadStatus::kOk;
   }
