@@ -141,6 +141,17 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
        "\n<dir>>ECHO ^[]52;c;ZXZpbA==^G^B^[[6n\tend\n"
        "^[]52;c;ZXZpbA==^G^B^[[6n\tend\n",
        BatchEnd::kFinished},
+      {"C1 controls show as M- and caret, raw or in UTF-8 (terminals that "
+       "decode UTF-8 first act on U+0080 to U+009F too); other UTF-8 text "
+       "shows as it is",
+       "ECHO \xc2\x9d"
+       "2;T\xc2\x9c \x9b"
+       "6n \xe0\x82\x9b caf\xc3\xa9 \xe2\x80\x94\r\n",
+       {},
+       "\n<dir>>ECHO M-^]2;TM-^\\ M-^[6n \xe0M-^BM-^[ caf\xc3\xa9 "
+       "\xe2\x80\x94\n"
+       "M-^]2;TM-^\\ M-^[6n \xe0M-^BM-^[ caf\xc3\xa9 \xe2\x80\x94\n",
+       BatchEnd::kFinished},
       {"TYPE shows its file as it is, control bytes too",
        "ECHO OFF\r\nTYPE notes\r\n",
        {{"notes", "\x1b[1mbold\x1b[0m\x07"}},
