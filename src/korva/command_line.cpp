@@ -192,8 +192,8 @@ entry's command and come back, show the help and come back, or leave.
                     nothing is written if one of them is there already
                     (an entry file of 0 bytes counts as absent)
   --locked          a locked menu: F3 and = do nothing, so nobody changes
-                    the entries (a menu whose entry files the user cannot
-                    write is locked without it)
+                    the entries (a menu with an entry file the user
+                    cannot write is locked without it)
   --list            show the ten entries as the menu's table does, one line
                     each: letter, description | command
   --null            with --list: letter, description and command each ended
