@@ -25,15 +25,15 @@ namespace {
 
 constexpr std::string_view kEntryLetters = "ABCDEFGHIJ";
 
-bool can_write(const fs::path& path) {
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+bool can_write(const char* path) {
+  return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
 // True when the file found at `path` is a regular file this user can write.
 bool can_write_found(const fs::path& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         can_write(path);
+         can_write(path.c_str());
 }
 
 // True when `name` in `directory` is missing, or a regular file this user
@@ -107,8 +107,18 @@ HandOffPlace::~HandOffPlace() {
 bool is_read_only_for_user(const fs::path& menu_directory) {
   const bool can_create =
       faccessat(AT_FDCWD, menu_directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-  // Each name is looked up once: this runs before every start of the menu.
+  // This runs before every start of the menu: an entry file under its own
+  // name costs one lstat and one access check, on a path built in place.
+  std::string path = menu_directory.string() + "/?";
   for (const char letter : kEntryLetters) {
+    path.back() = letter;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode) || !can_write(path.c_str())) {
+        return true;
+      }
+      continue;
+    }
     const std::optional<std::string> found =
         find_name(menu_directory, std::string_view(&letter, 1));
     if (found ? !can_write_found(menu_directory / *found) : !can_create) {

@@ -184,6 +184,10 @@ struct PosixProgramRunner::Host {
   pid_t korva_group = 0;
   bool is_background = false;
   sigset_t mask_at_start{};  // what every child gets back
+  // The menu's environment: korva's own, then what this start tells it.
+  std::vector<std::string> menu_environment;
+  std::size_t inherited_entries = 0;
+  bool has_menu_environment = false;
 
   // Takes the terminal back from a job that has stopped, stops korva as a
   // whole as a job-control shell's job stops, and once korva goes on (or at
@@ -423,20 +427,25 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
                   places_searched_ + "\n");
     return kCannotStart;
   }
-  // korva's environment without what it tells the menu, then what it tells
-  // this time.
+  // korva's environment without what it tells the menu, made at the first
+  // start (korva never changes its own), then what it tells this time.
   const std::string hand_off_prefix =
       std::string(hand_off::kHandOffDirectoryVariable) + "=";
   const std::string locked_prefix =
       std::string(hand_off::kLockedVariable) + "=";
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (!text.starts_with(hand_off_prefix) &&
-        !text.starts_with(locked_prefix)) {
-      environment.emplace_back(text);
+  std::vector<std::string>& environment = host_->menu_environment;
+  if (!host_->has_menu_environment) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text(*entry);
+      if (!text.starts_with(hand_off_prefix) &&
+          !text.starts_with(locked_prefix)) {
+        environment.emplace_back(text);
+      }
     }
+    host_->inherited_entries = environment.size();
+    host_->has_menu_environment = true;
   }
+  environment.resize(host_->inherited_entries);
   if (settings.hand_off_directory) {
     environment.push_back(hand_off_prefix +
                           settings.hand_off_directory->string());
