@@ -214,8 +214,8 @@ korva can be an account's login shell (list it in /etc/shells, then chsh);
 it refuses -c COMMAND, which ssh and su pass for a command.
 
 Exit status: 0 when the menu is left with F7; 255 when the menu stops with a
-run-time error; 2 for a wrong command line; 127 when the menu program cannot
-be found; 1 when korva cannot do its part otherwise. See korva(1).
+run-time error; 2 for a wrong command line; 1 when korva cannot do its part
+(the menu program not found among them). See korva(1).
 )";
 }
 

@@ -31,9 +31,6 @@ class StdioSink final : public korva::wrapper::OutputSink {
   bool has_failed_ = false;
 };
 
-StdioSink out(stdout);
-StdioSink errors(stderr);
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +41,8 @@ int main(int argc, char** argv) {
       std::filesystem::read_symlink("/proc/self/exe", error);
   const auto candidates = korva::wrapper::menu_program_candidates(
       error ? std::filesystem::path() : self);
+  StdioSink out(stdout);
+  StdioSink errors(stderr);
   korva::wrapper::PosixProgramRunner runner(
       korva::wrapper::find_menu_program(candidates),
       korva::wrapper::describe_candidates(candidates));

@@ -27,7 +27,14 @@ namespace {
 
 constexpr int kCannotEnterDirectory = 126;
 constexpr int kCannotStart = 127;
+// A menu that cannot be found or started is korva's own failure, not the
+// menu's: korva ends with 1, as it does whenever it cannot do its part.
+constexpr int kKorvaFailure = 1;
 constexpr char kClearAndHome[] = "\x1b[H\x1b[2J";
+// What ends korva from outside, held back from the start: Ctrl-C and the
+// quit key too, which reach korva itself while it shows a file or echoes a
+// line. Dying there at once would leave the hand-off directory behind.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 void write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -349,6 +356,26 @@ void drop_rest_of_key() {
   }
 }
 
+// An ending signal that came while korva itself was busy (Ctrl-C while
+// TYPE shows a long file), taken so that korva can end by it once it has let
+// go of everything; 0 when none came.
+int take_pending_ending_signal() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  for (const int number : kEndingSignals) {
+    if (sigismember(&pending, number) == 1) {
+      sigset_t just_this;
+      sigemptyset(&just_this);
+      sigaddset(&just_this, number);
+      const timespec no_wait{};
+      sigtimedwait(&just_this, nullptr, &no_wait);
+      return number;
+    }
+  }
+  return 0;
+}
+
 // Waits for a key, or for an ending signal, which it gives back (0 for a
 // key, or when the terminal has gone).
 int wait_for_key_or_signal(HeldSignals& held) {
@@ -383,8 +410,9 @@ PosixProgramRunner::PosixProgramRunner(
       host_(std::make_unique<Host>()) {
   sigset_t ending;
   sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
+  for (const int number : kEndingSignals) {
+    sigaddset(&ending, number);
+  }
   sigprocmask(SIG_BLOCK, &ending, &host_->mask_at_start);
   termios mode{};
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode) == 0) {
@@ -425,7 +453,7 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
     write_all(STDERR_FILENO,
               "korva: cannot find the menu program; looked for " +
                   places_searched_ + "\n");
-    return kCannotStart;
+    return kKorvaFailure;
   }
   // korva's environment without what it tells the menu, made at the first
   // start (korva never changes its own), then what it tells this time.
@@ -453,8 +481,11 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
   if (settings.is_locked) {
     environment.push_back(locked_prefix + "1");
   }
-  return run_and_wait({menu_program_->string()}, directory, false,
-                      &environment);
+  const int exit_code =
+      run_and_wait({menu_program_->string()}, directory, false, &environment);
+  const bool has_not_started =
+      exit_code == kCannotStart || exit_code == kCannotEnterDirectory;
+  return has_not_started ? kKorvaFailure : exit_code;
 }
 
 int PosixProgramRunner::run_shell(std::string_view command_line,
@@ -500,6 +531,9 @@ int PosixProgramRunner::run_and_wait(
 
 void PosixProgramRunner::write_text(std::string_view text) {
   write_all(STDOUT_FILENO, text);
+  if (const int number = take_pending_ending_signal()) {
+    throw EndedBySignal{number};
+  }
 }
 
 void PosixProgramRunner::clear_screen() {

@@ -67,12 +67,14 @@ struct EndedBySignal {
 // in korva's own group. SIGTERM or SIGHUP sent to korva is held back for as
 // long as the runner lives and passed on to the child that runs; once the
 // child has ended and the terminal is back in its normal mode, the runner
-// throws EndedBySignal.
+// throws EndedBySignal. Ctrl-C and the quit key that reach korva itself
+// (while it shows a file or echoes a line) are held back too, and end it
+// the same way after the text it was writing.
 class PosixProgramRunner final : public ProgramRunner {
  public:
   // `menu_program` is the menu's executable, or nothing when none was found;
   // then every start of the menu fails with a message that names
-  // `places_searched`, and code 127.
+  // `places_searched`, and code 1.
   PosixProgramRunner(std::optional<std::filesystem::path> menu_program,
                      std::string places_searched);
   ~PosixProgramRunner() override;

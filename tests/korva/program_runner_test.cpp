@@ -275,5 +275,51 @@ TEST(PosixProgramRunner, PassesAnEndingSignalOnAndThenEndsByIt) {
   }
 }
 
+// Ctrl-C while korva itself writes (TYPE of a long help file) must not kill
+// it on the spot, which would leave its private hand-off directory behind:
+// the runner holds the signal and ends korva by it after the text it wrote.
+TEST(PosixProgramRunner, EndsByCtrlCThatCameWhileKorvaWroteOnlyAfterTheText) {
+  struct Case {
+    const char* signal_name;
+    int signal;
+  };
+  const Case kCases[] = {
+      {"INT", SIGINT}, {"QUIT", SIGQUIT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  const DefaultSignalActions default_actions;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.signal_name);
+    const auto korva = [&c] {
+      PosixProgramRunner runner(std::nullopt, "nowhere");
+      raise(c.signal);
+      try {
+        runner.write_text("");
+      } catch (const EndedBySignal& ended) {
+        // Korva is still alive here, with nothing let go yet.
+        _exit(ended.number == c.signal ? 0 : 1);
+      }
+      _exit(2);
+    };
+    EXPECT_EQ(run_as_korva(true, korva), "korva exited 0");
+  }
+}
+
+TEST(PosixProgramRunner, EndsWithOneWhereTheMenuProgramCannotStart) {
+  test_support::TempDir programs;
+  test_support::TempDir directory;
+  programs.write_file("menu", "not a program\n");
+  const struct {
+    const char* what;
+    std::optional<fs::path> menu_program;
+  } kCases[] = {
+      {"not found", std::nullopt},
+      {"not executable", programs.path() / "menu"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PosixProgramRunner runner(c.menu_program, "nowhere");
+    EXPECT_EQ(runner.run_menu(directory.path(), {}), 1);
+  }
+}
+
 }  // namespace
 }  // namespace korva::wrapper
