@@ -127,12 +127,6 @@ const EntryFile* first_stop(const std::vector<EntryFile>& entries) {
   return nullptr;
 }
 
-fs::path full_name(const fs::path& directory) {
-  std::error_code error;
-  fs::path name = fs::canonical(directory, error);
-  return error ? fs::absolute(directory).lexically_normal() : name;
-}
-
 std::optional<std::string> no_menu_message(
     const fs::path& directory, const std::vector<EntryFile>& entries) {
   if (holds_a_menu(entries)) {
@@ -156,6 +150,12 @@ std::optional<std::vector<EntryFile>> menu_entries(const fs::path& directory,
 }
 
 }  // namespace
+
+fs::path full_name(const fs::path& directory) {
+  std::error_code error;
+  fs::path name = fs::canonical(directory, error);
+  return error ? fs::absolute(directory).lexically_normal() : name;
+}
 
 std::optional<std::string> no_menu_message(const fs::path& directory) {
   return no_menu_message(directory, read_entry_files(directory));

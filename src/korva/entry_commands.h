@@ -12,6 +12,10 @@
 
 namespace korva::wrapper {
 
+// The directory as the prompt and korva's messages show it: absolute,
+// without "." or "..", its links resolved where it exists.
+std::filesystem::path full_name(const std::filesystem::path& directory);
+
 // How --list writes the entries.
 enum class ListForm {
   kScreen,  // one line each, as the menu's table row shows it

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kEntryLetters = "ABCDEFGHIJ";
-
 bool can_write(const char* path) {
   return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
@@ -110,7 +108,7 @@ bool is_read_only_for_user(const fs::path& menu_directory) {
   // This runs before every start of the menu: an entry file under its own
   // name costs one lstat and one access check, on a path built in place.
   std::string path = menu_directory.string() + "/?";
-  for (const char letter : kEntryLetters) {
+  for (const char letter : hand_off::kEntryLetters) {
     path.back() = letter;
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {

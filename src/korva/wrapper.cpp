@@ -52,13 +52,6 @@ std::optional<std::string> refusal(const BatchFile& batch,
   return std::nullopt;
 }
 
-// The directory as the prompt shows it: absolute, without "." or "..".
-fs::path full_name(const fs::path& directory) {
-  std::error_code error;
-  fs::path name = fs::canonical(directory, error);
-  return error ? fs::absolute(directory).lexically_normal() : name;
-}
-
 int usage_error(Output errors, const std::string& message) {
   errors << "korva: " << message << "\n"
          << "Try 'korva --help' for more information.\n";
@@ -67,8 +60,8 @@ int usage_error(Output errors, const std::string& message) {
 
 }  // namespace
 
-int run_wrapper(const fs::path& directory, ProgramRunner& runner,
-                Output errors, const WrapperOptions& options) {
+int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
+                const WrapperOptions& options) {
   if (runner.is_background_job()) {
     errors << "korva: started in the background, but the menu needs the "
               "terminal; start korva in the foreground (without &)\n";
