@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/terminal_terminfo.h"
+#include "platform/terminal_type.h"
 
 namespace korva::platform {
 namespace {
@@ -87,12 +89,8 @@ GlyphSet glyph_set_of_locale() {
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
-  if (isatty(STDIN_FILENO) == 0) {
-    why_not = "standard input is not a terminal; Korva runs in a terminal";
-    return nullptr;
-  }
-  if (isatty(STDOUT_FILENO) == 0) {
-    why_not = "standard output is not a terminal; Korva runs in a terminal";
+  if (auto problem = not_a_terminal_problem()) {
+    why_not = std::move(*problem);
     return nullptr;
   }
   if (SignalGuard::is_in_use()) {
@@ -156,7 +154,7 @@ void TerminalConsole::note_byte_written() {
   note_change();
   if (++bytes_since_clock_look_ >= kBytesPerClockLook) {
     bytes_since_clock_look_ = 0;
-    flush_if_due();
+    flush_if_due(Clock::now());
   }
 }
 
@@ -179,10 +177,12 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
   if (has_ended()) {
     return std::nullopt;
   }
-  flush_if_due();
-  note_time_passed();
+  // One look at the clock serves the flush delay, the decoder's time and
+  // the input poll: this runs at every keyboard check.
+  const Clock::time_point now = Clock::now();
+  flush_if_due(now);
+  note_time_passed(now);
   if (!decoder_.has_key_bytes()) {
-    const auto now = Clock::now();
     if (now - last_input_poll_ >= kInputPollInterval) {
       last_input_poll_ = now;
       pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -252,8 +252,8 @@ void TerminalConsole::note_change() {
   }
 }
 
-void TerminalConsole::flush_if_due() {
-  if (has_changes_ && Clock::now() - first_change_ >= kFlushDelay) {
+void TerminalConsole::flush_if_due(Clock::time_point now) {
+  if (has_changes_ && now - first_change_ >= kFlushDelay) {
     flush();
   }
 }
@@ -321,7 +321,7 @@ void TerminalConsole::block_for_input() {
   const int ready = ppoll(&input, 1, time_limit, &before);
   const int error = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  note_time_passed();
+  note_time_passed(Clock::now());
   if (ready > 0) {
     read_input(input.revents);
   } else if (ready < 0 && error != EINTR) {
@@ -351,8 +351,7 @@ void TerminalConsole::read_input(short events) {
   }
 }
 
-void TerminalConsole::note_time_passed() {
-  const auto now = Clock::now();
+void TerminalConsole::note_time_passed(Clock::time_point now) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - last_tick_);
   if (ms.count() > 0) {

@@ -57,13 +57,13 @@ class TerminalConsole final : public Console {
   void act_on_signals();
   void note_change();
   void note_byte_written();
-  void flush_if_due();
+  void flush_if_due(Clock::time_point now);
   // Sends what changed (and `trailer`) in one write.
   void flush(std::string_view trailer = {});
   void write_all(std::string_view bytes);
   void block_for_input();
   void read_input(short events);
-  void note_time_passed();
+  void note_time_passed(Clock::time_point now);
   void update_size();
   void drop_keys_while_too_small();
 

@@ -58,12 +58,19 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
   return std::nullopt;
 }
 
-std::optional<std::string> menu_terminal_problem() {
+std::optional<std::string> not_a_terminal_problem() {
   if (isatty(STDIN_FILENO) == 0) {
     return "standard input is not a terminal; Korva runs in a terminal";
   }
   if (isatty(STDOUT_FILENO) == 0) {
     return "standard output is not a terminal; Korva runs in a terminal";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> menu_terminal_problem() {
+  if (auto problem = not_a_terminal_problem()) {
+    return problem;
   }
   const char* term = std::getenv("TERM");
   return cursor_addressing_problem(term != nullptr ? term : "");

@@ -15,6 +15,10 @@ namespace korva::platform {
 // sequences are the ANSI ones nearly every terminal understands.
 std::optional<std::string> cursor_addressing_problem(const std::string& term);
 
+// Why standard input and output are no terminal for the menu, or nothing
+// when both are terminals.
+std::optional<std::string> not_a_terminal_problem();
+
 // Why the menu cannot run on standard input and output with the $TERM of
 // the environment, or nothing when it can.
 std::optional<std::string> menu_terminal_problem();
