@@ -1,0 +1,81 @@
+// The menu directory's settings file korva.conf: "key = value" lines and
+// "#" comments, read by korva alone (the menu program never sees it). The
+// file is the administrator's: what it says can only be made stricter by
+// korva's options, never looser.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace korva::wrapper {
+
+inline constexpr std::string_view kSettingsFileName = "korva.conf";
+
+// More than any settings file needs: a longer one is refused unread.
+inline constexpr std::size_t kSettingsFileBound = 64 * 1024;
+
+// The longest idle-logout, in seconds: its milliseconds still fit an int.
+inline constexpr int kMaximumIdleSeconds = 2'000'000;
+
+struct Settings {
+  bool is_locked = false;  // locked = yes
+  bool pauses = false;     // pause = yes
+  // log = yes|no; unset, the audit log is on exactly in a locked menu.
+  std::optional<bool> logs;
+  // idle-logout = SECONDS; unset (or 0) the menu waits for ever.
+  std::optional<int> idle_seconds;
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// What korva's command line adds to the file's settings.
+struct SettingOptions {
+  bool is_locked = false;  // --locked
+  bool pauses = false;     // --pause
+};
+
+// A fault of a settings file: where, and what is wrong there.
+struct SettingsError {
+  std::filesystem::path file;
+  std::size_t line = 0;  // 1 on; 0 when the fault is the whole file's
+  std::string reason;
+  // "FILE:LINE: REASON", or "FILE: REASON" for the whole file.
+  std::string message() const;
+  friend bool operator==(const SettingsError&, const SettingsError&) = default;
+};
+
+// The settings that `text` (a settings file's bytes) gives, or its first
+// fault; the error's file is `file`.
+std::variant<Settings, SettingsError> parse_settings(
+    std::string_view text,
+    const std::filesystem::path& file = kSettingsFileName);
+
+// What a menu directory's settings file gives for a user.
+struct SettingsLoad {
+  Settings settings;                   // defaults when none applies
+  std::optional<SettingsError> error;  // the menu must not start
+  std::optional<std::string> warning;  // the file was ignored, and why
+  std::filesystem::path file;          // where the file is looked for
+};
+
+// Reads `menu_directory`/korva.conf for the user `user`. No file: the
+// defaults. A file owned by neither `user` nor root is ignored with a
+// warning: anybody could have put it there. A file that cannot be read, is
+// no regular file, is too long or holds a fault is an error.
+SettingsLoad load_settings(const std::filesystem::path& menu_directory,
+                           uid_t user);
+
+// The file's settings with the command line's options added: an option can
+// only make the menu stricter.
+Settings with_options(Settings settings, const SettingOptions& options);
+
+// Whether runs of commands go to the audit log in a menu with `settings`,
+// locked (by any cause) or not.
+bool is_audit_logged(const Settings& settings, bool is_locked);
+
+}  // namespace korva::wrapper
