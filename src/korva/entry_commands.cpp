@@ -61,8 +61,12 @@ std::string fault_text(const fs::path& directory, const EntryFile& entry) {
              " holds only one line: the menu would stop; add the command as a "
              "second line, ended by CR LF";
     case EntryFault::kLoneLineFeed:
+      // Lines that already end with CR LF keep one CR: a plain 's/$/\r/'
+      // would give them two, and the menu would read an empty line.
       return path + ": line " + line +
-             " ends with LF alone; the menu needs CR LF";
+             " ends with LF alone: the menu would stop; end its lines with "
+             "CR LF, for instance with sed -i 's/\\r*$/\\r/' " +
+             as_shell_word(path);
     case EntryFault::kNoLineEnd:
       return path + ": line " + line + " has no CR LF before " + end_kind +
              ": the menu would stop; end the line with CR LF";
@@ -104,8 +108,14 @@ std::string_view without_padding(std::string_view field) {
 
 // The entry's letter and texts as the menu's table row shows them.
 std::string screen_row(const EntryFile& entry) {
-  return std::string(1, entry.letter) + "   " + as_shown(entry.description) +
-         " | " + as_shown(without_padding(entry.command));
+  std::string row = std::string(1, entry.letter) + "   " +
+                    as_shown(entry.description) + " |";
+  // An entry without a command ends at the bar, with no blank left behind.
+  const std::string_view command = without_padding(entry.command);
+  if (!command.empty()) {
+    row += ' ' + as_shown(command);
+  }
+  return row;
 }
 
 std::string null_field(std::string_view text) {

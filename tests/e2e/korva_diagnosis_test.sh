@@ -40,7 +40,7 @@ fi
 
 # What --check then says.
 check=$("$korva" --check "$menu" || true)
-[ "$check" = "$menu/J: line 1 ends with LF alone; the menu needs CR LF" ] ||
+[ "$check" = "$menu/J: line 1 ends with LF alone: the menu would stop; end its lines with CR LF, for instance with sed -i 's/\r*\$/\r/' $menu/J" ] ||
   fail "--check said: $check"
 
 # A directory without entry files: no menu, no file made, exit 1.

@@ -77,7 +77,51 @@ TEST(List, ShowsTheTenEntriesAsTheTableDoes) {
   // control byte of a file reaches the terminal.
   EXPECT_EQ(lines[1], "B   Caf\u251C\u2310" + std::string(31, ' ') +
                           " | echo \u2190]2;title\u2022");
-  EXPECT_EQ(lines[9], "J   " + std::string(36, ' ') + " | ");
+  EXPECT_EQ(lines[9], "J   " + std::string(36, ' ') + " |");
+}
+
+TEST(List, EachRowEndsWhereItsTextEnds) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // entry file C
+    std::string row;    // line C of --list
+  };
+  const std::string blanks36(36, ' ');
+  const Case kCases[] = {
+      {"description and command", "Memory\r\nfree -h\r\n",
+       "C   Memory" + std::string(30, ' ') + " | free -h"},
+      {"no command", "Memory\r\n\r\n",
+       "C   Memory" + std::string(30, ' ') + " |"},
+      {"a command of blanks", "Memory\r\n      \r\n",
+       "C   Memory" + std::string(30, ' ') + " |"},
+      {"nothing at all", "\r\n\r\n", "C   " + blanks36 + " |"},
+      {"no description", "\r\nls\r\n", "C   " + blanks36 + " | ls"},
+      {"blanks after the command", "Memory\r\nfree    \r\n",
+       "C   Memory" + std::string(30, ' ') + " | free"},
+      {"blanks inside the command", "M\r\nls   -l\r\n",
+       "C   M" + std::string(35, ' ') + " | ls   -l"},
+      {"a command over 36 characters",
+       "M\r\n" + std::string(36, 'x') + "yz\r\n",
+       "C   M" + std::string(35, ' ') + " | " + std::string(36, 'x')},
+      {"the menu's own form, padded and 1Ah to the end",
+       "Memory" + std::string(30, ' ') + "\r\n" + blanks36 + "\r\n" +
+           std::string(52, '\x1A'),
+       "C   Memory" + std::string(30, ' ') + " |"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    make_menu(dir);
+    dir.write_file("C", c.bytes);
+    const Result result = korva({"--list", dir.path().string()});
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    std::istringstream rows(result.out);
+    std::string row;
+    for (int skipped = 0; skipped < 3; ++skipped) {
+      std::getline(rows, row);
+    }
+    EXPECT_EQ(row, c.row);
+  }
 }
 
 TEST(List, NullFormGivesTheFieldsWithoutTrailingBlanks) {
@@ -102,7 +146,9 @@ TEST(List, ABrokenEntryListsNothing) {
   const std::string path = (dir.path() / "D").string();
   EXPECT_EQ(result.errors,
             "korva: the menu would not start: " + path +
-                ": line 1 ends with LF alone; the menu needs CR LF\n"
+                ": line 1 ends with LF alone: the menu would stop; end its "
+                "lines with CR LF, for instance with sed -i 's/\\r*$/\\r/' " +
+                path + "\n"
                 "korva: korva --check " +
                 dir.path().string() + " tells more\n");
 }
@@ -112,7 +158,7 @@ TEST(Check, NamesEachFaultWithTheFileAndWhatToDo) {
     const char* name;
     std::string bytes;  // entry file C; "-" for none
     int exit_code;
-    std::string finding;  // after "DIR/C"
+    std::string finding;  // after "DIR/C"; {file} stands for DIR/C
   };
   const std::string k251(251, 'x');
   const Case kCases[] = {
@@ -129,7 +175,8 @@ TEST(Check, NamesEachFaultWithTheFileAndWhatToDo) {
        " holds only one line: the menu would stop; add the command as a "
        "second line, ended by CR LF"},
       {"LF alone", "Memory\nfree\n", 1,
-       ": line 1 ends with LF alone; the menu needs CR LF"},
+       ": line 1 ends with LF alone: the menu would stop; end its lines "
+       "with CR LF, for instance with sed -i 's/\\r*$/\\r/' {file}"},
       {"no CR at the end", "Memory\r\nfree", 1,
        ": line 2 has no CR LF before the end of the file: the menu would "
        "stop; end the line with CR LF"},
@@ -160,7 +207,12 @@ TEST(Check, NamesEachFaultWithTheFileAndWhatToDo) {
     }
     const Result result = korva({"--check", dir.path().string()});
     EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.out, (dir.path() / "C").string() + c.finding + "\n");
+    const std::string file = (dir.path() / "C").string();
+    std::string finding = c.finding;
+    if (const auto at = finding.find("{file}"); at != std::string::npos) {
+      finding.replace(at, std::string_view("{file}").size(), file);
+    }
+    EXPECT_EQ(result.out, file + finding + "\n");
     EXPECT_EQ(result.errors, "");
   }
 }
