@@ -1,17 +1,13 @@
-// Loading the entries at start-up: how loosely an entry file is read, which
-// files are opened, and every way a file can end the run below the title
-// lines.
+// Loading the entries at start-up: how loosely an entry file is read, seen
+// in entry C's row. Which files are opened and the ways a file ends the run
+// are scenarios in tests/scenarios/.
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "menu_run.h"
-#include "support/golden.h"
 
 namespace korva::menu_testing {
 namespace {
 
-using test_support::matches_golden;
 using test_support::TempDir;
 
 // Entry C's row as shown: letter, blanks, 36 + " | " + 36 characters.
@@ -67,80 +63,6 @@ TEST(Entries, TakesCharactersAsTheyAre) {
   EXPECT_EQ(row_of(outcome.last_wait().screen, 7),
             "C   Data\u25CBbase" + std::string(27, ' ') + " | " +
                 field("DB.EXE") + " ");
-}
-
-TEST(Entries, OpensOnlyTheTenEntryFiles) {
-  TempDir dir;
-  write_standard_entries(dir);
-  Files expected = standard_files();
-  for (const char* name : {"K", "L", "M", "N"}) {
-    dir.write_file(name, "Never\r\nopened\r\n");
-    expected[name] = "Never\r\nopened\r\n";
-  }
-  const Outcome outcome = run_menu_in(dir, "");
-  EXPECT_EQ(outcome.disk_calls, loading_calls());
-  EXPECT_EQ(outcome.files, expected);
-}
-
-// Each failure ends the run at entry C with the two title lines on the
-// screen and the report below them; A and B, though loaded, are not shown.
-TEST(Entries, LoadingFailureEndsTheRunBelowTheTitleLines) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> bytes;  // entry file C; nothing: missing
-    std::optional<std::string> bytes_after;
-    const char* golden;
-    DiskFault fault = DiskFault::kNone;
-    const char* script = "";
-  };
-  const char* const kIoError = "scenarios/load_io_error/screen.txt";
-  const Case kCases[] = {
-      {"missing: created empty", std::nullopt, "", kIoError},
-      {"empty", "", "", kIoError},
-      {"one record", "Database\r\n", "Database\r\n", kIoError},
-      {"first record cut off", "Database", "Database", kIoError},
-      {"second record cut off", "Database\r\nDB.EXE", "Database\r\nDB.EXE",
-       kIoError},
-      {"1Ah before the second CR", "Database\r\nDB.EXE\x1A\r\n",
-       "Database\r\nDB.EXE\x1A\r\n", kIoError},
-      {"1Ah before the first CR",
-       "Data\x1A"
-       "base\r\nDB.EXE\r\n",
-       "Data\x1A"
-       "base\r\nDB.EXE\r\n",
-       kIoError},
-      {"LF-only line ends", "Database\nDB.EXE\n", "Database\nDB.EXE\n",
-       kIoError},
-      {"a record over 250 characters", std::string(251, 'x') + "\r\nX\r\n",
-       std::string(251, 'x') + "\r\nX\r\n",
-       "scenarios/load_line_length/screen.txt"},
-      {"missing and cannot be created", std::nullopt, std::nullopt,
-       "scenarios/load_disk_full/screen.txt", DiskFault::kRefuseCreate},
-      // Arrives at the keyboard check before C's first word.
-      {"Ctrl-C while loading", crlf_lines("Database", "DB.EXE"),
-       crlf_lines("Database", "DB.EXE"),
-       "scenarios/load_console_abort/screen.txt", DiskFault::kNone, "~32:C-c"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    write_standard_entries(dir);
-    Files expected = standard_files();
-    expected.erase("C");
-    if (c.bytes) {
-      dir.write_file("C", *c.bytes);
-    } else {
-      std::filesystem::remove(dir.path() / "C");
-    }
-    if (c.bytes_after) {
-      expected["C"] = *c.bytes_after;
-    }
-    const Outcome outcome = run_menu_in(dir, c.script, {c.fault, {}});
-    EXPECT_EQ(outcome.exit_code, 255);
-    EXPECT_TRUE(matches_golden(c.golden, outcome.screen));
-    EXPECT_TRUE(outcome.waits.empty());
-    EXPECT_EQ(outcome.files, expected);
-  }
 }
 
 }  // namespace
