@@ -1,12 +1,13 @@
 // The screen renderer: a scan of the rows in reading order that skips rows
 // that did not change, a choice among a few cursor moves by their length,
 // the rest of a row erased where it turns blank, the whole screen cleared
-// where that is shorter, and SGR colours for attributes. Glyphs come from
-// a table made at compile time; moves are costed before one is written.
+// where that is shorter. Glyphs come from a table made at compile time;
+// moves are costed before one is written.
 #include "platform/screen_renderer.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -17,7 +18,6 @@
 namespace korva::platform {
 namespace {
 
-constexpr std::string_view kNormalColours = "\x1b[0m";
 constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 
@@ -26,10 +26,6 @@ constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 constexpr std::size_t kLongFrame = 64;
 // Room made at once for a frame's bytes: a full main screen fits.
 constexpr std::size_t kFrameCapacity = 2048;
-
-// ANSI colour numbers of the PC's eight colours (PC order: black, blue,
-// green, cyan, red, magenta, brown, light grey).
-constexpr std::array<int, 8> kAnsiColours = {0, 4, 2, 6, 1, 5, 3, 7};
 
 const std::array<GlyphBytes, 256>& glyph_table(GlyphSet glyphs) {
   return glyphs == GlyphSet::kUnicode ? cp437_utf8_table()
@@ -62,27 +58,6 @@ void append_control(std::string& out, int count, char final_byte) {
   out += final_byte;
 }
 
-// The SGR sequence for an attribute: bits 0-2 foreground, 3 bright, 4-6
-// background, 7 blink.
-void append_colours(std::string& out, Byte attribute) {
-  if (attribute == kBlankAttribute) {
-    out += kNormalColours;
-    return;
-  }
-  out += "\x1b[0";
-  if (attribute & 0x08) {
-    out += ";1";
-  }
-  if (attribute & 0x80) {
-    out += ";5";
-  }
-  out += ";3";
-  out += static_cast<char>('0' + kAnsiColours[attribute & 0x07]);
-  out += ";4";
-  out += static_cast<char>('0' + kAnsiColours[(attribute >> 4) & 0x07]);
-  out += 'm';
-}
-
 // A horizontal move along one row, chosen by its length: a CSI forward or
 // back, backspaces, the cells written again, or a carriage return followed
 // by one of the forward moves.
@@ -93,8 +68,10 @@ struct HorizontalMove {
   int length = 0;
 };
 
-// Writes one frame: tracks where the terminal's cursor is and which colours
-// are set, so each move and colour change is sent only when needed.
+// Writes one frame: tracks where the terminal's cursor is, so each move is
+// sent only when needed. Every cell is drawn in the terminal's normal
+// colours, which a clear sets: the text screen holds attribute 07h alone,
+// since the PC's console output writes no other.
 class FrameWriter {
  public:
   FrameWriter(const TextScreen& wanted, GlyphSet glyphs,
@@ -109,7 +86,7 @@ class FrameWriter {
       move_to({row, column});
     }
     const Cell& cell = wanted_.cell(row, column);
-    set_colours(cell.attribute);
+    assert(cell.attribute == kBlankAttribute);
     out_ += glyphs_[cell.character].view();
     // After the last column the terminal waits to wrap; where its cursor
     // is then differs between terminals, so the next move is absolute.
@@ -118,36 +95,22 @@ class FrameWriter {
                   : std::optional<CursorPosition>({row, column + 1});
   }
 
-  // The cells from `column` to the row's end become blanks in normal
-  // colours, the cursor staying where it is.
+  // The cells from `column` to the row's end become blanks, the cursor
+  // staying where it is.
   void erase_to_line_end(int row, int column) {
     move_to({row, column});
-    set_colours(kBlankAttribute);
     out_ += kEraseToLineEnd;
   }
 
   // The bytes an erase from the cursor's place would cost beyond the move.
-  int erase_length() const {
-    return static_cast<int>(kEraseToLineEnd.size()) +
-           (attribute_ == kBlankAttribute
-                ? 0
-                : static_cast<int>(kNormalColours.size()));
-  }
+  static int erase_length() { return static_cast<int>(kEraseToLineEnd.size()); }
 
   std::string finish() {
-    set_colours(kBlankAttribute);
     move_to(wanted_.cursor());
     return std::move(out_);
   }
 
  private:
-  void set_colours(Byte attribute) {
-    if (attribute != attribute_) {
-      append_colours(out_, attribute);
-      attribute_ = attribute;
-    }
-  }
-
   void move_to(CursorPosition target) {
     if (cursor_ == target) {
       return;
@@ -206,18 +169,13 @@ class FrameWriter {
     }
   }
 
-  // Moving right by writing again what the cells already show, where they
-  // have the colours that are set. The cells passed over either did not
-  // change or were written already, so the wanted screen is what they show.
-  // Its length, or nothing where a cell has other colours.
-  std::optional<int> reprint_length(int row, int from, int to) const {
+  // Moving right by writing again what the cells already show. The cells
+  // passed over either did not change or were written already, so the
+  // wanted screen is what they show. Its length.
+  int reprint_length(int row, int from, int to) const {
     int length = 0;
     for (int column = from; column < to; ++column) {
-      const Cell& cell = wanted_.cell(row, column);
-      if (cell.attribute != attribute_) {
-        return std::nullopt;
-      }
-      length += glyphs_[cell.character].size;
+      length += glyphs_[wanted_.cell(row, column).character].size;
     }
     return length;
   }
@@ -225,9 +183,8 @@ class FrameWriter {
   // A move right: CSI forward, or the cells again where that is shorter.
   std::pair<int, bool> plan_forward(int row, int from, int to) const {
     const int forward = control_length(to - from);
-    if (const auto again = reprint_length(row, from, to);
-        again && *again < forward) {
-      return {*again, true};
+    if (const int again = reprint_length(row, from, to); again < forward) {
+      return {again, true};
     }
     return {forward, false};
   }
@@ -296,7 +253,6 @@ class FrameWriter {
   const TextScreen& wanted_;
   const std::array<GlyphBytes, 256>& glyphs_;
   std::optional<CursorPosition> cursor_;
-  Byte attribute_ = kBlankAttribute;
   std::string out_;
 };
 

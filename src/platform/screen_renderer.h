@@ -17,9 +17,9 @@ enum class GlyphSet { kUnicode, kAscii };
 // The bytes that turn a terminal showing `shown` (its cursor at
 // shown.cursor()) into one showing `wanted`. Cells that look the same are
 // not sent again; where clearing the terminal and drawing `wanted` anew is
-// shorter (a screen that turns mostly blank), that is sent. Attribute 07h
-// is the terminal's normal colours; every frame ends in them, and erases
-// are sent in them.
+// shorter (a screen that turns mostly blank), that is sent. Cells are drawn
+// in the terminal's normal colours: attribute 07h is the only one the text
+// screen holds.
 std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
                            GlyphSet glyphs);
 

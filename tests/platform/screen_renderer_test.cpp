@@ -264,7 +264,7 @@ class TerminalModel {
   bool is_wrap_pending_ = false;
 };
 
-// A screen of random glyphs and attributes: sparse, dense, or a screenful.
+// A screen of random glyphs: sparse, dense, or a screenful.
 TextScreen random_screen(std::mt19937& random, int density) {
   TextScreen screen;
   for (int row = 0; row < kRows; ++row) {
