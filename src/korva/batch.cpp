@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "korva/hand_off_files.h"
-#include "platform/control_bytes.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 #include "platform/name_rule.h"
 
@@ -37,96 +37,6 @@ constexpr CommandWord kCommandWords[] = {
     {hand_off::kStartMenuLine, BatchCommand::kKorva},
 };
 
-constexpr unsigned char kTab = '\t';
-constexpr unsigned char kDelete = platform::kDel;
-constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
-// C1 controls, 80h to 9Fh: CSI, OSC and the like in one byte. A terminal in
-// an 8-bit mode takes them as bytes; one that decodes UTF-8 first (VTE, GNU
-// screen) takes U+0080 to U+009F, which UTF-8 writes as C2h and the byte.
-// Inside a well-formed UTF-8 character beyond U+009F such a byte is part of
-// the text, and stays.
-constexpr unsigned char kFirstC1 = 0x80;
-constexpr unsigned char kLastC1 = 0x9F;
-constexpr unsigned char kC1Lead = 0xC2;
-
-// The length of the well-formed UTF-8 character beyond U+009F that `text`
-// starts with, or 0. Overlong forms and surrogates are not well formed: a
-// lax decoder could find a control in them.
-std::size_t printable_utf8_length(std::string_view text) {
-  struct Form {
-    unsigned char first_lead, last_lead;
-    std::size_t length;
-    unsigned char lowest, highest;  // the bounds of the byte after the lead
-  };
-  constexpr Form kForms[] = {
-      {0xC2, 0xC2, 2, 0xA0, 0xBF},  // U+00A0 on: U+0080 to U+009F are C1
-      {0xC3, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
-      {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
-      {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-      {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-  };
-  const auto byte = [&text](std::size_t at) {
-    return static_cast<unsigned char>(text[at]);
-  };
-  for (const Form& form : kForms) {
-    if (byte(0) < form.first_lead || byte(0) > form.last_lead) {
-      continue;
-    }
-    if (text.size() < form.length || byte(1) < form.lowest ||
-        byte(1) > form.highest) {
-      return 0;
-    }
-    for (std::size_t at = 2; at < form.length; ++at) {
-      if (byte(at) < 0x80 || byte(at) > 0xBF) {
-        return 0;
-      }
-    }
-    return form.length;
-  }
-  return 0;
-}
-
-// Appends `byte` as it is, or a control as caret notation, with "M-" before
-// a C1 control, as cat -v writes them.
-void append_visible(std::string& shown, unsigned char byte) {
-  if (byte >= kFirstC1 && byte <= kLastC1) {
-    shown += "M-";
-    byte = static_cast<unsigned char>(byte - kFirstC1);
-  }
-  if ((byte < 0x20 && byte != kTab) || byte == kDelete) {
-    shown += '^';
-    shown += static_cast<char>(byte ^ kCaretOffset);
-  } else {
-    shown += static_cast<char>(byte);
-  }
-}
-
-// The text with every control but TAB as caret notation ("^[" for ESC, "M-^["
-// for the one-byte CSI, raw or in UTF-8), so that an entry file cannot set
-// the title, write the clipboard or make the terminal answer through what
-// the echo shows. Other UTF-8 text shows as it is.
-std::string visible(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const std::string_view rest = text.substr(at);
-    const auto byte = static_cast<unsigned char>(rest[0]);
-    if (const std::size_t length = printable_utf8_length(rest)) {
-      shown += rest.substr(0, length);
-      at += length;
-    } else if (byte == kC1Lead && rest.size() > 1 &&
-               static_cast<unsigned char>(rest[1]) >= kFirstC1 &&
-               static_cast<unsigned char>(rest[1]) <= kLastC1) {
-      append_visible(shown, static_cast<unsigned char>(rest[1]));
-      at += 2;
-    } else {
-      append_visible(shown, byte);
-      at += 1;
-    }
-  }
-  return shown;
-}
-
 std::string_view trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) {
@@ -140,7 +50,7 @@ class Interpreter {
  public:
   Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on)
       : directory_(directory),
-        prompt_(visible(directory.string() + ">")),
+        prompt_(as_visible(directory.string() + ">")),
         runner_(runner),
         is_echo_on_(is_echo_on) {}
 
@@ -151,7 +61,7 @@ class Interpreter {
       return true;
     }
     if (is_echo_on_) {
-      runner_.write_text("\n" + prompt_ + visible(line) + "\n");
+      runner_.write_text("\n" + prompt_ + as_visible(line) + "\n");
     }
     switch (parsed.command) {
       case BatchCommand::kEmpty:
@@ -189,7 +99,7 @@ class Interpreter {
     } else if (platform::equal_ignoring_ascii_case(word, "OFF")) {
       is_echo_on_ = false;
     } else {
-      runner_.write_text(visible(argument) + "\n");
+      runner_.write_text(as_visible(argument) + "\n");
     }
   }
 
@@ -215,7 +125,7 @@ class Interpreter {
         return;
       }
     }
-    runner_.write_text("File not found - " + visible(name) + "\n");
+    runner_.write_text("File not found - " + as_visible(name) + "\n");
   }
 
   void pause() {

@@ -1,5 +1,6 @@
 // The hand-off place on POSIX: flock on the menu directory, access checks
-// with the user's effective ids, mkdtemp for the private directory.
+// with the user's effective ids, lstat of what lies there, mkdtemp for the
+// private directory.
 #include "korva/hand_off_place.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "korva/hand_off_files.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -22,6 +24,8 @@ namespace korva::wrapper {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr mode_t kGroupOrOtherWrite = S_IWGRP | S_IWOTH;
 
 bool can_write(const char* path) {
   return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
@@ -34,44 +38,134 @@ bool can_write_found(const fs::path& path) {
          can_write(path.c_str());
 }
 
-// True when `name` in `directory` is missing, or a regular file this user
-// can write: the menu can then write over it, or (in a directory it may
-// write) create or replace it.
-bool can_write_file(const fs::path& directory, std::string_view name) {
-  const std::optional<std::string> found = find_name(directory, name);
-  return !found || can_write_found(directory / *found);
+// What the hand-off rule looks at in `directory`; nothing when the
+// directory cannot be looked at.
+std::optional<HandOffFacts> hand_off_facts(const fs::path& directory) {
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  HandOffFacts facts;
+  facts.directory_owner = st.st_uid;
+  facts.directory_mode = st.st_mode;
+  facts.may_write_directory =
+      faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  if (const auto name = find_name(directory, hand_off::kBatchFileName)) {
+    const fs::path path = directory / *name;
+    struct stat file {};
+    if (lstat(path.c_str(), &file) != 0) {
+      return std::nullopt;  // there a moment ago: someone is at work there
+    }
+    facts.batch_file = HandOffFacts::BatchFile{
+        .owner = file.st_uid,
+        .mode = file.st_mode,
+        .links = file.st_nlink,
+        .may_write = S_ISREG(file.st_mode) && can_write(path.c_str())};
+  }
+  return facts;
 }
 
-// The menu can hand off in its own directory: it can create and delete
-// 0Z.BAT there (a directory it may write, on a file system that is not
-// read-only), and write over the one it finds.
+// The menu can hand off in its own directory: nobody else can plant or
+// change a 0Z.BAT there, and the menu can create, delete and write it.
 bool can_hand_off_in(const fs::path& directory) {
-  return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
-         can_write_file(directory, hand_off::kBatchFileName);
+  const std::optional<HandOffFacts> facts = hand_off_facts(directory);
+  return facts && is_users_alone(*facts, geteuid());
+}
+
+// Makes a fresh directory in `parent` that only this user can enter, mode
+// 0700 whatever the umask; nothing, with `error` set, when it cannot.
+std::optional<fs::path> make_private_directory_in(const std::string& parent,
+                                                  std::string& error) {
+  const std::string shown_parent = as_visible(parent);
+  struct stat st {};
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = "cannot make a directory for the hand-off in " + shown_parent +
+            ": not a directory";
+    return std::nullopt;
+  }
+  if (!is_fit_private_parent(st, geteuid())) {
+    error = "cannot make a directory for the hand-off in " + shown_parent +
+            ": others may write there and it is not sticky";
+    return std::nullopt;
+  }
+  std::string name = (fs::path(parent) / "korva-XXXXXX").string();
+  // korva runs one thread: the mask is its own for this one call.
+  const mode_t old_mask = umask(S_IRWXG | S_IRWXO);
+  const char* made = mkdtemp(name.data());
+  const int cause = errno;
+  umask(old_mask);
+  if (made == nullptr) {
+    error = "cannot make a directory for the hand-off in " + shown_parent +
+            ": " + std::strerror(cause);
+    return std::nullopt;
+  }
+  // Checked on the directory itself, not on its name.
+  const int fd =
+      ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat made_st {};
+  const bool is_own = fd >= 0 && fstat(fd, &made_st) == 0 &&
+                      S_ISDIR(made_st.st_mode) && made_st.st_uid == geteuid() &&
+                      fchmod(fd, S_IRWXU) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  if (!is_own) {
+    error = "the directory made for the hand-off, " + as_visible(name) +
+            ", is not this user's own; not used";
+    return std::nullopt;
+  }
+  return fs::path(name);
 }
 
 // A fresh directory of this user's own, in the first place that takes one.
 std::optional<fs::path> make_private_directory(std::string& error) {
-  std::vector<std::string> places;
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      places.emplace_back(value);
+  for (const std::string& place : private_parent_candidates(
+           std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"))) {
+    if (auto made = make_private_directory_in(place, error)) {
+      return made;
     }
-  }
-  places.emplace_back("/tmp");
-  for (const std::string& place : places) {
-    std::string name = (fs::path(place) / "korva-XXXXXX").string();
-    if (mkdtemp(name.data()) != nullptr) {
-      return fs::path(name);
-    }
-    error = "cannot make a directory for the hand-off in " + place + ": " +
-            std::strerror(errno);
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+bool is_users_alone(const HandOffFacts& facts, uid_t user) {
+  constexpr uid_t kRoot = 0;
+  if (!facts.may_write_directory ||
+      (facts.directory_owner != user && facts.directory_owner != kRoot) ||
+      (facts.directory_mode & kGroupOrOtherWrite) != 0) {
+    return false;
+  }
+  if (!facts.batch_file) {
+    return true;
+  }
+  const HandOffFacts::BatchFile& file = *facts.batch_file;
+  return S_ISREG(file.mode) && file.owner == user && file.links == 1 &&
+         (file.mode & kGroupOrOtherWrite) == 0 && file.may_write;
+}
+
+bool is_fit_private_parent(const struct stat& parent, uid_t user) {
+  if (!S_ISDIR(parent.st_mode)) {
+    return false;
+  }
+  if ((parent.st_mode & S_ISVTX) != 0) {
+    return true;
+  }
+  return parent.st_uid == user && (parent.st_mode & kGroupOrOtherWrite) == 0;
+}
+
+std::vector<std::string> private_parent_candidates(const char* runtime_dir,
+                                                   const char* temp_dir) {
+  std::vector<std::string> places;
+  for (const char* value : {runtime_dir, temp_dir}) {
+    if (value != nullptr && value[0] == '/') {
+      places.emplace_back(value);
+    }
+  }
+  places.emplace_back("/tmp");
+  return places;
+}
 
 std::unique_ptr<HandOffPlace> HandOffPlace::take(const fs::path& menu_directory,
                                                  std::string& error) {

@@ -1,0 +1,16 @@
+// Text from outside (a name, a line of a batch file) as korva shows it on the
+// terminal: no byte of it can drive the terminal. Pure.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korva::wrapper {
+
+// The text with every control but TAB as caret notation ("^[" for ESC, "M-^["
+// for the one-byte CSI, raw or in UTF-8), so that a name or an entry file
+// cannot set the title, write the clipboard or make the terminal answer
+// through what korva writes. Other UTF-8 text shows as it is.
+std::string as_visible(std::string_view text);
+
+}  // namespace korva::wrapper
