@@ -2,12 +2,16 @@
 // for a faulty entry file: the file, what is wrong, and what to do.
 #include "korva/entry_commands.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 #include <vector>
 
 #include "korva/batch.h"
 #include "korva/entry_reader.h"
+#include "korva/hand_off_files.h"
 #include "korva/shell_word.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -259,6 +263,64 @@ std::optional<std::string> stop_diagnosis(const fs::path& directory) {
   }
   return "korva: the menu stopped on " + path_of(directory, *stop) + "; " +
          check_command(directory) + " tells what to mend";
+}
+
+}  // namespace korva::wrapper
+
+namespace korva::wrapper {
+
+namespace {
+
+// Why the menu writes nothing into `name` of `directory`, or nothing when
+// it may.
+std::optional<std::string> write_refusal(const fs::path& directory,
+                                         std::string_view name) {
+  const std::optional<std::string> found = find_name(directory, name);
+  if (!found) {
+    return std::nullopt;
+  }
+  const fs::path path = directory / *found;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  const std::string shown = as_visible(path.string());
+  if (S_ISLNK(st.st_mode)) {
+    return shown + " is a symbolic link";
+  }
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    return shown + " has " + std::to_string(st.st_nlink) +
+           " names (hard links)";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> refused_write_diagnosis(
+    const fs::path& directory, const fs::path& hand_off_directory,
+    bool may_change_entries) {
+  std::vector<std::string> refusals;
+  if (may_change_entries) {
+    for (const char letter : hand_off::kEntryLetters) {
+      if (auto why = write_refusal(directory, std::string_view(&letter, 1))) {
+        refusals.push_back(std::move(*why));
+      }
+    }
+  }
+  if (auto why = write_refusal(hand_off_directory, hand_off::kBatchFileName)) {
+    refusals.push_back(std::move(*why));
+  }
+  if (refusals.empty()) {
+    return std::nullopt;
+  }
+  std::string line =
+      "korva: the menu writes no file through a link, nor one that another "
+      "name shares: ";
+  for (std::size_t i = 0; i < refusals.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + refusals[i];
+  }
+  return line + "; put a file of its own there";
 }
 
 }  // namespace korva::wrapper

@@ -47,4 +47,13 @@ std::optional<std::string> no_menu_message(
 std::optional<std::string> stop_diagnosis(
     const std::filesystem::path& directory);
 
+// After the menu has stopped, where no entry file explains it: the line
+// naming the files that the menu refuses to write (a symbolic link, or a
+// file that other names share), among the entry files of `directory` when
+// `may_change_entries`, and the 0Z.BAT of `hand_off_directory`; nothing
+// when there is none.
+std::optional<std::string> refused_write_diagnosis(
+    const std::filesystem::path& directory,
+    const std::filesystem::path& hand_off_directory, bool may_change_entries);
+
 }  // namespace korva::wrapper

@@ -2,9 +2,12 @@
 // entries blank, and the help text.
 #include "korva/sample_menu.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -45,29 +48,72 @@ bool is_empty_file(const fs::path& path) {
          fs::file_size(path, error) == 0 && !error;
 }
 
+// Opens `path` to write a new file there, or, with `may_fill_empty`, to
+// fill the entry file found there: only one that bears the name itself (no
+// link is followed), a regular file of this user's with no other name and
+// still empty. The open descriptor is what is checked, so nothing can be
+// swapped in after the check. -1 with `error` set otherwise.
+int open_to_write(const fs::path& path, bool may_fill_empty,
+                  std::string& error) {
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST || !may_fill_empty) {
+    if (fd < 0) {
+      error = std::strerror(errno);
+    }
+    return fd;
+  }
+  // Non-blocking: a FIFO under the name must not hang the open.
+  fd = ::open(path.c_str(), kFlags | O_NONBLOCK);
+  if (fd < 0) {
+    // ENXIO: a FIFO that nobody reads.
+    error = errno == ELOOP   ? "it is a symbolic link"
+            : errno == ENXIO ? "it is not a regular file"
+                             : std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+  } else if (st.st_nlink != 1) {
+    error = "it has other names (hard links)";
+  } else if (st.st_uid != geteuid()) {
+    error = "it belongs to another user";
+  } else if (st.st_size != 0) {
+    error = "it is no longer empty";
+  } else {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 // Writes `bytes` into `path`: a new file, or one that `may_fill_empty`
 // lets it fill because it is still empty. Refuses a file that holds a byte,
 // even one written a moment after the check. A file it cannot write whole
 // is removed.
 bool write_file(const fs::path& path, std::string_view bytes,
                 bool may_fill_empty, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wbx");
-  if (file == nullptr && errno == EEXIST && may_fill_empty) {
-    file = std::fopen(path.c_str(), "r+b");
-    if (file != nullptr &&
-        (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) != 0)) {
-      std::fclose(file);
-      error = "it is no longer empty";
-      return false;
-    }
-  }
-  if (file == nullptr) {
-    error = std::strerror(errno);
+  const int fd = open_to_write(path, may_fill_empty, error);
+  if (fd < 0) {
     return false;
   }
-  const bool is_written =
-      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool is_closed = std::fclose(file) == 0;
+  const bool is_written = write_all(fd, bytes);
+  const bool is_closed = ::close(fd) == 0;
   if (!is_written || !is_closed) {
     error = "cannot write all of it";
     std::error_code ignored;
@@ -81,7 +127,8 @@ bool write_file(const fs::path& path, std::string_view bytes,
 
 std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
 
-int init_menu(const fs::path& directory, Output out, Output errors) {
+int init_menu(const fs::path& directory, Output out, Output errors,
+              const std::function<void(const fs::path&)>& before_write) {
   struct File {
     std::string name;
     std::string bytes;
@@ -125,6 +172,9 @@ int init_menu(const fs::path& directory, Output out, Output errors) {
   std::vector<fs::path> written;
   for (const File& file : files) {
     std::string why;
+    if (before_write) {
+      before_write(directory / file.name);
+    }
     if (!write_file(directory / file.name, file.bytes, file.is_entry, why)) {
       errors << "korva: cannot write " << (directory / file.name).string()
              << ": " << why << "; the menu was not made\n";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,9 +22,13 @@ struct SampleEntry {
 std::span<const SampleEntry> sample_entries();
 
 // Makes the sample menu in `directory`, creating it (and its parents) if
-// needed. Checks every file first and writes none when any exists. 0 on
-// success, 1 with a message on `errors` otherwise.
-int init_menu(const std::filesystem::path& directory, Output out,
-              Output errors);
+// needed. Checks every file first and writes none when any exists; an
+// entry file of 0 bytes is filled, but only through its own name, never a
+// link, and only while it is the user's own and still empty. 0 on success,
+// 1 with a message on `errors` otherwise. `before_write`, for tests, is
+// called with each file's path between the check and its open.
+int init_menu(
+    const std::filesystem::path& directory, Output out, Output errors,
+    const std::function<void(const std::filesystem::path&)>& before_write = {});
 
 }  // namespace korva::wrapper

@@ -86,6 +86,9 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     if (exit_code == kMenuStopped) {
       if (const auto diagnosis = stop_diagnosis(directory)) {
         errors << *diagnosis << "\n";
+      } else if (const auto refusal = refused_write_diagnosis(
+                     menu_directory, hand_off_directory, !settings.is_locked)) {
+        errors << *refusal << "\n";
       }
     }
     if (exit_code != 0) {

@@ -69,6 +69,29 @@ bool is_regular(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Opens `host`, a plain name in the directory, for reading and writing
+// when it is a regular file with one name; -1 with errno set otherwise
+// (ELOOP: a symbolic link, EMLINK: a file with other names, EINVAL: no
+// regular file).
+int open_for_writing(int directory_fd, const std::string& host, int flags) {
+  int fd;
+  do {
+    fd = openat(directory_fd, host.c_str(),
+                O_RDWR | O_NOFOLLOW | O_CLOEXEC | flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    const int cause = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+    ::close(fd);
+    errno = cause;
+    return -1;
+  }
+  return fd;
+}
+
 // Among the directory's entries, the one that stands for `host` by the
 // name rule.
 std::optional<std::string> find_ignoring_case(int directory_fd,
@@ -182,15 +205,15 @@ int HostDisk::open_regular(const std::string& host) const {
   if (!was_regular) {
     return -1;
   }
-  // A file the host lets us only read is still a file; its writes fail.
+  // Writes go only into the file that bears the name itself (never through
+  // a link, checked by the open) and only into one that no other name
+  // shares. Anything else, or a file the host lets us only read, is still a
+  // file to read; its writes fail.
   constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY;
-  int fd = open_beneath(directory_fd_, host, O_RDWR | kOpenFlags);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM ||
-                 errno == ETXTBSY)) {
+  int fd = open_for_writing(directory_fd_, host, kOpenFlags);
+  if (fd < 0 && (errno == ELOOP || errno == EMLINK || errno == EACCES ||
+                 errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
     fd = open_beneath(directory_fd_, host, O_RDONLY | kOpenFlags);
-  }
-  if (fd < 0) {
-    return -1;
   }
   // The name may have been replaced between the look and the open.
   const int flags = fcntl(fd, F_GETFL);

@@ -1,6 +1,8 @@
 // The real disk: file-control-block style services over one host directory,
 // fixed when the disk is made. Only regular files inside that directory are
-// files here; a name can never reach anything outside it.
+// files here; a name can never reach anything outside it. A file is written
+// only under its own name: one reached through a symbolic link, or one that
+// another name shares (a hard link), can be read, and its writes fail.
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -183,6 +185,83 @@ TEST(InitMenu, TakesBackWhatItWroteWhenAFileCannotBeWrittenWhole) {
             0);
   // Nothing is in the way of a second try.
   EXPECT_EQ(init_menu(directory.path(), out, errors), 0) << errors.str();
+}
+
+// An entry file of 0 bytes that is swapped for something else between the
+// check and the open: the open itself refuses it, and the file it would
+// have led to keeps its bytes.
+TEST(InitMenu, FillsAnEmptyEntryOnlyWhileItIsTheUsersOwnEmptyFile) {
+  enum class Swap { kNone, kSymlink, kHardLink, kFifo, kOtherUser, kByte };
+  struct Case {
+    const char* name;
+    Swap swap;
+    bool is_empty_at_first;  // A is there, empty, at the check
+    std::string message;     // part of the error; empty: the menu is made
+  };
+  const Case kCases[] = {
+      {"left as it was", Swap::kNone, true, ""},
+      {"a symbolic link to a secret", Swap::kSymlink, true, "symbolic link"},
+      {"a symbolic link where nothing was", Swap::kSymlink, false,
+       "symbolic link"},
+      {"a hard link to a secret", Swap::kHardLink, true, "other names"},
+      {"a FIFO", Swap::kFifo, true, "not a regular file"},
+      {"another user's empty file", Swap::kOtherUser, true, "another user"},
+      {"a byte written into it", Swap::kByte, true, "no longer empty"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.swap == Swap::kOtherUser && geteuid() != 0) {
+      continue;  // only root can give a file away
+    }
+    test_support::TempDir outside;
+    outside.write_file("secret", "root only");
+    test_support::TempDir directory;
+    const fs::path entry = directory.path() / "A";
+    if (c.is_empty_at_first) {
+      directory.write_file("A", "");
+    }
+    const auto swap = [&](const fs::path& path) {
+      if (path != entry) {
+        return;
+      }
+      fs::remove(entry);
+      switch (c.swap) {
+        case Swap::kNone:
+          directory.write_file("A", "");
+          break;
+        case Swap::kSymlink:
+          fs::create_symlink(outside.path() / "secret", entry);
+          break;
+        case Swap::kHardLink:
+          fs::create_hard_link(outside.path() / "secret", entry);
+          break;
+        case Swap::kFifo:
+          ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+          break;
+        case Swap::kOtherUser:
+          directory.write_file("A", "");
+          ASSERT_EQ(chown(entry.c_str(), 12345, 12345), 0);
+          break;
+        case Swap::kByte:
+          directory.write_file("A", "x");
+          break;
+      }
+    };
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int code = init_menu(directory.path(), out, errors, swap);
+    EXPECT_EQ(outside.read_file("secret"), "root only");
+    if (c.message.empty()) {
+      EXPECT_EQ(code, 0) << errors.str();
+      EXPECT_EQ(directory.read_file("A").size(), hand_off::kBlockSize);
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(errors.str().find("cannot write " + entry.string() + ": "),
+              std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+  }
 }
 
 TEST(HelpText, IsTheRepositoryFileAndFitsOneScreenWithThePause) {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,51 @@ TEST(RunWrapper, AnEndingSignalStillRemovesThePrivateDirectory) {
   EXPECT_THROW(run_wrapper(directory.path(), runner, errors), EndedBySignal);
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+}
+
+// The menu stops on a full disk where a file it writes is a link: korva's
+// line after the report says which file, and why.
+TEST(RunWrapper, AfterAStopNamesTheFileThatTheMenuWouldNotWrite) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& menu,
+                       const std::filesystem::path& hand_off)>
+        plant;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"an entry file that is a symbolic link",
+       [](const std::filesystem::path& menu, const std::filesystem::path&) {
+         std::filesystem::rename(menu / "C", menu / "notes");
+         std::filesystem::create_symlink("notes", menu / "C");
+       },
+       "/C is a symbolic link"},
+      {"a 0Z.BAT with another name",
+       [](const std::filesystem::path& menu,
+          const std::filesystem::path& hand_off) {
+         std::filesystem::create_hard_link(menu / "A", hand_off / "0Z.BAT");
+       },
+       "/0Z.BAT has 2 names (hard links)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir directory;
+    for (const char letter : std::string_view("ABCDEFGHIJ")) {
+      directory.write_file(std::string(1, letter), "Entry\r\ncommand\r\n");
+    }
+    RecordingRunner runner;
+    runner.menu = [&](const std::filesystem::path& hand_off) {
+      c.plant(directory.path(), hand_off);
+      return 255;
+    };
+    std::ostringstream errors;
+    EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 255);
+    EXPECT_NE(errors.str().find("korva: the menu writes no file through a "
+                                "link, nor one that another name shares: "),
+              std::string::npos)
+        << errors.str();
+    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+  }
 }
 
 TEST(RunWrapper, InTheBackgroundKorvaSaysSoAndStartsNoMenu) {

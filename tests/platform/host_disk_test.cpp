@@ -250,9 +250,11 @@ bool kernel_keeps_links_inside() {
   return errno != ENOSYS && errno != EPERM;
 }
 
-// A link that stays inside the directory leads to its file, as it would for
-// any program on the host; removing the name removes the link only.
-TEST(HostDiskFiles, FollowsALinkThatStaysInside) {
+// A link that stays inside the directory leads to its file for reading, as
+// it would for any program on the host, but nothing is written through it:
+// the file it leads to may be any other file of the user's. Removing the
+// name removes the link only.
+TEST(HostDiskFiles, ReadsThroughALinkThatStaysInsideAndNeverWritesThrough) {
   if (!kernel_keeps_links_inside()) {
     GTEST_SKIP() << "no openat2: links are not followed";
   }
@@ -264,12 +266,27 @@ TEST(HostDiskFiles, FollowsALinkThatStaysInside) {
   const std::optional<FileId> file = disk.open(file_name("A"));
   ASSERT_TRUE(file);
   EXPECT_EQ(contents(disk, *file), "entry text");
-  EXPECT_EQ(disk.write_block(*file, 0, block_of('n')), DiskStatus::kOk);
+  EXPECT_EQ(disk.write_block(*file, 0, block_of('n')), DiskStatus::kFailed);
   disk.close(*file);
-  EXPECT_EQ(dir.read_file("entries/first"), std::string(128, 'n'));
+  EXPECT_EQ(dir.read_file("entries/first"), "entry text");
   EXPECT_TRUE(disk.remove(file_name("A")));
   EXPECT_FALSE(fs::is_symlink(dir.path() / "A"));
   EXPECT_TRUE(dir.exists("entries/first"));
+}
+
+// Another name of the same file (a hard link) is read, never written: the
+// write would land in that other file too.
+TEST(HostDiskFiles, ReadsAFileWithOtherNamesAndNeverWritesIt) {
+  TempDir dir;
+  dir.write_file("notes", "the user's notes");
+  fs::create_hard_link(dir.path() / "notes", dir.path() / "0Z.BAT");
+  HostDisk disk(dir.path());
+  const std::optional<FileId> file = disk.open(file_name("0Z.BAT"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(contents(disk, *file), "the user's notes");
+  EXPECT_EQ(disk.write_block(*file, 0, block_of('n')), DiskStatus::kFailed);
+  disk.close(*file);
+  EXPECT_EQ(dir.read_file("notes"), "the user's notes");
 }
 
 TEST(HostDiskFiles, CreateMakesAnEmptyFileUnderTheUpperCaseName) {
