@@ -23,6 +23,8 @@ static_assert(kPromptAreaBlanks.size() == 61 &&
 
 using Action = void (*)(MenuState&);
 
+constexpr int kChangeCode = 61;  // F3, or "="
+
 struct CommandKey {
   int code;
   Action action;
@@ -30,12 +32,12 @@ struct CommandKey {
 
 // Compared in this order; every other code is ignored.
 constexpr CommandKey kCommandKeys[] = {
-    {72, move_up},        // Up, or "H"
-    {80, move_down},      // Down, or "P"
-    {59, run_action},     // F1, or ";"
-    {61, change_action},  // F3, or "="
-    {63, help_action},    // F5, or "?"
-    {65, exit_action},    // F7, or "A"
+    {72, move_up},                 // Up, or "H"
+    {80, move_down},               // Down, or "P"
+    {59, run_action},              // F1, or ";"
+    {kChangeCode, change_action},  // F3, or "="
+    {63, help_action},             // F5, or "?"
+    {65, exit_action},             // F7, or "A"
 };
 
 struct Answer {
@@ -57,25 +59,44 @@ int read_key_code(MenuState& menu) {
   return static_cast<int>(menu.CODE);
 }
 
-// Waits for a command key; other keys change nothing on the screen. A
-// locked menu takes F3 and "=" as such other keys.
-Action wait_for_command(MenuState& menu) {
-  while (true) {
-    const int code = read_key_code(menu);
-    for (const CommandKey& key : kCommandKeys) {
-      if (key.code == code &&
-          !(menu.is_locked && key.action == change_action)) {
-        return key.action;
-      }
-    }
-  }
-}
+constexpr std::string_view kLockedNotice = "This menu cannot be changed";
 
 void blank_prompt_area(MenuState& menu) {
   move_cursor(menu, kPromptRow, kPromptColumn);
   services::WRITE(menu.run, kTextConsole,
                   services::FreeForm{kPromptAreaBlanks});
   move_cursor(menu, kPromptRow, kPromptColumn);
+}
+
+// Tells the user of a locked menu why F3 does nothing; the cursor waits at
+// the prompt position again.
+void show_locked_notice(MenuState& menu) {
+  services::WRITE(menu.run, kTextConsole, services::FreeForm{kLockedNotice});
+  move_cursor(menu, kPromptRow, kPromptColumn);
+}
+
+// Waits for a command key; other keys change nothing on the screen. In a
+// locked menu F3 and "=" show the locked notice, which the next key blanks
+// before it is acted on.
+Action wait_for_command(MenuState& menu) {
+  bool is_notice_shown = false;
+  while (true) {
+    const int code = read_key_code(menu);
+    if (is_notice_shown) {
+      blank_prompt_area(menu);
+      is_notice_shown = false;
+    }
+    if (menu.is_locked && code == kChangeCode) {
+      show_locked_notice(menu);
+      is_notice_shown = true;
+      continue;
+    }
+    for (const CommandKey& key : kCommandKeys) {
+      if (key.code == code) {
+        return key.action;
+      }
+    }
+  }
 }
 
 }  // namespace

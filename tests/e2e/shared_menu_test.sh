@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Menus that several people share. A system menu that an ordinary user
 # cannot write (run as nobody): F1 runs and comes back, F5 shows the help,
-# F7 ends with 0, F3 and "=" do nothing; nothing is written in the menu's
+# F7 ends with 0, F3 and "=" only say that the menu cannot be changed;
+# nothing is written in the menu's
 # directory and the private hand-off directory is gone afterwards, also when
 # a signal ends korva. Two korvas on one writable menu in two panes: both run
 # entries and show the help, and the second one never touches the 0Z.BAT of
@@ -52,11 +53,13 @@ start_program "$as_nobody $korva $system_menu"
 wait_for "F7 - Exit"
 screen_at_start=$(capture)
 send_keys F3
+wait_for "This menu cannot be changed"
 send_keys "="
-# A key that means something afterwards shows the two went by unseen.
+# A key that means something afterwards clears the notice first.
 send_keys F1
 wait_for "Execute Wait for a line"
 capture | grep -qF "Change A?" && fail "F3 or = was taken on a locked menu"
+capture | grep -qF "cannot be changed" && fail "F1 left the locked notice"
 send_keys n
 wait_until 30 test "$(capture)" = "$screen_at_start" ||
   fail "the screen changed after F3, = and a declined F1"

@@ -52,19 +52,29 @@ TEST(KeyLoop, PointerFollowsTheMovesWithWrapAround) {
   }
 }
 
-// Where the user cannot write the entries, F3 and "=" mean nothing; the
-// screen stays as it is, and every other command works.
-TEST(KeyLoop, ALockedMenuIgnoresChangeLikeAnyKeyWithoutAMeaning) {
+// Where the user cannot write the entries, F3 and "=" change nothing: they
+// say so in the prompt area, the next key blanks it again and then does
+// what it always does.
+TEST(KeyLoop, ALockedMenuAnswersChangeWithANoticeThatTheNextKeyClears) {
   TempDir dir;
   write_standard_entries(dir);
   const Outcome outcome =
       run_menu_in(dir, "F3 = y F3 Down F1 y", {}, {.is_locked = true});
-  ASSERT_GE(outcome.waits.size(), 5u);
-  for (std::size_t i = 1; i < 5; ++i) {
+  ASSERT_GE(outcome.waits.size(), 6u);
+  const std::string ready_row = row_of(outcome.waits[0].screen, 22);
+  std::string notice_row = std::string(20, ' ') + "This menu cannot be changed";
+  notice_row.resize(80, ' ');
+  const std::string expected_rows[] = {ready_row, notice_row, notice_row,
+                                       ready_row, notice_row};
+  for (std::size_t i = 0; i < std::size(expected_rows); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(outcome.waits[i].screen, outcome.waits[0].screen);
+    EXPECT_EQ(row_of(outcome.waits[i].screen, 22), expected_rows[i]);
     EXPECT_EQ(outcome.waits[i].cursor, (CursorPosition{22, 20}));
   }
+  // Nothing else of the screen changes; Down, after the notice, moves.
+  EXPECT_EQ(row_of(outcome.waits[3].screen, 22), ready_row);
+  EXPECT_EQ(outcome.waits[3].screen, outcome.waits[0].screen);
+  EXPECT_EQ(row_of(outcome.waits[5].screen, 22), ready_row);
   EXPECT_EQ(outcome.exit_code, 0);
   Files expected = standard_files();
   expected["0Z.BAT"] = run_form(kEntries[1].cmd);
