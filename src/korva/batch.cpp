@@ -48,11 +48,13 @@ std::string_view trim(std::string_view text) {
 
 class Interpreter {
  public:
-  Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on)
+  Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on,
+              LineWatch* watch)
       : directory_(directory),
         prompt_(as_visible(directory.string() + ">")),
         runner_(runner),
-        is_echo_on_(is_echo_on) {}
+        is_echo_on_(is_echo_on),
+        watch_(watch) {}
 
   // Carries out one line; true when the batch file goes on after it.
   bool carry_out(std::string_view line) {
@@ -63,31 +65,44 @@ class Interpreter {
     if (is_echo_on_) {
       runner_.write_text("\n" + prompt_ + as_visible(line) + "\n");
     }
-    switch (parsed.command) {
-      case BatchCommand::kEmpty:
-        return true;
-      case BatchCommand::kShell:
-        runner_.run_shell(parsed.argument, directory_);
-        return true;
-      case BatchCommand::kEcho:
-        echo(parsed.argument);
-        return true;
-      case BatchCommand::kCls:
-        runner_.clear_screen();
-        return true;
-      case BatchCommand::kType:
-        type(parsed.argument);
-        return true;
-      case BatchCommand::kPause:
-        pause();
-        return true;
-      case BatchCommand::kKorva:
-        return false;
+    if (parsed.command == BatchCommand::kKorva) {
+      return false;
+    }
+    if (watch_ != nullptr) {
+      watch_->starting(line);
+    }
+    const int status = perform(parsed);
+    if (watch_ != nullptr) {
+      watch_->ended(line, status);
     }
     return true;
   }
 
  private:
+  // Carries out a line other than KORVA; the shell's exit status, or 0.
+  int perform(const BatchLine& parsed) {
+    switch (parsed.command) {
+      case BatchCommand::kEmpty:
+      case BatchCommand::kKorva:
+        return 0;
+      case BatchCommand::kShell:
+        return runner_.run_shell(parsed.argument, directory_);
+      case BatchCommand::kEcho:
+        echo(parsed.argument);
+        return 0;
+      case BatchCommand::kCls:
+        runner_.clear_screen();
+        return 0;
+      case BatchCommand::kType:
+        type(parsed.argument);
+        return 0;
+      case BatchCommand::kPause:
+        pause();
+        return 0;
+    }
+    return 0;
+  }
+
   // ECHO alone reports the state; ON and OFF set it; anything else is shown
   // exactly as written, inner and leading blanks included.
   void echo(std::string_view argument) {
@@ -138,6 +153,7 @@ class Interpreter {
   const std::string prompt_;  // as the echo shows it
   ProgramRunner& runner_;
   bool is_echo_on_;
+  LineWatch* watch_;
 };
 
 }  // namespace
@@ -187,8 +203,8 @@ BatchLine parse_batch_line(std::string_view line) {
 }
 
 BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
-                   ProgramRunner& runner, bool is_echo_on) {
-  Interpreter interpreter(directory, runner, is_echo_on);
+                   ProgramRunner& runner, bool is_echo_on, LineWatch* watch) {
+  Interpreter interpreter(directory, runner, is_echo_on, watch);
   for (const std::string& line : batch_lines(bytes)) {
     if (!interpreter.carry_out(line)) {
       return BatchEnd::kStartMenu;

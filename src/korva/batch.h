@@ -38,12 +38,24 @@ std::vector<std::string> batch_lines(std::string_view bytes);
 // a redirection or a pipe goes to the shell whole.
 BatchLine parse_batch_line(std::string_view line);
 
+// Told of each line that the interpreter carries out, KORVA and empty lines
+// aside: what korva does around an entry's command (the audit log, the
+// pause after it).
+class LineWatch {
+ public:
+  virtual ~LineWatch() = default;
+  virtual void starting(std::string_view line) = 0;
+  // `status` is the shell's exit status; 0 for the interpreter's own words.
+  virtual void ended(std::string_view line, int status) = 0;
+};
+
 // Carries out a batch file in `directory`. With echo on, each line is shown
 // after the prompt: `directory` followed by ">", with control bytes shown
 // in caret notation; the shell gets the line as it is. `is_echo_on` is the
 // state echo starts in: on, as the command interpreter starts a batch file.
 BatchEnd run_batch(std::string_view bytes,
                    const std::filesystem::path& directory,
-                   ProgramRunner& runner, bool is_echo_on = true);
+                   ProgramRunner& runner, bool is_echo_on = true,
+                   LineWatch* watch = nullptr);
 
 }  // namespace korva::wrapper

@@ -68,13 +68,15 @@ std::optional<char> entry_letter(std::string_view value) {
 // Checks what the mode needs and fills its fields.
 CommandLine finish(const Mode* mode, std::string value,
                    std::vector<std::string> operands, bool is_null_form,
-                   bool is_locked) {
+                   bool is_locked, bool pauses) {
   CommandLine line;
-  if (is_locked && mode != nullptr) {
-    return usage_error("--locked is for running a menu, not for " +
+  if ((is_locked || pauses) && mode != nullptr) {
+    return usage_error(std::string(is_locked ? "--locked" : "--pause") +
+                       " is for running a menu, not for " +
                        std::string(mode->spelling));
   }
   line.is_locked = is_locked;
+  line.pauses = pauses;
   if (is_null_form && (mode == nullptr || mode->action != Action::kList)) {
     return usage_error("--null goes with --list only");
   }
@@ -114,6 +116,7 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
   std::string value;
   bool is_null_form = false;
   bool is_locked = false;
+  bool pauses = false;
   bool are_options_over = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -138,6 +141,10 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
     }
     if (argument == "--locked") {
       is_locked = true;
+      continue;
+    }
+    if (argument == "--pause") {
+      pauses = true;
       continue;
     }
     const Mode* found = nullptr;
@@ -174,11 +181,11 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
     }
   }
   return finish(mode, std::move(value), std::move(operands), is_null_form,
-                is_locked);
+                is_locked, pauses);
 }
 
 std::string usage_text() {
-  return R"(Usage: korva [--locked] [DIRECTORY]
+  return R"(Usage: korva [--locked] [--pause] [DIRECTORY]
        korva --init DIRECTORY
        korva --list [--null] [DIRECTORY]
        korva --check [DIRECTORY]
@@ -194,6 +201,9 @@ entry's command and come back, show the help and come back, or leave.
   --locked          a locked menu: F3 and = do nothing, so nobody changes
                     the entries (a menu with an entry file the user
                     cannot write is locked without it)
+  --pause           after each command the menu runs, show its exit status
+                    (when not 0) and wait for a key before the menu comes
+                    back
   --list            show the ten entries as the menu's table does, one line
                     each: letter, description | command
   --null            with --list: letter, description and command each ended

@@ -26,6 +26,7 @@ struct CommandLine {
   char letter = 0;            // kRunEntry: 'A' to 'J'
   bool is_null_form = false;  // kList: --null
   bool is_locked = false;     // kRun: --locked
+  bool pauses = false;        // kRun: --pause
 };
 
 CommandLine parse_command_line(std::span<const std::string> arguments);

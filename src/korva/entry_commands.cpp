@@ -226,7 +226,7 @@ int check_entries(const fs::path& directory, Output out, Output errors) {
 }
 
 int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
-              Output errors) {
+              Output errors, AuditLog* audit) {
   const std::optional<std::vector<EntryFile>> entries =
       menu_entries(directory, errors);
   if (!entries) {
@@ -247,12 +247,20 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   // The line goes where F1 sends it: to the shell, or to the interpreter's
   // own words (ECHO, TYPE, ...), which have no exit status of their own.
   const fs::path where = full_name(directory);
+  if (audit != nullptr) {
+    audit->started(letter, command);
+  }
+  int status = 0;
   const BatchLine line = parse_batch_line(command);
   if (line.command == BatchCommand::kShell) {
-    return runner.run_shell(line.argument, where);
+    status = runner.run_shell(line.argument, where);
+  } else {
+    run_batch(command, where, runner, /*is_echo_on=*/false);
   }
-  run_batch(command, where, runner, /*is_echo_on=*/false);
-  return 0;
+  if (audit != nullptr) {
+    audit->ended(status);
+  }
+  return status;
 }
 
 std::optional<std::string> stop_diagnosis(const fs::path& directory) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "korva/audit_log.h"
 #include "korva/output.h"
 #include "korva/program_runner.h"
 
@@ -34,8 +35,9 @@ int check_entries(const std::filesystem::path& directory, Output out,
 
 // Carries out entry `letter`'s command as F1 and "Y" would, in `directory`;
 // the command's exit status, or 1 with a message when there is none to run.
+// The run goes to `audit` when one is given.
 int run_entry(const std::filesystem::path& directory, char letter,
-              ProgramRunner& runner, Output errors);
+              ProgramRunner& runner, Output errors, AuditLog* audit = nullptr);
 
 // The message for a directory where none of A to J holds a byte, or nothing
 // when it holds a menu.

@@ -10,6 +10,7 @@
 
 #include "korva/menu_location.h"
 #include "korva/program_runner.h"
+#include "korva/system_log.h"
 #include "korva/wrapper.h"
 
 namespace {
@@ -46,10 +47,11 @@ int main(int argc, char** argv) {
   korva::wrapper::PosixProgramRunner runner(
       korva::wrapper::find_menu_program(candidates),
       korva::wrapper::describe_candidates(candidates));
+  korva::wrapper::HostSystemLog system_log;
   try {
-    return korva::wrapper::korva_main(arguments, runner,
-                                      korva::wrapper::Output(out),
-                                      korva::wrapper::Output(errors));
+    return korva::wrapper::korva_main(
+        arguments, runner, korva::wrapper::Output(out),
+        korva::wrapper::Output(errors), &system_log);
   } catch (const korva::wrapper::EndedBySignal& ended) {
     // Everything korva held (the hand-off directory, its lock) is let go.
     std::fflush(stdout);

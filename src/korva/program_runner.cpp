@@ -461,12 +461,14 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
       std::string(hand_off::kHandOffDirectoryVariable) + "=";
   const std::string locked_prefix =
       std::string(hand_off::kLockedVariable) + "=";
+  const std::string idle_prefix =
+      std::string(hand_off::kIdleLogoutVariable) + "=";
   std::vector<std::string>& environment = host_->menu_environment;
   if (!host_->has_menu_environment) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text(*entry);
       if (!text.starts_with(hand_off_prefix) &&
-          !text.starts_with(locked_prefix)) {
+          !text.starts_with(locked_prefix) && !text.starts_with(idle_prefix)) {
         environment.emplace_back(text);
       }
     }
@@ -480,6 +482,9 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
   }
   if (settings.is_locked) {
     environment.push_back(locked_prefix + "1");
+  }
+  if (settings.idle_seconds > 0) {
+    environment.push_back(idle_prefix + std::to_string(settings.idle_seconds));
   }
   const int exit_code =
       run_and_wait({menu_program_->string()}, directory, false, &environment);

@@ -19,6 +19,9 @@ struct MenuSettings {
   std::optional<std::filesystem::path> hand_off_directory;
   // F3 and "=" do nothing: the user cannot change the entries.
   bool is_locked = false;
+  // The menu ends as F7 does after this many seconds without a key at its
+  // resting point; 0: never.
+  int idle_seconds = 0;
   friend bool operator==(const MenuSettings&, const MenuSettings&) = default;
 };
 

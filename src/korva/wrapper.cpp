@@ -2,14 +2,18 @@
 // turn of a loop, never a nested call, so round trips cost nothing.
 #include "korva/wrapper.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
 
+#include "korva/audit_log.h"
 #include "korva/batch.h"
 #include "korva/command_line.h"
+#include "korva/command_watch.h"
 #include "korva/entry_commands.h"
 #include "korva/hand_off_files.h"
 #include "korva/hand_off_place.h"
@@ -52,6 +56,23 @@ std::optional<std::string> refusal(const BatchFile& batch,
   return std::nullopt;
 }
 
+// The settings of the menu in `directory` with the command line's options
+// added; nothing, with the message on `errors`, when the file is at fault.
+std::optional<Settings> menu_settings(const fs::path& directory,
+                                      const CommandLine& command_line,
+                                      Output errors) {
+  const SettingsLoad load = load_settings(directory, ::geteuid());
+  if (load.error) {
+    errors << "korva: " << load.error->message() << "\n";
+    return std::nullopt;
+  }
+  if (load.warning) {
+    errors << "korva: warning: " << *load.warning << "\n";
+  }
+  return with_options(load.settings, {.is_locked = command_line.is_locked,
+                                      .pauses = command_line.pauses});
+}
+
 int usage_error(Output errors, const std::string& message) {
   errors << "korva: " << message << "\n"
          << "Try 'korva --help' for more information.\n";
@@ -75,13 +96,18 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     errors << "korva: " << error << "\n";
     return kFailure;
   }
-  MenuSettings settings{place->private_directory(), options.is_locked};
+  MenuSettings settings{place->private_directory(), options.settings.is_locked,
+                        options.settings.idle_seconds.value_or(0)};
   const fs::path hand_off_directory =
       place->private_directory().value_or(menu_directory);
+  std::optional<AuditLog> audit;
+  if (options.system_log != nullptr) {
+    audit.emplace(*options.system_log, host_audit_place(menu_directory));
+  }
   for (;;) {
     // Files may have changed hands since the last start.
     settings.is_locked =
-        options.is_locked || is_read_only_for_user(menu_directory);
+        options.settings.is_locked || is_read_only_for_user(menu_directory);
     const int exit_code = runner.run_menu(menu_directory, settings);
     if (exit_code == kMenuStopped) {
       if (const auto diagnosis = stop_diagnosis(directory)) {
@@ -99,7 +125,19 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
       errors << "korva: " << *why_not << "\n";
       return kFailure;
     }
-    if (run_batch(batch.text, menu_directory, runner) == BatchEnd::kFinished) {
+    std::optional<CommandWatch> watch;
+    if (is_run_form(batch.text)) {
+      const bool logs =
+          audit && is_audit_logged(options.settings, settings.is_locked);
+      const char letter =
+          logs ? entry_letter_of(read_entry_files(menu_directory),
+                                 batch_lines(batch.text).front())
+               : '?';
+      watch.emplace(runner, logs ? &*audit : nullptr, letter,
+                    options.settings.pauses);
+    }
+    if (run_batch(batch.text, menu_directory, runner, /*is_echo_on=*/true,
+                  watch ? &*watch : nullptr) == BatchEnd::kFinished) {
       return 0;
     }
   }
@@ -109,7 +147,7 @@ namespace {
 
 // What the command line asks for, on `out` and `errors`; its exit code.
 int carry_out(const CommandLine& command_line, ProgramRunner& runner,
-              Output out, Output errors) {
+              Output out, Output errors, SystemLog* system_log) {
   switch (command_line.action) {
     case Action::kUsageError:
       return usage_error(errors, command_line.error);
@@ -157,10 +195,23 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
           errors);
     case Action::kCheck:
       return check_entries(directory, out, errors);
-    case Action::kRunEntry:
-      return run_entry(directory, command_line.letter, runner, errors);
     default:
       break;
+  }
+  const std::optional<Settings> settings =
+      menu_settings(directory, command_line, errors);
+  if (!settings) {
+    return kFailure;
+  }
+  if (command_line.action == Action::kRunEntry) {
+    std::optional<AuditLog> audit;
+    if (system_log != nullptr &&
+        is_audit_logged(*settings, settings->is_locked ||
+                                       is_read_only_for_user(directory))) {
+      audit.emplace(*system_log, host_audit_place(full_name(directory)));
+    }
+    return run_entry(directory, command_line.letter, runner, errors,
+                     audit ? &*audit : nullptr);
   }
   // The menu would meet no entry file, make an empty A and stop: say so
   // before anything is made.
@@ -173,15 +224,15 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     return kFailure;
   }
   return run_wrapper(directory, runner, errors,
-                     {.is_locked = command_line.is_locked});
+                     {.settings = *settings, .system_log = system_log});
 }
 
 }  // namespace
 
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               Output out, Output errors) {
+               Output out, Output errors, SystemLog* system_log) {
   const int exit_code =
-      carry_out(parse_command_line(arguments), runner, out, errors);
+      carry_out(parse_command_line(arguments), runner, out, errors, system_log);
   // Output that never arrived is a failure, as in the GNU tools: a full
   // disk or a closed pipe behind --help or --list.
   errno = 0;

@@ -8,12 +8,17 @@
 
 #include "korva/output.h"
 #include "korva/program_runner.h"
+#include "korva/settings.h"
+#include "korva/system_log.h"
 
 namespace korva::wrapper {
 
 struct WrapperOptions {
-  // F3 and "=" do nothing, whoever may write the entries.
-  bool is_locked = false;
+  // The settings file's, with the command line's options added: is_locked
+  // makes F3 and "=" do nothing, whoever may write the entries.
+  Settings settings;
+  // Where the audit log goes; none: nowhere.
+  SystemLog* system_log = nullptr;
 };
 
 // Starts the menu in `directory`; after exit code 0 carries out its 0Z.BAT,
@@ -23,12 +28,14 @@ struct WrapperOptions {
 // korva runs in the background. The menu hands off in `directory` when this
 // korva holds it and may write there, and in a private directory removed at
 // the end otherwise; it is locked with `options.is_locked` and where the
-// user cannot write the entries.
+// user cannot write the entries. The command of the Run form is logged
+// and followed by a pause as the settings say.
 int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
                 Output errors, const WrapperOptions& options = {});
 
-// The whole program, as main calls it: `arguments` without the program name.
+// The whole program, as main calls it: `arguments` without the program
+// name; the audit log goes to `system_log` (none: nowhere).
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               Output out, Output errors);
+               Output out, Output errors, SystemLog* system_log = nullptr);
 
 }  // namespace korva::wrapper

@@ -25,6 +25,10 @@ inline constexpr char kHandOffDirectoryVariable[] = "KORVA_HAND_OFF_DIR";
 // Set (to anything) in the menu's environment: F3 and "=" do nothing, for
 // a user who cannot write the entries.
 inline constexpr char kLockedVariable[] = "KORVA_LOCKED";
+// Seconds (a whole number from 1 on) in the menu's environment: the menu
+// ends as F7 does once it has waited at its resting point that long for a
+// key.
+inline constexpr char kIdleLogoutVariable[] = "KORVA_IDLE_LOGOUT";
 
 inline constexpr std::string_view kHelpFileName = "KORVA.HLP";
 

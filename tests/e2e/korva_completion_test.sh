@@ -51,7 +51,7 @@ done
 
 # Every option offered is one korva knows, and the basic ones are there.
 all=$(offers -)
-for option in -h --help -V --version --init --locked --list --null --check --run; do
+for option in -h --help -V --version --init --locked --pause --list --null --check --run; do
   [[ " $all " == *" $option "* ]] || note_failure "'$option' is not offered: $all"
 done
 for option in $all; do

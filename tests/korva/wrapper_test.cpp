@@ -319,6 +319,7 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
       {{"--init", "a", "--init", "b"}, 2, "--init given twice"},
       {{""}, 2, "the DIRECTORY is an empty name"},
       {{"--locked", "--init", dir + "/a"}, 2, "--locked is for running"},
+      {{"--pause", "--run", "A", dir}, 2, "--pause is for running a menu"},
   };
   for (const CommandLineCase& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -337,8 +338,8 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
 
 TEST(KorvaMain, AnswersHelpAndVersionWithoutStartingTheMenu) {
   const CommandLineCase kCases[] = {
-      {{"--help"}, 0, "Usage: korva [--locked] [DIRECTORY]"},
-      {{"-h", "--bogus"}, 0, "Usage: korva [--locked] [DIRECTORY]"},
+      {{"--help"}, 0, "Usage: korva [--locked] [--pause] [DIRECTORY]"},
+      {{"-h", "--bogus"}, 0, "Usage: korva [--locked] [--pause] [DIRECTORY]"},
       {{"--version"}, 0, "korva 1."},
       {{"-V"}, 0, "korva 1."},
   };
