@@ -9,10 +9,12 @@
 namespace korva::platform {
 
 // Why terminal type `term` (as $TERM names it) cannot show the menu, or
-// nothing when it can. "dumb", and a type whose terminfo entry has no
-// cursor addressing (cup) or is a hardcopy terminal, cannot. A type the
-// database does not know is given the benefit of the doubt: the menu's
-// sequences are the ANSI ones nearly every terminal understands.
+// nothing when it can. "dumb", a generic entry ("unknown"), a type whose
+// terminfo entry has no cursor addressing (cup) or is a hardcopy terminal,
+// and one whose cursor addressing is not an ANSI control sequence (a VT52's)
+// cannot. A type the database does not know, and an unset TERM, are given
+// the benefit of the doubt: the menu's sequences are the ANSI ones nearly
+// every terminal understands.
 std::optional<std::string> cursor_addressing_problem(const std::string& term);
 
 // Why standard input and output are no terminal for the menu, or nothing

@@ -2,8 +2,8 @@
 # korva in a real terminal (tmux, 80 x 25, UTF-8) where it cannot start the
 # menu or the menu stops: a broken entry file (the report as the menu leaves
 # it, then korva's line naming the file), a directory without a menu, a
-# terminal type that cannot place the cursor, files an ordinary user may not
-# read, and no terminal at all.
+# terminal type that cannot place the cursor or not as ANSI does, files an
+# ordinary user may not read, and no terminal at all.
 # Usage: bash korva_diagnosis_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -65,6 +65,34 @@ start_program "TERM=dumb $build_dir/korva-menu" "cd $menu"
 wait_for_joined "korva-menu: the terminal type 'dumb' (TERM) cannot place the cursor"
 wait_for_exit
 [ "$status" = 1 ] || fail "korva-menu ended with $status under TERM=dumb, not 1"
+
+# A generic type (no cursor addressing; the database reports it as if it had
+# no entry) and a VT52 (cursor addressing, but not ANSI's): refused with not
+# one byte written to the terminal. Every byte the pane receives is kept;
+# the message goes to a file, and END marks the end of the run.
+bytes_end() { grep -q END "$work/bytes" 2>/dev/null; }
+for term in unknown vt52; do
+  infocmp "$term" >/dev/null 2>&1 || fail "no terminfo entry for $term (ncurses-term)"
+  for program in "$korva $menu" "$build_dir/korva-menu"; do
+    name=${program%% *}
+    fail_context="TERM=$term ${name##*/}"
+    close_panes
+    rm -f "$work/go" "$work/status" "$work/bytes" "$work/err"
+    open_pane -c "$menu" "until [ -e '$work/go' ]; do sleep 0.02; done; \
+      env TERM=$term $program 2>'$work/err'; echo \$? >'$work/status'; \
+      printf END; exec sleep 3600"
+    tm pipe-pane -t "$pane" -o "cat >>'$work/bytes'"
+    touch "$work/go"
+    wait_for_exit
+    wait_until 30 bytes_end || fail "the pane's output did not reach its end"
+    [ "$status" = 1 ] || fail "ended with $status, not 1"
+    [ "$(cat "$work/bytes")" = END ] ||
+      fail "bytes written to the terminal: $(od -c "$work/bytes" | head -5)"
+    grep -q "^korva[-a-z]*: the terminal type '$term' (TERM) " "$work/err" ||
+      fail "no refusal naming $term: $(cat "$work/err")"
+  done
+done
+fail_context=""
 
 # An unknown type still gets the menu.
 start_program "TERM=no-such-terminal $korva $menu"

@@ -54,32 +54,44 @@ TEST(CursorAddressingProblem, RefusesOnlyTypesThatCannotPlaceTheCursor) {
       "korva-hardcopy|a printing terminal, hc, cols#80, "
       "cup=\\E[%i%p1%d;%p2%dH, "
       "cr=\\r,\n"
+      "korva-generic|a generic type, gn, am, cols#80, bel=^G, cr=\\r, "
+      "cud1=\\n, ind=\\n,\n"
+      "korva-vt52|a VT52, cols#80, lines#24, clear=\\EH\\EJ, "
+      "cup=\\EY%p1%' '%+%c%p2%' '%+%c, cr=\\r,\n"
       "korva-ansi|a small ANSI terminal, cols#80, lines#25, "
-      "cup=\\E[%i%p1%d;%p2%dH, cr=\\r,\n");
+      "cup=\\E[%i%p1%d;%p2%dH, cr=\\r,\n"
+      "korva-ansi8|an ANSI terminal with 8-bit controls, cols#80, lines#25, "
+      "cup=\\233%i%p1%d;%p2%dH, cr=\\r,\n");
   ASSERT_TRUE(terminfo.is_made()) << "tic could not compile the test types";
   struct Case {
     std::string term;
-    bool is_refused;
+    std::string refusal;  // what the message says; empty: not refused
   };
+  const std::string kCannotPlace = "cannot place the cursor";
+  const std::string kNotAnsi = "places the cursor with other sequences";
   const Case kCases[] = {
-      {"dumb", true},
-      {"korva-nocup", true},
-      {"korva-hardcopy", true},
-      {"korva-ansi", false},
-      {"xterm", false},
+      {"dumb", kCannotPlace},
+      {"korva-nocup", kCannotPlace},
+      {"korva-hardcopy", kCannotPlace},
+      // The database reports a generic type as if it had no entry.
+      {"korva-generic", kCannotPlace},
+      {"korva-vt52", kNotAnsi},
+      {"korva-ansi", ""},
+      {"korva-ansi8", ""},
+      {"xterm", ""},
       // Unknown to the database, or not set: the ANSI sequences are tried.
-      {"no-such-terminal", false},
-      {"", false},
+      {"no-such-terminal", ""},
+      {"../korva-generic", ""},
+      {"", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.term);
     const std::optional<std::string> problem =
         cursor_addressing_problem(c.term);
-    EXPECT_EQ(problem.has_value(), c.is_refused);
+    EXPECT_EQ(problem.has_value(), !c.refusal.empty());
     if (problem) {
-      EXPECT_NE(
-          problem->find("'" + c.term + "' (TERM) cannot place the cursor"),
-          std::string::npos)
+      EXPECT_NE(problem->find("'" + c.term + "' (TERM) " + c.refusal),
+                std::string::npos)
           << *problem;
     }
   }
