@@ -44,9 +44,12 @@ int main(int argc, char** argv) {
       error ? std::filesystem::path() : self);
   StdioSink out(stdout);
   StdioSink errors(stderr);
+  // login and su - start a login shell under a name that begins with "-".
+  const bool is_login_shell =
+      argc > 0 && argv[0] != nullptr && argv[0][0] == '-';
   korva::wrapper::PosixProgramRunner runner(
       korva::wrapper::find_menu_program(candidates),
-      korva::wrapper::describe_candidates(candidates));
+      korva::wrapper::describe_candidates(candidates), is_login_shell);
   korva::wrapper::HostSystemLog system_log;
   try {
     return korva::wrapper::korva_main(

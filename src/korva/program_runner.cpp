@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "platform/hand_off_contract.h"
 #include "platform/terminal_type.h"
 
@@ -31,10 +32,16 @@ constexpr int kCannotStart = 127;
 // menu's: korva ends with 1, as it does whenever it cannot do its part.
 constexpr int kKorvaFailure = 1;
 constexpr char kClearAndHome[] = "\x1b[H\x1b[2J";
-// What ends korva from outside, held back from the start: Ctrl-C and the
-// quit key too, which reach korva itself while it shows a file or echoes a
-// line. Dying there at once would leave the hand-off directory behind.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+using platform::kEndingSignals;
+
+// A SIGPIPE that korva's own write to a closed pipe raised, or a SIGXFSZ
+// of one past the file size limit: the write has failed (EPIPE, EFBIG), and
+// that is all it means. One sent from outside ends korva as any other
+// ending signal does.
+bool is_own_write_failure(int number, int sender, int code) {
+  return (number == SIGPIPE || number == SIGXFSZ) && code == SI_USER &&
+         sender == getpid();
+}
 
 void write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -67,9 +74,9 @@ void write_failure(std::string_view what, std::string_view name, int cause) {
 // the hand-off directory behind.
 class HeldSignals {
  public:
-  explicit HeldSignals(std::initializer_list<int> numbers) {
-    sigemptyset(&held_);
-    for (const int number : numbers) {
+  HeldSignals(const sigset_t& ending, std::initializer_list<int> more)
+      : held_(ending) {
+    for (const int number : more) {
       sigaddset(&held_, number);
     }
     sigprocmask(SIG_BLOCK, &held_, &mask_before_);
@@ -91,10 +98,14 @@ class HeldSignals {
   // The next held signal that has arrived, or 0 when none waits.
   int take() {
     signalfd_siginfo info{};
-    if (fd_ < 0 || ::read(fd_, &info, sizeof info) != sizeof info) {
-      return 0;
+    while (fd_ >= 0 && ::read(fd_, &info, sizeof info) == sizeof info) {
+      const int number = static_cast<int>(info.ssi_signo);
+      if (!is_own_write_failure(number, static_cast<int>(info.ssi_pid),
+                              info.ssi_code)) {
+        return number;
+      }
     }
-    return static_cast<int>(info.ssi_signo);
+    return 0;
   }
 
  private:
@@ -137,23 +148,26 @@ struct ChildStart {
   std::string directory;
   bool is_job = false;
   int terminal = -1;  // the terminal a job is given, or -1
-  struct sigaction old_interrupt {};
-  struct sigaction old_quit {};
+  struct sigaction old_child {};
   sigset_t mask{};
 };
 
-// The child's side of a start: a job's own process group and the terminal,
-// its signal dispositions and mask back, the directory, then the program.
-// It runs in korva's memory (vfork), so it allocates nothing and changes no
-// object of korva's: it only makes system calls and writes what it has.
-// Only returns by ending the child.
+// The child's side of a start: a job's own process group and the terminal
+// (only while korva's group holds it: never taken from whoever has it),
+// korva's starting signal actions and mask, the directory, then the
+// program. It runs in korva's memory (vfork), so it allocates nothing and
+// changes no object of korva's: it only makes system calls and writes what
+// it has. Only returns by ending the child.
 [[noreturn]] void become_child(const ChildStart& start) {
+  sigaction(SIGCHLD, &start.old_child, nullptr);
   if (start.is_job) {
+    const bool has_terminal =
+        start.terminal >= 0 && tcgetpgrp(start.terminal) == getpgrp();
     setpgid(0, 0);
-    give_terminal(start.terminal, getpid());
+    if (has_terminal) {
+      give_terminal(start.terminal, getpid());
+    }
   }
-  sigaction(SIGINT, &start.old_interrupt, nullptr);
-  sigaction(SIGQUIT, &start.old_quit, nullptr);
   sigprocmask(SIG_SETMASK, &start.mask, nullptr);
   if (chdir(start.directory.c_str()) != 0) {
     write_failure("korva: cannot enter ", start.directory, errno);
@@ -183,6 +197,26 @@ void pass_on(int number, pid_t child, bool is_job) {
   }
 }
 
+// Drops a SIGCONT that is waiting: the next one then tells that korva was
+// stopped and has been continued.
+void forget_continue() {
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, SIGCONT);
+  const timespec no_wait{};
+  while (sigtimedwait(&just_this, nullptr, &no_wait) == SIGCONT) {
+  }
+}
+
+// Whether a SIGCONT has come since forget_continue, taking it.
+bool take_continue() {
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, SIGCONT);
+  const timespec no_wait{};
+  return sigtimedwait(&just_this, nullptr, &no_wait) == SIGCONT;
+}
+
 }  // namespace
 
 struct PosixProgramRunner::Host {
@@ -190,47 +224,127 @@ struct PosixProgramRunner::Host {
   int terminal = -1;  // the terminal korva hands to its jobs, or -1
   pid_t korva_group = 0;
   bool is_background = false;
+  // korva stops itself when its job stops, as a job of the shell that
+  // started it; never as a login shell or its session's leader, where no
+  // shell above would ever continue it.
+  bool may_stop_itself = false;
   sigset_t mask_at_start{};  // what every child gets back
+  sigset_t ending{};         // the ending signals korva holds
+  // The mode the job had when it stopped, given back with the terminal.
+  std::optional<termios> job_mode;
   // The menu's environment: korva's own, then what this start tells it.
   std::vector<std::string> menu_environment;
   std::size_t inherited_entries = 0;
   bool has_menu_environment = false;
 
-  // Takes the terminal back from a job that has stopped, stops korva as a
-  // whole as a job-control shell's job stops, and once korva goes on (or at
-  // once, where nothing can stop it: no terminal, or no job control above
-  // it) gives the terminal back to the job and continues it.
-  void on_job_stopped(pid_t job) {
-    termios job_mode{};
-    const bool has_job_mode =
-        terminal >= 0 && tcgetattr(terminal, &job_mode) == 0;
+  // Whether korva's own group is the terminal's foreground group now.
+  bool holds_terminal() const {
+    return terminal >= 0 && tcgetpgrp(terminal) == korva_group;
+  }
+
+  // Takes the terminal back from `job` when it still has it, or keeps it
+  // where korva's group has it; leaves it alone where another group has
+  // been given it (the shell above, after "bg" or "kill %1").
+  bool take_terminal_from(pid_t job) {
+    if (terminal < 0) {
+      return false;
+    }
+    const pid_t foreground = tcgetpgrp(terminal);
+    if (foreground != job && foreground != korva_group) {
+      return false;
+    }
     give_terminal(terminal, korva_group);
     restore_terminal_mode();
-    struct sigaction stop_action {};
-    sigaction(SIGTSTP, nullptr, &stop_action);
-    if (terminal >= 0 && stop_action.sa_handler == SIG_DFL) {
-      // The kernel drops it where korva's group is orphaned: no shell would
-      // ever continue it.
-      kill(0, SIGTSTP);
+    return true;
+  }
+
+  // Stops korva's group as a job of the shell above stops, until that shell
+  // continues it. False where the stop did not happen (korva may not stop,
+  // or the kernel drops it in a group no shell would ever continue).
+  bool stop_until_continued() const {
+    if (!may_stop_itself) {
+      return false;
     }
-    give_terminal(terminal, job);
-    if (has_job_mode) {
-      const TerminalHandOver hand_over;
-      tcsetattr(terminal, TCSADRAIN, &job_mode);
+    forget_continue();
+    kill(0, SIGTSTP);
+    return take_continue();
+  }
+
+  // The job has stopped: korva takes the terminal back if the job had it,
+  // stops itself, and once continued gives the terminal back to the job and
+  // continues it if korva was continued in the foreground; continued in the
+  // background, the job goes on there without the terminal, as after "bg".
+  // Where korva cannot stop, the job is simply continued. An ending signal
+  // that came meanwhile is passed on, and the job then ends.
+  void on_job_stopped(pid_t job, HeldSignals& held, int& ending_signal,
+                      sigset_t& passed_on) {
+    termios mode{};
+    const bool job_had_terminal = terminal >= 0 && tcgetpgrp(terminal) == job &&
+                                  tcgetattr(terminal, &mode) == 0;
+    if (job_had_terminal) {
+      job_mode = mode;
+      take_terminal_from(job);
+    }
+    const bool has_stopped = stop_until_continued();
+    if (pass_on_arrived(job, true, held, ending_signal, passed_on)) {
+      return;
+    }
+    if ((has_stopped || job_had_terminal) && holds_terminal()) {
+      give_terminal(terminal, job);
+      if (job_mode) {
+        const TerminalHandOver hand_over;
+        tcsetattr(terminal, TCSADRAIN, &*job_mode);
+      }
     }
     kill(-job, SIGCONT);
   }
 
+  // After a job has ended: korva takes the terminal back for what comes
+  // next. Where it runs in the background (continued with "bg"), it first
+  // stops until it is brought to the foreground, as a job that wants the
+  // terminal does; ending, it leaves the terminal alone.
+  void after_job(pid_t job, HeldSignals& held, int& ending_signal) {
+    while (ending_signal == 0 && terminal >= 0 && !holds_terminal() &&
+           tcgetpgrp(terminal) != job && stop_until_continued()) {
+      for (int number = held.take(); number != 0; number = held.take()) {
+        if (number != SIGCHLD && number != SIGCONT) {
+          ending_signal = number;
+        }
+      }
+    }
+    take_terminal_from(job);
+  }
+
   void restore_terminal_mode() {
-    if (normal_mode) {
+    // Only on a terminal korva's group holds: the modes of a terminal that
+    // belongs to another job are that job's.
+    if (normal_mode && (terminal < 0 || holds_terminal())) {
       const TerminalHandOver hand_over;
       tcsetattr(STDIN_FILENO, TCSANOW, &*normal_mode);
     }
   }
 
+  // Passes each ending signal that has arrived on to the child (once:
+  // korva's own copy of one sent to its group comes back); the last one
+  // goes to `ending_signal`. Whether any came.
+  static bool pass_on_arrived(pid_t child, bool is_job, HeldSignals& held,
+                              int& ending_signal, sigset_t& passed_on) {
+    bool has_arrived = false;
+    for (int number = held.take(); number != 0; number = held.take()) {
+      if (number == SIGCHLD || number == SIGCONT ||
+          sigismember(&passed_on, number) == 1) {
+        continue;
+      }
+      has_arrived = true;
+      ending_signal = number;
+      sigaddset(&passed_on, number);
+      pass_on(number, child, is_job);
+    }
+    return has_arrived;
+  }
+
   // Waits for the child `pid`, passing on to it each ending signal that
-  // korva receives meanwhile (once: korva's own copy of one sent to its group
-  // comes back); the last such signal goes to `ending_signal`.
+  // korva receives meanwhile.
   int wait_for_child(pid_t pid, bool is_job, HeldSignals& held,
                      int& ending_signal) {
     // Without a signalfd, nothing would wake the wait: block in waitpid.
@@ -248,7 +362,7 @@ struct PosixProgramRunner::Host {
         return 128 + WTERMSIG(status);
       }
       if (waited == pid && WIFSTOPPED(status)) {
-        on_job_stopped(pid);
+        on_job_stopped(pid, held, ending_signal, passed_on);
         continue;
       }
       if (waited < 0 && errno != EINTR) {
@@ -258,31 +372,18 @@ struct PosixProgramRunner::Host {
       if (poll(&signals, 1, -1) < 0 && errno != EINTR) {
         return kCannotStart;
       }
-      for (int number = held.take(); number != 0; number = held.take()) {
-        if (number == SIGCHLD || sigismember(&passed_on, number) == 1) {
-          continue;
-        }
-        ending_signal = number;
-        sigaddset(&passed_on, number);
-        pass_on(number, pid, is_job);
-      }
+      pass_on_arrived(pid, is_job, held, ending_signal, passed_on);
     }
   }
 
   // Runs `start` and waits for it. A child killed by a signal gives 128 +
   // the signal's number, as the shell reports it.
   int run_child(ChildStart& start, HeldSignals& held, int& ending_signal) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &start.old_interrupt);
-    sigaction(SIGQUIT, &ignore, &start.old_quit);
     // An ignored SIGCHLD would never tell the wait that the child has ended.
     struct sigaction report_child {};
     report_child.sa_handler = SIG_DFL;
     sigemptyset(&report_child.sa_mask);
-    struct sigaction old_child {};
-    sigaction(SIGCHLD, &report_child, &old_child);
+    sigaction(SIGCHLD, &report_child, &start.old_child);
     start.mask = mask_at_start;
     start.terminal = terminal;
 
@@ -292,7 +393,6 @@ struct PosixProgramRunner::Host {
     // the terminal, so korva need not set them too.
     const pid_t pid = vfork();
     if (pid == 0) {
-      sigaction(SIGCHLD, &old_child, nullptr);
       become_child(start);
     }
     if (pid < 0) {
@@ -300,11 +400,11 @@ struct PosixProgramRunner::Host {
                                    std::strerror(errno) + "\n");
     } else {
       exit_code = wait_for_child(pid, start.is_job, held, ending_signal);
+      if (start.is_job) {
+        after_job(pid, held, ending_signal);
+      }
     }
-
-    sigaction(SIGCHLD, &old_child, nullptr);
-    sigaction(SIGINT, &start.old_interrupt, nullptr);
-    sigaction(SIGQUIT, &start.old_quit, nullptr);
+    sigaction(SIGCHLD, &start.old_child, nullptr);
     return exit_code;
   }
 };
@@ -358,22 +458,34 @@ void drop_rest_of_key() {
 
 // An ending signal that came while korva itself was busy (Ctrl-C while
 // TYPE shows a long file), taken so that korva can end by it once it has let
-// go of everything; 0 when none came.
-int take_pending_ending_signal() {
-  sigset_t pending;
-  sigemptyset(&pending);
-  sigpending(&pending);
-  for (const int number : kEndingSignals) {
-    if (sigismember(&pending, number) == 1) {
-      sigset_t just_this;
-      sigemptyset(&just_this);
-      sigaddset(&just_this, number);
-      const timespec no_wait{};
-      sigtimedwait(&just_this, nullptr, &no_wait);
+// go of everything; 0 when none came. A SIGPIPE of korva's own write is
+// dropped.
+int take_pending_ending_signal(const sigset_t& ending) {
+  const timespec no_wait{};
+  siginfo_t info{};
+  for (;;) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    sigset_t waiting;
+    sigemptyset(&waiting);
+    for (const int number : kEndingSignals) {
+      if (sigismember(&ending, number) == 1 &&
+          sigismember(&pending, number) == 1) {
+        sigaddset(&waiting, number);
+      }
+    }
+    if (sigisemptyset(&waiting) == 1) {
+      return 0;
+    }
+    const int number = sigtimedwait(&waiting, &info, &no_wait);
+    if (number <= 0) {
+      return 0;
+    }
+    if (!is_own_write_failure(number, info.si_pid, info.si_code)) {
       return number;
     }
   }
-  return 0;
 }
 
 // Waits for a key, or for an ending signal, which it gives back (0 for a
@@ -404,16 +516,22 @@ int wait_for_key_or_signal(HeldSignals& held) {
 
 PosixProgramRunner::PosixProgramRunner(
     std::optional<std::filesystem::path> menu_program,
-    std::string places_searched)
+    std::string places_searched, bool is_login_shell)
     : menu_program_(std::move(menu_program)),
       places_searched_(std::move(places_searched)),
       host_(std::make_unique<Host>()) {
-  sigset_t ending;
-  sigemptyset(&ending);
+  // A signal ignored at the start stays ignored, as a shell leaves it (a
+  // korva started under nohup keeps on after a hangup), for korva and for
+  // its children.
+  sigemptyset(&host_->ending);
   for (const int number : kEndingSignals) {
-    sigaddset(&ending, number);
+    struct sigaction action {};
+    if (sigaction(number, nullptr, &action) == 0 &&
+        action.sa_handler != SIG_IGN) {
+      sigaddset(&host_->ending, number);
+    }
   }
-  sigprocmask(SIG_BLOCK, &ending, &host_->mask_at_start);
+  sigprocmask(SIG_BLOCK, &host_->ending, &host_->mask_at_start);
   termios mode{};
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode) == 0) {
     host_->normal_mode = mode;
@@ -426,12 +544,34 @@ PosixProgramRunner::PosixProgramRunner(
       host_->is_background = true;
     }
   }
+  struct sigaction stop_action {};
+  sigaction(SIGTSTP, nullptr, &stop_action);
+  host_->may_stop_itself = host_->terminal >= 0 && !is_login_shell &&
+                           getsid(0) != getpid() &&
+                           stop_action.sa_handler == SIG_DFL;
 }
 
 // An ending signal that came after the last wait takes its action now, once
-// everything korva held has been let go.
+// everything korva held has been let go; the signal of a failed write of
+// korva's own does not.
 PosixProgramRunner::~PosixProgramRunner() {
+  sigset_t write_failures;
+  sigemptyset(&write_failures);
+  sigaddset(&write_failures, SIGPIPE);
+  sigaddset(&write_failures, SIGXFSZ);
+  const timespec no_wait{};
+  siginfo_t info{};
+  int sent_from_outside = 0;
+  for (int number = sigtimedwait(&write_failures, &info, &no_wait); number > 0;
+       number = sigtimedwait(&write_failures, &info, &no_wait)) {
+    if (!is_own_write_failure(number, info.si_pid, info.si_code)) {
+      sent_from_outside = number;
+    }
+  }
   sigprocmask(SIG_SETMASK, &host_->mask_at_start, nullptr);
+  if (sent_from_outside != 0) {
+    raise(sent_from_outside);
+  }
 }
 
 void PosixProgramRunner::end_by_signal(int number) {
@@ -521,11 +661,8 @@ int PosixProgramRunner::run_and_wait(
   int ending_signal = 0;
   int exit_code = 0;
   {
-    HeldSignals held({SIGTERM, SIGHUP, SIGCHLD});
+    HeldSignals held(host_->ending, {SIGCHLD, SIGCONT});
     exit_code = host_->run_child(start, held, ending_signal);
-    if (is_job) {
-      give_terminal(host_->terminal, host_->korva_group);
-    }
     restore_terminal_mode();
   }
   if (ending_signal != 0) {
@@ -536,7 +673,7 @@ int PosixProgramRunner::run_and_wait(
 
 void PosixProgramRunner::write_text(std::string_view text) {
   write_all(STDOUT_FILENO, text);
-  if (const int number = take_pending_ending_signal()) {
+  if (const int number = take_pending_ending_signal(host_->ending)) {
     throw EndedBySignal{number};
   }
 }
@@ -552,7 +689,7 @@ void PosixProgramRunner::wait_for_key() {
   // another process, and must not leave the terminal raw.
   int ending_signal = 0;
   {
-    HeldSignals held({SIGTERM, SIGHUP, SIGINT, SIGQUIT});
+    HeldSignals held(host_->ending, {});
     RawModeForOneKey raw_mode;
     if (!raw_mode.is_raw()) {
       return;

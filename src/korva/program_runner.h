@@ -64,22 +64,28 @@ struct EndedBySignal {
 // The real runner: fork and exec. Each shell command is a job, as a
 // job-control shell runs one: a process group of its own that is the
 // terminal's foreground group while it runs, so that Ctrl-C and the quit
-// key reach it and never whoever started korva. Ctrl-Z in it stops korva as a
-// whole where korva's starter has job control ("fg" brings the command
-// back); where it has none, the command is continued at once. The menu runs
-// in korva's own group. SIGTERM or SIGHUP sent to korva is held back for as
-// long as the runner lives and passed on to the child that runs; once the
-// child has ended and the terminal is back in its normal mode, the runner
-// throws EndedBySignal. Ctrl-C and the quit key that reach korva itself
-// (while it shows a file or echoes a line) are held back too, and end it
-// the same way after the text it was writing.
+// key reach it and never whoever started korva. korva hands the terminal on
+// only while its own group holds it. Ctrl-Z in a command stops korva as a
+// whole where korva's starter has job control: "fg" brings the command back,
+// "bg" lets it go on without the terminal, and korva stops again whenever it
+// would need the terminal back before "fg". A login shell, a session leader
+// and a korva with nothing above it with job control continue the command
+// at once instead. Every ending signal (platform/ending_signals.h) not
+// ignored at the start is held back for as long as the runner lives and
+// passed on to the child that runs; once the child has ended and the
+// terminal is back in its normal mode, the runner throws EndedBySignal. One
+// that reaches korva itself (Ctrl-C while it shows a file) ends it the same
+// way after the text it was writing. A write of korva's own to a closed pipe
+// fails, and never ends korva. Children get the signal actions and mask
+// korva was started with.
 class PosixProgramRunner final : public ProgramRunner {
  public:
   // `menu_program` is the menu's executable, or nothing when none was found;
   // then every start of the menu fails with a message that names
-  // `places_searched`, and code 1.
+  // `places_searched`, and code 1. A login shell (its name starts with "-")
+  // never stops itself for a stopped command.
   PosixProgramRunner(std::optional<std::filesystem::path> menu_program,
-                     std::string places_searched);
+                     std::string places_searched, bool is_login_shell = false);
   ~PosixProgramRunner() override;
   PosixProgramRunner(const PosixProgramRunner&) = delete;
   PosixProgramRunner& operator=(const PosixProgramRunner&) = delete;

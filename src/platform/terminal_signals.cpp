@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "platform/ending_signals.h"
+
 namespace korva::platform {
 namespace {
 
@@ -45,12 +47,8 @@ struct Handler {
 };
 
 // No SA_RESTART: a signal interrupts the wait, which then acts on its flag.
+// Every ending signal (ending_signals.h) comes first, then these.
 constexpr Handler kHandlers[] = {
-    // Told to end from outside, or the terminal went away.
-    {SIGHUP, on_ending_signal},
-    {SIGTERM, on_ending_signal},
-    {SIGINT, on_ending_signal},
-    {SIGQUIT, on_ending_signal},
     {SIGWINCH, on_resize},
     // Stopped and continued: whoever had the terminal may have reset it.
     {SIGCONT, on_continue},
@@ -81,7 +79,7 @@ SignalGuard::SignalGuard(const termios& modes, std::string_view give_back) {
   signal_state.give_back = give_back.data();
   signal_state.give_back_size = give_back.size();
   signal_state.is_in_use = 1;
-  for (const Handler& handler : kHandlers) {
+  const auto install = [this](const Handler& handler) {
     struct sigaction action {};
     action.sa_handler = handler.handler;
     sigemptyset(&action.sa_mask);
@@ -89,6 +87,12 @@ SignalGuard::SignalGuard(const termios& modes, std::string_view give_back) {
     struct sigaction before {};
     sigaction(handler.number, &action, &before);
     previous_actions_.emplace_back(handler.number, before);
+  };
+  for (const int number : kEndingSignals) {
+    install({number, on_ending_signal});
+  }
+  for (const Handler& handler : kHandlers) {
+    install(handler);
   }
 }
 
@@ -113,6 +117,9 @@ bool SignalGuard::has_flags() const {
 sigset_t SignalGuard::waited_signals() {
   sigset_t set;
   sigemptyset(&set);
+  for (const int number : kEndingSignals) {
+    sigaddset(&set, number);
+  }
   for (const Handler& handler : kHandlers) {
     if (!handler.is_crash) {
       sigaddset(&set, handler.number);

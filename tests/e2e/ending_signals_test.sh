@@ -2,7 +2,11 @@
 # korva sent SIGTERM, SIGHUP or SIGINT from another process, while the menu
 # waits for a key and while PAUSE waits: the menu is told and ends (no menu
 # left running on the terminal), the terminal's modes are as before korva
-# started, and korva ends by the signal.
+# started, and korva ends by the signal. Then every signal that ends a
+# process by default, at the menu and during a command, for an ordinary user
+# on a read-only menu: the command gets it, no private hand-off directory
+# and no menu is left, and korva ends by that signal. Last, korva's standard
+# error a pipe nobody reads: its line fails, and korva does not die of it.
 # Usage: bash ending_signals_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -63,4 +67,89 @@ for row in "${cases[@]}"; do
     shows "$report" || fail "no \"$report\" on the screen"
   fi
 done
+
+# --- Every ending signal, for an ordinary user on a read-only menu ----------
+# nobody must reach the programs and the work directory, wherever the build
+# tree lies: korva runs from a copy beside its menu program.
+chmod 755 "$work"
+mkdir -m 755 "$work/bin"
+cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+private_root="$work/tmp"
+mkdir -m 1777 "$private_root"
+marks="$work/marks"
+mkdir -m 1777 "$marks"
+system_menu="$work/system"
+"$build_dir/korva" --init "$system_menu" >/dev/null
+ending_signals=(HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PIPE IO
+  PWR STKFLT)
+# Entry A notes each of them that reaches it, then ends (by number: dash
+# knows not every name).
+{
+  for signal in "${ending_signals[@]}"; do
+    echo "trap 'echo $signal >>$marks/got; exit 0' $(kill -l "$signal")"
+  done
+  echo "printf 'RAN-%s\\n' A"
+  echo 'while :; do sleep 1 & wait $!; done'
+} >"$system_menu/catch"
+printf "%-36.36s\r\n%-36.36s\r\n" "Catch a signal" "sh ./catch" >"$system_menu/A"
+head -c 52 /dev/zero | tr '\0' '\032' >>"$system_menu/A"
+chmod -R go-w "$system_menu"
+as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
+
+private_left() { ls -A "$private_root"; }
+
+for signal in "${ending_signals[@]}"; do
+  number=$(kill -l "$signal")
+  for place in menu command; do
+    fail_context="$signal at the $place"
+    rm -f "$marks/got"
+    start_program "$as_nobody $work/bin/korva $system_menu" \
+      "stty -a >$work/before" "stty -a >$work/after"
+    wait_for "F7 - Exit"
+    if [ "$place" = command ]; then
+      send_keys F1
+      wait_for "Execute Catch a signal"
+      send_keys y
+      wait_for "RAN-A"
+    fi
+    pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+    korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
+    menu_pid=$(pgrep -P "$korva_pid" -x korva-menu || true)
+    [ -n "$(private_left)" ] || fail "korva made no private directory"
+    kill -"$signal" "$korva_pid"
+    wait_for_exit
+    [ "$status" = $((128 + number)) ] ||
+      note_failure "korva ended with $status, not $((128 + number))"
+    wait_until 30 test -s "$work/after" ||
+      fail "the shell's second look at the modes did not happen within 30s"
+    diff "$work/before" "$work/after" ||
+      note_failure "the terminal's modes differ after korva (before < > after)"
+    [ -z "$(private_left)" ] ||
+      note_failure "a private directory is left: $(private_left)"
+    rm -rf "${private_root:?}"/*
+    if [ -n "$menu_pid" ]; then
+      wait_until 30 is_gone "$menu_pid" || note_failure "the menu is left running"
+    fi
+    if [ "$place" = command ]; then
+      [ "$(cat "$marks/got" 2>/dev/null)" = "$signal" ] ||
+        note_failure "the command got \"$(cat "$marks/got" 2>/dev/null)\", not $signal"
+    fi
+  done
+done
+
+# --- korva's standard error a pipe nobody reads -----------------------------
+# Entry C unreadable: the menu stops, and korva's line about it meets a
+# closed pipe.
+fail_context="standard error a closed pipe"
+unreadable_menu="$work/unreadable"
+"$build_dir/korva" --init "$unreadable_menu" >/dev/null
+chmod 600 "$unreadable_menu/C"
+chmod -R go-w "$unreadable_menu"
+rm -f "$work/status"
+close_panes
+open_pane "{ $as_nobody $work/bin/korva $unreadable_menu; echo \$? >$work/status; } 2>&1 >/dev/tty | :; exec sleep 3600"
+wait_for_exit
+[ "$status" = 255 ] || note_failure "korva ended with $status, not 255 (the menu's stop)"
+[ -z "$(private_left)" ] ||
+  note_failure "a private directory is left: $(private_left)"
 harness_end
