@@ -3,8 +3,12 @@
 # through `sh -c 'korva DIR; echo AFTER=$?'`, Ctrl-C and Ctrl-\ in a waiting
 # command end only the command (the sh lives on and prints AFTER=0 after
 # F7), and Ctrl-Z stops korva as a whole until fg brings the command back.
-# Where nothing above korva has job control, Ctrl-Z just lets the command go
-# on; korva started in the background says so and ends with 1.
+# After Ctrl-Z and bg, and after Ctrl-Z and kill %1, bash keeps the terminal
+# (a typed echo answers), also once the command has ended in the background;
+# fg brings back the command, or the menu. As a login shell (login -f of a
+# throwaway user whose shell is korva) Ctrl-Z lets the command go on instead
+# of freezing the terminal, as it does where nothing above korva has job
+# control; korva started in the background says so and ends with 1.
 # Usage: bash job_control_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -17,6 +21,11 @@ menu="$work/menu"
 printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a line" "printf 'RAN-%s\\n' A; read x" \
   >"$menu/A"
 head -c 52 /dev/zero | tr '\0' '\032' >>"$menu/A"
+# Entry B runs until the file "go" appears, then takes it away.
+printf '%s\n' "printf 'RAN-%s\\n' B" 'until [ -e go ]; do sleep 0.1; done' \
+  'rm go' >"$menu/wait_for_go"
+printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a file" "sh ./wait_for_go" >"$menu/B"
+head -c 52 /dev/zero | tr '\0' '\032' >>"$menu/B"
 
 # back_at_menu MARK: the menu has started again, so MARK is gone.
 back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
@@ -60,6 +69,103 @@ send_keys "fg" Enter
 # The command reads the line: only then does the menu come back.
 send_keys "a line" Enter
 leave_menu
+
+# bash answers a typed echo: it has the terminal, and nothing of korva's
+# reads or draws on it.
+shell_answers() {
+  send_keys "clear; echo ANSWER-$1" Enter
+  wait_until 30 shows_pattern "^ANSWER-$1\$" ||
+    fail "the shell did not answer (ANSWER-$1): it has lost the terminal"
+}
+
+# Continued with bg, the command reads its line and stops, and so does
+# korva: the terminal stays with bash until fg, which gives it back to the
+# command (Ctrl-C ends it and the menu comes back).
+fail_context="Ctrl-Z, bg, fg"
+run_waiting_entry
+send_keys C-z
+wait_for "Stopped"
+send_keys "bg" Enter
+shell_answers 1
+send_keys "fg" Enter
+send_keys C-c
+leave_menu
+shell_answers 2
+
+# A command that goes on in the background and ends there: korva stops
+# before it takes the terminal for the menu, and shows it only after fg.
+fail_context="Ctrl-Z, bg, the command ends, fg"
+send_keys "clear; sh -c '$build_dir/korva $menu; echo AFTER=\$?'" Enter
+wait_for "F7 - Exit"
+# Keys typed while the menu writes are lost, as on the old machine.
+send_keys Down
+wait_for "B ► Wait for a file"
+send_keys F1
+wait_for "Execute Wait for a file"
+send_keys y
+wait_for "RAN-B"
+send_keys C-z
+wait_for "Stopped"
+send_keys "bg" Enter
+shell_answers 3
+touch "$menu/go"
+wait_until 30 test ! -e "$menu/go" || fail "the command did not go on after bg"
+shell_answers 4
+send_keys "fg" Enter
+wait_until 30 back_at_menu RAN-B || fail "the menu did not come back after fg"
+send_keys F7
+wait_for "AFTER=0"
+shell_answers 5
+
+# Ended while stopped: korva and its command go, the terminal stays with
+# bash.
+fail_context="Ctrl-Z, kill %1"
+run_waiting_entry
+send_keys C-z
+wait_for "Stopped"
+send_keys "clear; kill %1" Enter
+shell_answers 6
+wait_until 30 shows "Terminated" || fail "korva's job did not end"
+shell_answers 7
+
+# A login shell: login waits for korva and sees no stop, so korva must not
+# stop; the command simply goes on after Ctrl-Z.
+fail_context="login shell"
+login_user="korvat$$l"
+# Its processes go first (a frozen login would keep userdel from working).
+remove_login_user() {
+  local pid
+  if id "$login_user" >/dev/null 2>&1; then
+    for pid in $(pgrep -u "$login_user"); do
+      kill -KILL "$pid" 2>/dev/null || true
+    done
+    wait_until 10 sh -c "! pgrep -u $login_user >/dev/null" || true
+    userdel "$login_user" >/dev/null 2>&1 || true
+  fi
+  sed -i "\\|^$work/bin/korva\$|d" /etc/shells
+}
+trap 'rc=$?; remove_login_user; (exit $rc); harness_cleanup' EXIT
+chmod 755 "$work"
+mkdir -m 755 "$work/bin"
+cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+login_home="$work/home"
+cp -r "$menu" "$login_home"
+rm -f "$login_home/0Z.BAT"
+useradd -M -d "$login_home" -s "$work/bin/korva" "$login_user"
+chown -R "$login_user" "$login_home"
+echo "$work/bin/korva" >>/etc/shells
+send_keys "clear; login -f $login_user" Enter
+wait_for "F7 - Exit"
+send_keys F1
+wait_for "Execute Wait for a line"
+send_keys y
+wait_for "RAN-A"
+send_keys C-z
+send_keys "a line" Enter
+wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
+send_keys F7
+shell_answers 8
+remove_login_user
 
 # Started with &, korva would fight the shell for the terminal.
 fail_context="in the background"
