@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
   std::error_code error;
   const std::filesystem::path self =
       std::filesystem::read_symlink("/proc/self/exe", error);
-  const auto candidates = korva::wrapper::menu_program_candidates(
-      error ? std::filesystem::path() : self);
+  const std::filesystem::path korva_executable =
+      error ? std::filesystem::path() : self;
+  const auto candidates =
+      korva::wrapper::menu_program_candidates(korva_executable);
   StdioSink out(stdout);
   StdioSink errors(stderr);
   // login and su - start a login shell under a name that begins with "-".
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
   try {
     return korva::wrapper::korva_main(
         arguments, runner, korva::wrapper::Output(out),
-        korva::wrapper::Output(errors), &system_log);
+        korva::wrapper::Output(errors), &system_log,
+        korva::wrapper::installed_help_candidates(korva_executable));
   } catch (const korva::wrapper::EndedBySignal& ended) {
     // Everything korva held (the hand-off directory, its lock) is let go.
     std::fflush(stdout);

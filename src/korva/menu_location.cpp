@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMenuProgram[] = "korva-menu";
+constexpr char kHelpFile[] = "KORVA.HLP";
 
 bool is_executable_file(const fs::path& path) {
   std::error_code error;
@@ -36,6 +37,22 @@ std::vector<fs::path> menu_program_candidates(
             .lexically_normal());
   }
   const fs::path installed = fs::path(KORVA_INSTALL_LIBEXECDIR) / kMenuProgram;
+  if (std::find(candidates.begin(), candidates.end(), installed) ==
+      candidates.end()) {
+    candidates.push_back(installed);
+  }
+  return candidates;
+}
+
+std::vector<fs::path> installed_help_candidates(
+    const fs::path& korva_executable) {
+  std::vector<fs::path> candidates;
+  if (!korva_executable.empty()) {
+    candidates.push_back((korva_executable.parent_path() /
+                          KORVA_RELATIVE_HELP_DIR / kHelpFile)
+                             .lexically_normal());
+  }
+  const fs::path installed = fs::path(KORVA_INSTALL_HELP_DIR) / kHelpFile;
   if (std::find(candidates.begin(), candidates.end(), installed) ==
       candidates.end()) {
     candidates.push_back(installed);

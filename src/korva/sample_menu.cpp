@@ -8,7 +8,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -123,12 +126,55 @@ bool write_file(const fs::path& path, std::string_view bytes,
   return true;
 }
 
+std::optional<fs::path> first_regular_file(
+    const std::vector<fs::path>& candidates) {
+  for (const fs::path& candidate : candidates) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+// The whole of the file at `path` into `bytes`.
+bool read_file(const fs::path& path, std::string& bytes, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  char block[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.append(block, count);
+  }
+  const bool is_read = std::ferror(file) == 0;
+  std::fclose(file);
+  if (!is_read) {
+    error = "a read error";
+  }
+  return is_read;
+}
+
 }  // namespace
 
 std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
 
 int init_menu(const fs::path& directory, Output out, Output errors,
-              const std::function<void(const fs::path&)>& before_write) {
+              const std::function<void(const fs::path&)>& before_write,
+              const std::vector<fs::path>& installed_help) {
+  std::string help(help_text());
+  if (const auto installed = first_regular_file(installed_help)) {
+    std::string why;
+    if (!read_file(*installed, help, why)) {
+      errors << "korva: cannot read the help text " << installed->string()
+             << ": " << why << "; the menu was not made\n";
+      return 1;
+    }
+  }
+
   struct File {
     std::string name;
     std::string bytes;
@@ -142,7 +188,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
                      true});
   }
   files.push_back(
-      {std::string(hand_off::kHelpFileName), std::string(help_text()), false});
+      {std::string(hand_off::kHelpFileName), std::move(help), false});
 
   std::error_code error;
   fs::create_directories(directory, error);

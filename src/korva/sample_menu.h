@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korva/output.h"
 
@@ -24,11 +25,14 @@ std::span<const SampleEntry> sample_entries();
 // Makes the sample menu in `directory`, creating it (and its parents) if
 // needed. Checks every file first and writes none when any exists; an
 // entry file of 0 bytes is filled, but only through its own name, never a
-// link, and only while it is the user's own and still empty. 0 on success,
-// 1 with a message on `errors` otherwise. `before_write`, for tests, is
-// called with each file's path between the check and its open.
+// link, and only while it is the user's own and still empty. The help text
+// is a copy of the first of `installed_help` that is a regular file, so a
+// site changes it in one place, else the copy built into korva. 0 on
+// success, 1 with a message on `errors` otherwise. `before_write`, for
+// tests, is called with each file's path between the check and its open.
 int init_menu(
     const std::filesystem::path& directory, Output out, Output errors,
-    const std::function<void(const std::filesystem::path&)>& before_write = {});
+    const std::function<void(const std::filesystem::path&)>& before_write = {},
+    const std::vector<std::filesystem::path>& installed_help = {});
 
 }  // namespace korva::wrapper

@@ -147,7 +147,8 @@ namespace {
 
 // What the command line asks for, on `out` and `errors`; its exit code.
 int carry_out(const CommandLine& command_line, ProgramRunner& runner,
-              Output out, Output errors, SystemLog* system_log) {
+              Output out, Output errors, SystemLog* system_log,
+              const std::vector<fs::path>& installed_help) {
   switch (command_line.action) {
     case Action::kUsageError:
       return usage_error(errors, command_line.error);
@@ -163,7 +164,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
       out << "korva " << KORVA_VERSION << "\n";
       return 0;
     case Action::kInit:
-      return init_menu(command_line.directory, out, errors);
+      return init_menu(command_line.directory, out, errors, {}, installed_help);
     case Action::kRun:
     case Action::kList:
     case Action::kCheck:
@@ -230,9 +231,10 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
 }  // namespace
 
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               Output out, Output errors, SystemLog* system_log) {
-  const int exit_code =
-      carry_out(parse_command_line(arguments), runner, out, errors, system_log);
+               Output out, Output errors, SystemLog* system_log,
+               const std::vector<fs::path>& installed_help) {
+  const int exit_code = carry_out(parse_command_line(arguments), runner, out,
+                                  errors, system_log, installed_help);
   // Output that never arrived is a failure, as in the GNU tools: a full
   // disk or a closed pipe behind --help or --list.
   errno = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "korva/output.h"
 #include "korva/program_runner.h"
@@ -34,8 +35,10 @@ int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
                 Output errors, const WrapperOptions& options = {});
 
 // The whole program, as main calls it: `arguments` without the program
-// name; the audit log goes to `system_log` (none: nowhere).
+// name; the audit log goes to `system_log` (none: nowhere); --init looks
+// for the installed help text at `installed_help`.
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               Output out, Output errors, SystemLog* system_log = nullptr);
+               Output out, Output errors, SystemLog* system_log = nullptr,
+               const std::vector<std::filesystem::path>& installed_help = {});
 
 }  // namespace korva::wrapper

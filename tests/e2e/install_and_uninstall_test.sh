@@ -50,6 +50,21 @@ if command -v groff >/dev/null; then
   warnings=$(groff -man -Tutf8 -ww -z "$source_dir/doc/korva.1" 2>&1)
   [ -z "$warnings" ] || fail "the manual page has roff warnings: $warnings"
 fi
+if command -v mandoc >/dev/null; then
+  warnings=$(mandoc -T lint -W all "$source_dir/doc/korva.1" 2>&1)
+  [ -z "$warnings" ] || fail "mandoc finds fault with the manual page: $warnings"
+fi
+
+# --init copies the installed help text, so a site changes it in one place;
+# where the installation has none, the built-in copy.
+"$prefix/bin/korva" --init "$work/as_installed" >/dev/null
+cmp -s "$work/as_installed/KORVA.HLP" "$source_dir/data/KORVA.HLP" ||
+  fail "--init did not write the help text as installed"
+printf 'Call the desk on 4711.\r\n' >"$prefix/share/korva/KORVA.HLP"
+"$prefix/bin/korva" --init "$work/site" >/dev/null
+[ "$(cat "$work/site/KORVA.HLP")" = $'Call the desk on 4711.\r' ] ||
+  fail "--init did not copy the site's help text: $(cat -A "$work/site/KORVA.HLP")"
+cp "$source_dir/data/KORVA.HLP" "$prefix/share/korva/KORVA.HLP"
 
 # The installed korva runs the installed menu on an --init directory.
 "$prefix/bin/korva" --init "$work/menu" >/dev/null

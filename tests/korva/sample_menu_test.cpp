@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "korva/help_text.h"
 #include "platform/hand_off_contract.h"
@@ -92,6 +93,48 @@ TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
                           fs::directory_iterator()),
             11);
   EXPECT_EQ(errors.str(), "");
+}
+
+TEST(InitMenu, CopiesTheInstalledHelpTextWhereThereIsOne) {
+  test_support::TempDir install;
+  install.write_file("KORVA.HLP", "Call the desk on 4711.\r\n");
+  fs::create_directory(install.path() / "a-directory");
+  struct Case {
+    const char* name;
+    std::vector<fs::path> installed_help;
+    std::string help;
+  };
+  const Case kCases[] = {
+      {"none given", {}, std::string(help_text())},
+      {"none there", {install.path() / "missing"}, std::string(help_text())},
+      {"the first that is there",
+       {install.path() / "missing", install.path() / "a-directory",
+        install.path() / "KORVA.HLP"},
+       "Call the desk on 4711.\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir directory;
+    std::ostringstream out;
+    std::ostringstream errors;
+    ASSERT_EQ(init_menu(directory.path(), out, errors, {}, c.installed_help), 0)
+        << errors.str();
+    EXPECT_EQ(directory.read_file("KORVA.HLP"), c.help);
+  }
+}
+
+TEST(InitMenu, WritesNothingWhenTheInstalledHelpTextCannotBeRead) {
+  // A regular file whose first byte no one can read, root included: reading
+  // this process's memory at address 0 fails with EIO.
+  const fs::path unreadable = "/proc/self/mem";
+  test_support::TempDir directory;
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(init_menu(directory.path(), out, errors, {}, {unreadable}), 1);
+  EXPECT_NE(errors.str().find("cannot read the help text /proc/self/mem"),
+            std::string::npos)
+      << errors.str();
+  EXPECT_TRUE(fs::is_empty(directory.path()));
 }
 
 TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
