@@ -4,7 +4,15 @@
 // medians with min and max. Every figure comes from the same run; ratios are
 // to Korva. See bench/README.md for how to read it.
 //
-//   korva_pty_bench [--runs N] [--round-trips N] [--no-callgrind] BUILD_DIR
+//   korva_pty_bench [--runs N] [--round-trips N] [--no-callgrind]
+//                   [--static-build DIR] BUILD_DIR
+//   korva_pty_bench --speed-guard MAX_START MAX_MOVE BUILD_DIR
+//
+// --static-build adds the menu of a second build (the fully static one)
+// as a column beside the first. --speed-guard only counts korva-menu's
+// instructions under callgrind, start + F7 and one move, prints both and
+// fails (exit 1) when one is above its limit: counts are repeatable where
+// times are not.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -840,13 +848,68 @@ const char* kDescriptions[] = {
 const char* kCommands[] = {"true", "ls -la",   "df -h", "free -h", "date",
                            "top",  "vi notes", "sh",    "who",     "uptime"};
 
+// Median instruction counts of korva-menu in `build`: start + F7, and one
+// Down (from runs with and without nine Downs). 0 for a count callgrind did
+// not give.
+struct MenuCounts {
+  double start_exit = 0;
+  double per_move = 0;
+};
+
+MenuCounts count_menu_instructions(const std::string& build,
+                                   const std::string& directory, int runs) {
+  const Program menu = {"Korva", {build + "/korva-menu"}, "\x1b[18~"};
+  std::vector<double> start_exit, per_move;
+  for (int run = 0; run < runs; ++run) {
+    const double plain = callgrind_instructions(menu, directory, 0);
+    const double with_downs = callgrind_instructions(menu, directory, kDowns);
+    if (plain > 0) start_exit.push_back(plain);
+    if (plain > 0 && with_downs > 0) {
+      per_move.push_back((with_downs - plain) / kDowns);
+    }
+  }
+  const auto median = [](std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  return {median(start_exit), median(per_move)};
+}
+
+int speed_guard(const std::string& build, const std::string& directory,
+                double max_start, double max_move) {
+  if (!has_program("valgrind")) {
+    std::fprintf(stderr, "speed guard: valgrind is not installed\n");
+    return 1;
+  }
+  const MenuCounts counts = count_menu_instructions(build, directory, 3);
+  const bool start_ok = counts.start_exit > 0 && counts.start_exit <= max_start;
+  const bool move_ok = counts.per_move > 0 && counts.per_move <= max_move;
+  std::printf(
+      "speed guard, %s/korva-menu under callgrind (median of 3):\n"
+      "  start + F7: %.0f instructions (at most %.0f): %s\n"
+      "  one move:   %.0f instructions (at most %.0f): %s\n",
+      build.c_str(), counts.start_exit, max_start, start_ok ? "ok" : "TOO MANY",
+      counts.per_move, max_move, move_ok ? "ok" : "TOO MANY");
+  return start_ok && move_ok ? 0 : 1;
+}
+
+void write_bench_menu(const std::string& directory) {
+  for (int i = 0; i < 10; ++i) {
+    write_entry(directory, static_cast<char>('A' + i), kDescriptions[i],
+                kCommands[i]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 7;
   int round_trips = 100;
   int callgrind_runs = 3;
-  std::string build;
+  bool is_speed_guard = false;
+  double max_start = 0, max_move = 0;
+  std::string build, static_build;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
@@ -855,6 +918,12 @@ int main(int argc, char** argv) {
       round_trips = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--no-callgrind") {
       callgrind_runs = 0;
+    } else if (arg == "--static-build" && i + 1 < argc) {
+      static_build = argv[++i];
+    } else if (arg == "--speed-guard" && i + 2 < argc) {
+      is_speed_guard = true;
+      max_start = std::atof(argv[++i]);
+      max_move = std::atof(argv[++i]);
     } else {
       build = arg;
     }
@@ -862,7 +931,9 @@ int main(int argc, char** argv) {
   if (build.empty()) {
     std::fprintf(stderr,
                  "usage: korva_pty_bench [--runs N] [--round-trips N] "
-                 "[--no-callgrind] BUILD_DIR\n");
+                 "[--no-callgrind] [--static-build DIR] BUILD_DIR\n"
+                 "       korva_pty_bench --speed-guard MAX_START MAX_MOVE "
+                 "BUILD_DIR\n");
     return 2;
   }
   char real[PATH_MAX];
@@ -875,15 +946,26 @@ int main(int argc, char** argv) {
 
   char pattern[] = "/tmp/korva-bench-XXXXXX";
   const std::string directory = mkdtemp(pattern);
-  for (int i = 0; i < 10; ++i) {
-    write_entry(directory, static_cast<char>('A' + i), kDescriptions[i],
-                kCommands[i]);
+  write_bench_menu(directory);
+  const std::string remove = "rm -rf '" + directory + "'";
+  if (is_speed_guard) {
+    const int verdict = speed_guard(build, directory, max_start, max_move);
+    return std::system(remove.c_str()) == 0 ? verdict : 1;
   }
 
   std::vector<Program> programs = {
       {"Korva", {build + "/korva-menu"}, "\x1b[18~"},
       {"floor", {build + "/bench/korva_floor"}, "\x1b[18~"},
   };
+  if (!static_build.empty()) {
+    if (realpath(static_build.c_str(), real) == nullptr) {
+      std::perror(static_build.c_str());
+      return 2;
+    }
+    programs.insert(programs.begin() + 1,
+                    {"Korva static", {std::string(real) + "/korva-menu"},
+                     "\x1b[18~"});
+  }
   {
     std::vector<std::string> dialog = {"dialog", "--menu", "Korva",
                                        "25",     "80",     "10"};
@@ -981,8 +1063,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
 
+  const std::size_t floor_index = static_build.empty() ? 1 : 2;
   const Summary floor_start =
-      summarise(results[1].values["start-up to first screen, ms"]);
+      summarise(results[floor_index].values["start-up to first screen, ms"]);
   std::printf(
       "\nThe wrapper's round trip (korva; F1, y on an entry whose "
       "command is true, until the next first screen): %zu of %d\n\n",
@@ -1031,6 +1114,5 @@ int main(int argc, char** argv) {
   if (!has_strace) {
     std::printf("\n(strace is not installed: no syscall count)\n");
   }
-  std::string remove = "rm -rf '" + directory + "'";
   return std::system(remove.c_str()) == 0 ? 0 : 1;
 }
