@@ -1,7 +1,8 @@
 // libFuzzer target for the key decoder: arbitrary terminal bytes, cut into
 // reads with pauses between them, against a decoder that also knows a few
-// TERM strings. Checks that the decoder never crashes, never keeps bytes
-// after the terminal has been quiet, and only ever gives whole PC keys.
+// TERM strings and reads the keypad as one of the terminal families do. Checks
+// that the decoder never crashes, never keeps bytes after the terminal has been
+// quiet, and only ever gives whole PC keys.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -31,9 +32,20 @@ void check_whole_keys(const std::vector<Byte>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  // The first byte picks the family: tmux's SS3 digits, st's SS3 arrows, or
+  // alacritty's line feed for Enter.
+  constexpr const char* kTerms[] = {"tmux-256color", "st-256color", "alacritty",
+                                    "xterm"};
+  const char* term = kTerms[data[0] % 4];
+  ++data;
+  --size;
   KeyDecoder decoder({{"\x1b[25~", {Key::kF1, korva::platform::kShift}},
                       {"\x1b\t", {Key::kTab, korva::platform::kShift}},
-                      {"\x1b#1", {Key::kF2, 0}}});
+                      {"\x1b#1", {Key::kF2, 0}}},
+                     korva::platform::keypad_family(term, false));
   std::vector<Byte> keys;
   // The first byte of each chunk says how long the read is and how long the
   // terminal pauses after it.

@@ -112,6 +112,72 @@ constexpr FinalKey kSs3Keys[] = {
 constexpr std::string_view kKeypadFinals = "jklmnopqrstuvwxyX";
 constexpr std::string_view kKeypadCharacters = "*+,-./0123456789=";
 
+// A DEC-style keypad with Num Lock off, as st, mlterm and PuTTY send it in
+// application mode: the arrows on 8, 2, 4 and 6.
+constexpr FinalKey kKeypadArrows[] = {
+    {'x', Key::kUp},
+    {'r', Key::kDown},
+    {'t', Key::kLeft},
+    {'v', Key::kRight},
+};
+
+struct FamilyRow {
+  std::string_view term;  // the type, or the stem of a family of types
+  KeypadFamily family;
+};
+
+// xterm and the many that say they are xterm (VTE's terminals, konsole,
+// qterminal, kitty; PuTTY and mlterm by default): the normal keypad, which
+// all of them send as the main keys, digits as digits and Enter as CR. Their
+// application keypad is not theirs alike: PuTTY's Num Lock is F1's SS3 P,
+// its / * - F2 to F4's, and its arrows the digits' SS3 x, r, t, v.
+constexpr KeypadFamily kXtermFamily{"xterm", false, true, false};
+// tmux and screen: the application keypad, whose every key they send in SS3
+// form (the normal keypad's Enter is a line feed); the keypad's arrows reach
+// them from the outer terminal as cursor keys.
+constexpr KeypadFamily kMultiplexerFamily{"multiplexer", true, false, false};
+
+// Compared in this order, each stem alone or followed by '-' or '.'.
+constexpr FamilyRow kFamilies[] = {
+    {"xterm", kXtermFamily},
+    {"vt100", kXtermFamily},
+    {"vt102", kXtermFamily},
+    {"vt220", kXtermFamily},
+    {"vt320", kXtermFamily},
+    {"putty", kXtermFamily},
+    {"mlterm", kXtermFamily},
+    {"konsole", kXtermFamily},
+    {"gnome", kXtermFamily},
+    {"vte", kXtermFamily},
+    {"kitty", kXtermFamily},
+    {"tmux", kMultiplexerFamily},
+    {"screen", kMultiplexerFamily},
+    // st: its normal keypad mode sends Delete and Insert, the main keys too,
+    // as ESC [ P and ESC [ 4 h; in application mode the digits are digits
+    // while its own Num Lock is on (the default), the arrows SS3 x, r, t, v.
+    {"st", {"st", true, true, false}},
+    {"stterm", {"st", true, true, false}},
+    // rxvt and its kin, and the Linux console: their application keypad
+    // sends the arrows as SS3 x, r, t, v and the digits the same way; their
+    // normal keypad sends the cursor keys and Enter as the main keys do.
+    {"rxvt", {"rxvt", false, false, false}},
+    {"mrxvt", {"rxvt", false, false, false}},
+    {"Eterm", {"rxvt", false, false, false}},
+    {"linux", {"linux", false, false, false}},
+    // alacritty has no application keypad and sends LF for the keypad's
+    // Enter: Ctrl+J and that Enter are one key to it.
+    {"alacritty", {"alacritty", false, false, true}},
+};
+
+// A type nobody names here: the application keypad, as ever.
+constexpr KeypadFamily kOtherFamily{"other", true, false, false};
+
+bool is_of_stem(std::string_view term, std::string_view stem) {
+  return term == stem ||
+         (term.size() > stem.size() && term.starts_with(stem) &&
+          (term[stem.size()] == '-' || term[stem.size()] == '.'));
+}
+
 bool is_parameter_byte(Byte byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_intermediate_byte(Byte byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final_byte(Byte byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -296,7 +362,15 @@ DecodeResult decode_linux_function_key(std::span<const Byte> input,
 
 // The key of a whole SS3 sequence: ESC O, optional parameters and a final
 // byte.
-DecodeResult ss3_key(const Sequence& sequence, std::uint8_t modifiers) {
+DecodeResult ss3_key(const Sequence& sequence, std::uint8_t modifiers,
+                     const KeypadFamily& family) {
+  if (const FinalKey* arrow =
+          family.are_ss3_arrows
+              ? find_final_key(kKeypadArrows, sequence.final_byte)
+              : nullptr;
+      arrow != nullptr && sequence.parameters && sequence.parameters->empty()) {
+    return complete(sequence.length, {arrow->key}, modifiers);
+  }
   if (const auto keypad =
           kKeypadFinals.find(static_cast<char>(sequence.final_byte));
       keypad != std::string_view::npos) {
@@ -352,13 +426,13 @@ DecodeResult decode_terminal_string(std::span<const Byte> input,
 
 std::optional<DecodeResult> decode_named_key(
     std::span<const Byte> input, std::span<const KeyString> terminal_strings,
-    bool is_quiet, std::uint8_t modifiers);
+    bool is_quiet, std::uint8_t modifiers, const KeypadFamily& family);
 
 // A sequence of the built-in grammar; nothing when the bytes after ESC start
 // none, so that the ESC can only be Alt.
 std::optional<DecodeResult> decode_sequence(
     std::span<const Byte> input, std::span<const KeyString> terminal_strings,
-    bool is_quiet, std::uint8_t modifiers) {
+    bool is_quiet, std::uint8_t modifiers, const KeypadFamily& family) {
   const Byte introducer = input[1];
   if (introducer != '[' && introducer != 'O' && introducer != kEscape) {
     return std::nullopt;
@@ -376,7 +450,8 @@ std::optional<DecodeResult> decode_sequence(
       return *answer;
     }
     const Sequence& sequence = std::get<Sequence>(scanned);
-    return is_csi ? csi_key(sequence, modifiers) : ss3_key(sequence, modifiers);
+    return is_csi ? csi_key(sequence, modifiers)
+                  : ss3_key(sequence, modifiers, family);
   }
   // ESC ESC and a sequence (rxvt, older xterm): Alt and the key whose
   // sequence follows the first ESC.
@@ -384,7 +459,7 @@ std::optional<DecodeResult> decode_sequence(
     return std::nullopt;
   }
   std::optional<DecodeResult> inner = decode_named_key(
-      input.subspan(1), terminal_strings, is_quiet, modifiers | kAlt);
+      input.subspan(1), terminal_strings, is_quiet, modifiers | kAlt, family);
   if (inner && inner->status != DecodeStatus::kNeedMore) {
     inner->length += 1;
   }
@@ -395,9 +470,9 @@ std::optional<DecodeResult> decode_sequence(
 // Nothing when the ESC can only be Alt with the byte after it.
 std::optional<DecodeResult> decode_named_key(
     std::span<const Byte> input, std::span<const KeyString> terminal_strings,
-    bool is_quiet, std::uint8_t modifiers) {
+    bool is_quiet, std::uint8_t modifiers, const KeypadFamily& family) {
   const std::optional<DecodeResult> built_in =
-      decode_sequence(input, terminal_strings, is_quiet, modifiers);
+      decode_sequence(input, terminal_strings, is_quiet, modifiers, family);
   if (built_in && built_in->status == DecodeStatus::kComplete) {
     return built_in;
   }
@@ -435,11 +510,12 @@ DecodeResult decode_alt(std::span<const Byte> input) {
 
 DecodeResult decode_escape(std::span<const Byte> input,
                            std::span<const KeyString> terminal_strings,
-                           bool is_quiet) {
+                           bool is_quiet, const KeypadFamily& family) {
   if (input.size() == 1) {
     return is_quiet ? complete(1, {kEscape}) : need_more();
   }
-  if (auto named = decode_named_key(input, terminal_strings, is_quiet, 0)) {
+  if (auto named =
+          decode_named_key(input, terminal_strings, is_quiet, 0, family)) {
     return *named;
   }
   return decode_alt(input);
@@ -487,7 +563,10 @@ DecodeResult decode_utf8(std::span<const Byte> input, bool is_quiet) {
 }
 
 // One byte of ASCII: its code, except where the terminal and the PC differ.
-std::vector<Byte> ascii_key(Byte byte) {
+std::vector<Byte> ascii_key(Byte byte, const KeypadFamily& family) {
+  if (byte == kLineFeed && family.is_line_feed_enter) {
+    return {kCarriageReturn};
+  }
   if (byte == 0x00) {
     return {0x00, 0x03};  // Ctrl+@ (Ctrl+Space) is an extended key
   }
@@ -501,31 +580,45 @@ std::vector<Byte> ascii_key(Byte byte) {
 
 DecodeResult decode_key(std::span<const Byte> input,
                         std::span<const KeyString> terminal_strings,
-                        bool is_quiet) {
+                        bool is_quiet, const KeypadFamily& family) {
   if (input.empty()) {
     return {};
   }
   const Byte first = input[0];
   if (first == kEscape) {
-    return decode_escape(input, terminal_strings, is_quiet);
+    return decode_escape(input, terminal_strings, is_quiet, family);
   }
   if (first < 0x80) {
-    return complete(1, ascii_key(first));
+    return complete(1, ascii_key(first, family));
   }
   return decode_utf8(input, is_quiet);
 }
 
-bool wants_application_keypad(std::string_view term) {
-  for (std::string_view family : {"rxvt", "mrxvt", "linux"}) {
-    if (term.starts_with(family)) {
-      return false;
+KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer) {
+  for (const FamilyRow& row : kFamilies) {
+    if (is_of_stem(term, row.term)) {
+      if (!is_in_multiplexer) {
+        return row.family;
+      }
+      // tmux and screen set TERM to their own types unless told to say
+      // xterm; either way the keys come from them.
+      if (row.family == kXtermFamily) {
+        return kMultiplexerFamily;
+      }
+      // Under another TERM the keypad stays as that type wants it; tmux then
+      // sends a line feed for the keypad's Enter in the normal keypad.
+      KeypadFamily family = row.family;
+      family.is_line_feed_enter =
+          family.is_line_feed_enter || !family.is_application_mode;
+      return family;
     }
   }
-  return true;
+  return kOtherFamily;
 }
 
-KeyDecoder::KeyDecoder(std::vector<KeyString> terminal_strings)
-    : terminal_strings_(std::move(terminal_strings)) {}
+KeyDecoder::KeyDecoder(std::vector<KeyString> terminal_strings,
+                       KeypadFamily family)
+    : terminal_strings_(std::move(terminal_strings)), family_(family) {}
 
 void KeyDecoder::feed(std::span<const Byte> bytes) {
   if (bytes.empty()) {
@@ -554,7 +647,7 @@ void KeyDecoder::accept(Byte byte) {
 void KeyDecoder::settle(bool is_quiet) {
   while (!pending_.empty()) {
     const DecodeResult result =
-        decode_key(pending_, terminal_strings_, is_quiet);
+        decode_key(pending_, terminal_strings_, is_quiet, family_);
     if (result.status == DecodeStatus::kNeedMore && !is_quiet) {
       return;
     }

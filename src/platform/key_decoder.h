@@ -35,30 +35,42 @@ struct DecodeResult {
   bool is_inside_sequence = false;
 };
 
+// How a family of terminals sends its keypad where families differ, and the
+// keypad mode that makes its keys do what their labels say there.
+struct KeypadFamily {
+  std::string_view name;
+  // The console puts the keypad in application (keypad-transmit) mode.
+  bool is_application_mode = true;
+  // SS3 x, r, t and v are the keypad's arrows (a DEC-style keypad with Num
+  // Lock off), not the digits 8, 2, 4 and 6.
+  bool are_ss3_arrows = false;
+  // A lone line feed is the keypad's Enter: the terminal sends Ctrl+J's code
+  // for it and so cannot tell the two apart.
+  bool is_line_feed_enter = false;
+  friend bool operator==(const KeypadFamily&, const KeypadFamily&) = default;
+};
+
+// The family of the terminal that TERM names; `is_in_multiplexer` says that
+// tmux or screen stands between (their variables are set), which matters
+// where TERM says xterm: the keys then come from the multiplexer.
+KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer);
+
 // Decodes the key at the start of `input`. `terminal_strings` are the TERM's
 // own key strings; a built-in sequence wins over them. `is_quiet` says the
 // terminal has paused for kKeyWaitMs, so an unfinished sequence is settled
 // now: a lone ESC is Esc, ESC and one byte is Alt with that byte, anything
-// else unfinished is dropped. Never answers kNeedMore when quiet.
+// else unfinished is dropped. Never answers kNeedMore when quiet. `family`
+// says what the keypad's bytes mean where terminals differ.
 DecodeResult decode_key(std::span<const Byte> input,
                         std::span<const KeyString> terminal_strings,
-                        bool is_quiet);
-
-// Whether the keypad is put in application mode for a terminal of this
-// TERM (cursor keys are in application mode on every terminal). It is, so
-// that the keypad's Enter (SS3 M) differs from Ctrl+J: tmux sends a line
-// feed for it otherwise. It is not on rxvt and its kin nor on the Linux
-// console: their application keypad sends the arrows (Num Lock off) as
-// SS3 x, r, t and v, which are the digits 8, 2, 4 and 6 everywhere, while
-// their normal keypad sends the cursor keys and Enter as the main keys do,
-// and digits as digits.
-bool wants_application_keypad(std::string_view term);
+                        bool is_quiet, const KeypadFamily& family = {});
 
 // The decoder as the terminal console runs it: bytes are fed as they are
 // read, time is reported as it passes, and PC key bytes come out in order.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(std::vector<KeyString> terminal_strings = {});
+  explicit KeyDecoder(std::vector<KeyString> terminal_strings = {},
+                      KeypadFamily family = {});
 
   // Bytes just read from the terminal; the terminal is no longer quiet.
   void feed(std::span<const Byte> bytes);
@@ -77,6 +89,7 @@ class KeyDecoder {
   void settle(bool is_quiet);
 
   std::vector<KeyString> terminal_strings_;
+  KeypadFamily family_;
   std::vector<Byte> pending_;
   std::vector<Byte> key_bytes_;
   std::size_t next_key_byte_ = 0;

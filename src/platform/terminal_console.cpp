@@ -36,8 +36,8 @@ constexpr int kBytesPerClockLook = 64;
 constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
 
 // Cursor keys in application mode, the keypad in the mode that makes its
-// keys do what their labels say on this terminal (wants_application_keypad),
-// and the cursor shown, since the screen's cursor is the user's place and a
+// keys do what their labels say on this terminal (keypad_family), and the
+// cursor shown, since the screen's cursor is the user's place and a
 // program run before may have hidden the terminal's.
 constexpr std::string_view kStartModesApplicationKeypad =
     "\x1b[?1h\x1b=\x1b[?25h";
@@ -86,6 +86,17 @@ GlyphSet glyph_set_of_locale() {
   return GlyphSet::kAscii;
 }
 
+// tmux and screen say they are there in their variables.
+bool is_in_multiplexer() {
+  for (const char* variable : {"TMUX", "STY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
@@ -105,18 +116,20 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
   }
   const char* term_variable = std::getenv("TERM");
   const std::string term = term_variable != nullptr ? term_variable : "";
+  const KeypadFamily family = keypad_family(term, is_in_multiplexer());
   return std::unique_ptr<TerminalConsole>(new TerminalConsole(
-      original, glyph_set_of_locale(), terminfo_key_strings(term),
-      wants_application_keypad(term) ? kStartModesApplicationKeypad
-                                     : kStartModesNormalKeypad));
+      original, glyph_set_of_locale(), terminfo_key_strings(term), family,
+      family.is_application_mode ? kStartModesApplicationKeypad
+                                 : kStartModesNormalKeypad));
 }
 
 TerminalConsole::TerminalConsole(const termios& original, GlyphSet glyphs,
                                  std::vector<KeyString> key_strings,
+                                 const KeypadFamily& family,
                                  std::string_view start_modes)
     // The handlers go in before raw mode, so that no way out misses them.
     : signals_(original, kGiveBack),
-      decoder_(std::move(key_strings)),
+      decoder_(std::move(key_strings), family),
       glyphs_(glyphs),
       start_modes_(start_modes),
       prefix_(start_modes),

@@ -52,7 +52,7 @@ class TerminalConsole final : public Console {
 
   TerminalConsole(const termios& original, GlyphSet glyphs,
                   std::vector<KeyString> key_strings,
-                  std::string_view start_modes);
+                  const KeypadFamily& family, std::string_view start_modes);
 
   void act_on_signals();
   void note_change();

@@ -33,8 +33,8 @@ for term in xterm-256color tmux-256color screen-256color linux; do
   decoded=0
   undecodable=()
   # Where the console leaves the keypad in normal mode (the Linux console),
-  # tmux sends the keypad's Enter as a line feed, Ctrl+J's code.
-  keypad_flag=$(tm display -p -t "$pane" '#{keypad_flag}')
+  # tmux sends the keypad's Enter as a line feed, Ctrl+J's code; in tmux the
+  # console then takes a line feed as that Enter.
   while IFS=$'\t' read -r name keypad_mode _ _ _ _ _ pc_bytes _; do
     [[ $name == tmux_key ]] && continue
     before=$(line_count "$log")
@@ -52,9 +52,6 @@ for term in xterm-256color tmux-256color screen-256color linux; do
       break
     fi
     got=$(sed -n "$((before + 1)),\$p" "$log" | sed '$d' | tr '\n' ' ' | sed 's/ $//')
-    if [[ $name == KPEnter && $keypad_flag == 0 ]]; then
-      pc_bytes=0A
-    fi
     if [[ $got == "$pc_bytes" ]]; then
       decoded=$((decoded + 1))
     elif [[ $keypad_mode == "(dropped)" && -z $got ]]; then

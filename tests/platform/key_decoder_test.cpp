@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -85,10 +86,10 @@ struct KeymapRow {
   Bytes pc_bytes;
 };
 
-std::vector<KeymapRow> read_keymap() {
-  std::ifstream file(std::string(KORVA_SOURCE_DIR) +
-                     "/tests/platform/data/keymap_verified.tsv");
-  std::vector<KeymapRow> rows;
+std::vector<std::vector<std::string>> read_tsv(const std::string& name) {
+  std::ifstream file(std::string(KORVA_SOURCE_DIR) + "/tests/platform/data/" +
+                     name);
+  std::vector<std::vector<std::string>> rows;
   std::string line;
   std::getline(file, line);  // the header
   while (std::getline(file, line)) {
@@ -98,6 +99,14 @@ std::vector<KeymapRow> read_keymap() {
     while (std::getline(in, field, '\t')) {
       fields.push_back(field);
     }
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+std::vector<KeymapRow> read_keymap() {
+  std::vector<KeymapRow> rows;
+  for (const auto& fields : read_tsv("keymap_verified.tsv")) {
     if (fields.size() >= 8) {
       rows.push_back({fields[0], fields[1], fields[2], parse_hex(fields[7])});
     }
@@ -185,100 +194,157 @@ TEST(KeyDecoder, DecodesTheSequencesOfOtherTerminals) {
   }
 }
 
-struct KeypadCase {
-  std::string_view terminal;  // and the keypad mode the console sets there
-  std::string_view key;       // the key's label, Num Lock on or off
-  std::string_view bytes;     // what the terminal sends for it
-  Bytes pc_key;
+struct KeypadRow {
+  std::string terminal;
+  std::string term;
+  bool is_in_multiplexer;
+  bool is_application_mode;
+  std::string num_lock;
+  std::string key;
+  std::string sends;
+  Bytes pc_bytes;
+  std::string source;
 };
 
-// The keypad as measured in each terminal, in the modes the console puts it
-// in (wants_application_keypad): each key does what its label says.
-const KeypadCase kKeypads[] = {
-    // xterm, application keypad: the arrows and the editing keys (Num Lock
-    // off) as the main keys; digits and the point as characters; Enter and
-    // the operators in SS3 form.
-    {"xterm", "8 Up", "\x1bOA", {0, 0x48}},
-    {"xterm", "2 Down", "\x1bOB", {0, 0x50}},
-    {"xterm", "4 Left", "\x1bOD", {0, 0x4B}},
-    {"xterm", "6 Right", "\x1bOC", {0, 0x4D}},
-    {"xterm", "7 Home", "\x1bOH", {0, 0x47}},
-    {"xterm", "1 End", "\x1bOF", {0, 0x4F}},
-    {"xterm", "9 PgUp", "\x1b[5~", {0, 0x49}},
-    {"xterm", "3 PgDn", "\x1b[6~", {0, 0x51}},
-    {"xterm", "0 Ins", "\x1b[2~", {0, 0x52}},
-    {"xterm", ". Del", "\x1b[3~", {0, 0x53}},
-    {"xterm", "5 (Num Lock off)", "\x1bOE", {}},
-    {"xterm", "8", "8", {'8'}},
-    {"xterm", "Enter", "\x1bOM", {0x0D}},
-    {"xterm", "+", "\x1bOk", {'+'}},
-    {"xterm", "/", "\x1bOo", {'/'}},
-    // urxvt, normal keypad (its application keypad sends Up as SS3 x, the
-    // 8 of the others): Home and End in its CSI 7~ and 8~ form, 5 with Num
-    // Lock off sends nothing.
-    {"urxvt", "8 Up", "\x1bOA", {0, 0x48}},
-    {"urxvt", "2 Down", "\x1bOB", {0, 0x50}},
-    {"urxvt", "4 Left", "\x1bOD", {0, 0x4B}},
-    {"urxvt", "6 Right", "\x1bOC", {0, 0x4D}},
-    {"urxvt", "7 Home", "\x1b[7~", {0, 0x47}},
-    {"urxvt", "1 End", "\x1b[8~", {0, 0x4F}},
-    {"urxvt", "9 PgUp", "\x1b[5~", {0, 0x49}},
-    {"urxvt", "3 PgDn", "\x1b[6~", {0, 0x51}},
-    {"urxvt", "0 Ins", "\x1b[2~", {0, 0x52}},
-    {"urxvt", ". Del", "\x1b[3~", {0, 0x53}},
-    {"urxvt", "8", "8", {'8'}},
-    {"urxvt", ".", ".", {'.'}},
-    {"urxvt", "Enter", "\r", {0x0D}},
-    {"urxvt", "+", "+", {'+'}},
-    // tmux and screen, application keypad: every key in SS3 form (the
-    // arrows reach them from the outer terminal as the cursor keys).
-    {"tmux", "8", "\x1bOx", {'8'}},
-    {"tmux", "5", "\x1bOu", {'5'}},
-    {"tmux", "0", "\x1bOp", {'0'}},
-    {"tmux", "/", "\x1bOo", {'/'}},
-    {"tmux", "+", "\x1bOk", {'+'}},
-    {"tmux", "Enter", "\x1bOM", {0x0D}},
-    {"screen", "8", "\x1bOx", {'8'}},
-    {"screen", "Enter", "\x1bOM", {0x0D}},
-    // The Linux console, normal keypad: with Num Lock off 7 and 1 send Find
-    // and Select (CSI 1~ and 4~); Enter is CR.
-    {"linux", "8 Up", "\x1bOA", {0, 0x48}},
-    {"linux", "2 Down", "\x1bOB", {0, 0x50}},
-    {"linux", "7 Home", "\x1b[1~", {0, 0x47}},
-    {"linux", "1 End", "\x1b[4~", {0, 0x4F}},
-    {"linux", "8", "8", {'8'}},
-    {"linux", "Enter", "\r", {0x0D}},
-};
-
-TEST(KeyDecoder, DecodesTheKeypadAsItsLabelsSay) {
-  for (const KeypadCase& c : kKeypads) {
-    SCOPED_TRACE(std::string(c.terminal) + " keypad " + std::string(c.key));
-    EXPECT_EQ(decode_all(c.bytes), c.pc_key);
-    EXPECT_EQ(decode_bytewise(c.bytes), c.pc_key);
+// What each terminal's keypad sends, per keypad mode, and the PC key its
+// label stands for ("-": none, as for Num Lock).
+std::vector<KeypadRow> read_keypads() {
+  std::vector<KeypadRow> rows;
+  for (const auto& fields : read_tsv("keypad_by_terminal.tsv")) {
+    if (fields.size() < 9) {
+      continue;
+    }
+    rows.push_back({fields[0], fields[1], fields[2] == "set",
+                    fields[3] == "application", fields[4], fields[5], fields[6],
+                    fields[7] == "-" ? Bytes{} : parse_hex(fields[7]),
+                    fields[8]});
   }
+  return rows;
 }
 
-TEST(KeyDecoder, PutsTheKeypadInApplicationModeExceptOnRxvtAndLinux) {
+Bytes decode_for(const KeypadRow& row, bool is_bytewise) {
+  KeyDecoder decoder({}, keypad_family(row.term, row.is_in_multiplexer));
+  const std::string bytes = unescape(row.sends);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const std::size_t count = is_bytewise ? 1 : bytes.size();
+    decoder.feed(std::span<const Byte>(
+        reinterpret_cast<const Byte*>(bytes.data()) + at, count));
+    at += count - 1;
+    decoder.elapsed(kKeyWaitMs - 1);
+  }
+  decoder.elapsed(kKeyWaitMs);
+  return drain(decoder);
+}
+
+// In the mode the console puts each terminal's keypad in (keypad_family),
+// each key does what its label says; the rows of the other mode say what
+// the terminal would send there, and why that mode is not chosen.
+TEST(KeyDecoder, DecodesEachTerminalsKeypadAsItsLabelsSay) {
+  const std::vector<KeypadRow> rows = read_keypads();
+  ASSERT_GT(rows.size(), 100u);
+  std::set<std::string> terminals_in_their_mode;
+  for (const KeypadRow& row : rows) {
+    const KeypadFamily family = keypad_family(row.term, row.is_in_multiplexer);
+    if (family.is_application_mode != row.is_application_mode) {
+      continue;
+    }
+    terminals_in_their_mode.insert(row.terminal);
+    if (row.sends == "(nothing)") {
+      continue;
+    }
+    SCOPED_TRACE(row.terminal + " (TERM=" + row.term +
+                 (row.is_in_multiplexer ? ", in a multiplexer" : "") +
+                 ") keypad " + row.key + ", Num Lock " + row.num_lock);
+    EXPECT_EQ(decode_for(row, false), row.pc_bytes);
+    EXPECT_EQ(decode_for(row, true), row.pc_bytes);
+  }
+  // Every terminal of the table has rows for the mode it is put in.
+  std::set<std::string> terminals;
+  for (const KeypadRow& row : rows) {
+    terminals.insert(row.terminal);
+  }
+  EXPECT_EQ(terminals_in_their_mode, terminals);
+}
+
+TEST(KeyDecoder, ChoosesTheKeypadModeByTerminalFamily) {
   struct TermCase {
     std::string_view term;
+    bool is_in_multiplexer;
+    std::string_view family;
     bool is_application;
   };
   const TermCase kCases[] = {
-      {"xterm-256color", true},
-      {"tmux-256color", true},
-      {"screen", true},
-      {"linux", false},
-      {"linux-16color", false},
-      {"", true},
-      {"rxvt", false},
-      {"rxvt-unicode", false},
-      {"rxvt-unicode-256color", false},
-      {"mrxvt", false},
+      // xterm and those that say they are: the normal keypad.
+      {"xterm", false, "xterm", false},
+      {"xterm-256color", false, "xterm", false},
+      {"xterm-kitty", false, "xterm", false},
+      {"vt100", false, "xterm", false},
+      {"putty-256color", false, "xterm", false},
+      {"mlterm", false, "xterm", false},
+      // In tmux or screen, whatever TERM says of xterm.
+      {"xterm-256color", true, "multiplexer", true},
+      {"tmux-256color", false, "multiplexer", true},
+      {"screen", false, "multiplexer", true},
+      {"screen.xterm-256color", false, "multiplexer", true},
+      {"st-256color", false, "st", true},
+      {"st", false, "st", true},
+      {"stterm-256color", false, "st", true},
+      {"linux", false, "linux", false},
+      {"linux-16color", true, "linux", false},
+      {"rxvt", false, "rxvt", false},
+      {"rxvt-unicode-256color", true, "rxvt", false},
+      {"mrxvt", false, "rxvt", false},
+      {"alacritty", false, "alacritty", false},
+      // The rest, and no TERM: the application keypad, as before.
+      {"", false, "other", true},
+      {"ansi", false, "other", true},
+      {"sterm", false, "other", true},
+      {"xtermish", false, "other", true},
   };
   for (const TermCase& c : kCases) {
-    SCOPED_TRACE(c.term);
-    EXPECT_EQ(wants_application_keypad(c.term), c.is_application);
+    SCOPED_TRACE(std::string(c.term) + (c.is_in_multiplexer ? " (mux)" : ""));
+    const KeypadFamily family = keypad_family(c.term, c.is_in_multiplexer);
+    EXPECT_EQ(family.name, c.family);
+    EXPECT_EQ(family.is_application_mode, c.is_application);
   }
+}
+
+TEST(KeyDecoder, TakesALineFeedAsEnterOnlyWhereTheKeypadSendsIt) {
+  struct LineFeedCase {
+    std::string_view term;
+    bool is_in_multiplexer;
+    Bytes pc_keys;
+  };
+  // alacritty, and tmux with the keypad in normal mode, send LF for the
+  // keypad's Enter; the others tell Ctrl+J (LF) from it, which the line
+  // editor then takes as a move down.
+  const LineFeedCase kCases[] = {
+      {"alacritty", false, {0x0D}},
+      {"linux", true, {0x0D}},
+      {"rxvt-unicode", true, {0x0D}},
+      {"xterm-256color", false, {0x0A}},
+      {"xterm-256color", true, {0x0A}},
+      {"tmux-256color", false, {0x0A}},
+      {"st-256color", false, {0x0A}},
+      {"linux", false, {0x0A}},
+      {"", false, {0x0A}},
+  };
+  for (const LineFeedCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.term) + (c.is_in_multiplexer ? " (mux)" : ""));
+    KeyDecoder decoder({}, keypad_family(c.term, c.is_in_multiplexer));
+    decoder.feed(bytes_of("\n"));
+    EXPECT_EQ(drain(decoder), c.pc_keys);
+  }
+}
+
+TEST(KeyDecoder, TakesSs3ArrowsAsArrowsOnlyWhereTheKeypadSendsThem) {
+  // SS3 x is 8 in tmux (the key it forwards), Up in st; Alt goes with it.
+  KeyDecoder st({}, keypad_family("st-256color", false));
+  st.feed(bytes_of("\x1bOx\x1b\x1bOr\x1bOp\x1bOM"));
+  EXPECT_EQ(drain(st), (Bytes{0, 0x48, 0, 0xA0, '0', 0x0D}));
+  KeyDecoder tmux({}, keypad_family("tmux-256color", false));
+  tmux.feed(bytes_of("\x1bOx\x1bOr\x1bOp"));
+  EXPECT_EQ(drain(tmux), (Bytes{'8', '2', '0'}));
 }
 
 TEST(KeyDecoder, JoinsASequenceThatArrivesInPieces) {
