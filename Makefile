@@ -2,13 +2,14 @@
 # and starts Korva on the bundled sample menu, `make test` builds and runs
 # every test suite, `make package` builds the Debian package and `make
 # uninstall` removes what `cmake --install` put in place. `make bench`
-# prints the terminal benchmark's table (bench/README.md).
+# prints the terminal benchmark's table (bench/README.md). `make tidy`
+# builds into build-tidy/ with every C++ file checked by clang-tidy.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build configure test run package uninstall bench clean format
+.PHONY: all build configure test run package uninstall bench tidy clean format
 
 all: build
 
@@ -37,6 +38,10 @@ uninstall:
 
 bench:
 	bash bench/run.sh
+
+tidy:
+	cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKORVA_CLANG_TIDY=ON $(CMAKE_FLAGS)
+	cmake --build build-tidy -j $(JOBS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

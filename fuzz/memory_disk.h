@@ -63,7 +63,8 @@ class MemoryDisk final : public platform::Disk {
     if (bytes.size() < start + platform::kBlockSize) {
       bytes.resize(start + platform::kBlockSize);
     }
-    std::copy(block.begin(), block.end(), bytes.begin() + start);
+    std::copy(block.begin(), block.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(start));
     return platform::DiskStatus::kOk;
   }
 

@@ -167,7 +167,7 @@ bool write_all(int fd, std::span<const Byte, kBlockSize> block, off_t offset) {
 
 }  // namespace
 
-HostDisk::HostDisk(std::filesystem::path directory)
+HostDisk::HostDisk(const std::filesystem::path& directory)
     : directory_fd_(
           ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
@@ -286,7 +286,8 @@ ReadStatus HostDisk::read_block(FileId file, std::uint32_t block_index,
   if (fd < 0) {
     return ReadStatus::kEndOfFile;
   }
-  const off_t offset = static_cast<off_t>(block_index) * kBlockSize;
+  const off_t offset =
+      static_cast<off_t>(block_index) * static_cast<off_t>(kBlockSize);
   std::size_t done = 0;
   while (done < block.size()) {
     const ssize_t n = pread(fd, block.data() + done, block.size() - done,
@@ -313,7 +314,8 @@ ReadStatus HostDisk::read_block(FileId file, std::uint32_t block_index,
 DiskStatus HostDisk::write_block(FileId file, std::uint32_t block_index,
                                  std::span<const Byte, kBlockSize> block) {
   const int fd = descriptor(file);
-  const off_t offset = static_cast<off_t>(block_index) * kBlockSize;
+  const off_t offset =
+      static_cast<off_t>(block_index) * static_cast<off_t>(kBlockSize);
   if (fd < 0 || !write_all(fd, block, offset)) {
     return DiskStatus::kFailed;
   }

@@ -19,7 +19,7 @@ class HostDisk final : public Disk {
   // The directory is opened once, here; changing the process's working
   // directory later does not move the disk. A directory that cannot be opened
   // gives a disk on which nothing is found and nothing can be created.
-  explicit HostDisk(std::filesystem::path directory);
+  explicit HostDisk(const std::filesystem::path& directory);
   ~HostDisk() override;
   HostDisk(const HostDisk&) = delete;
   HostDisk& operator=(const HostDisk&) = delete;

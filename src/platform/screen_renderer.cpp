@@ -321,7 +321,7 @@ std::string render_from(const TextScreen& shown, const TextScreen& wanted,
           for (int rest = column; rest < end; ++rest) {
             changed += looks_same(before[rest], after[rest], table) ? 0 : 1;
           }
-          if (writer.erase_length() < changed) {
+          if (FrameWriter::erase_length() < changed) {
             writer.erase_to_line_end(row, column);
             break;
           }

@@ -25,8 +25,11 @@ struct FreeForm {
 // counts as its six words in order).
 class WriteItem {
  public:
-  WriteItem(const Word& word) : words_(&word), count_(1) {}  // NOLINT
-  WriteItem(const SixWords& words)                           // NOLINT
+  // Implicit, so that a list names its words and buffers as the program
+  // does: WRITE(run, unit, layout, {menu.CMD}).
+  WriteItem(const Word& word)  // NOLINT(google-explicit-constructor)
+      : words_(&word), count_(1) {}
+  WriteItem(const SixWords& words)  // NOLINT(google-explicit-constructor)
       : words_(words.data()), count_(words.size()) {}
   const Word* begin() const { return words_; }
   const Word* end() const { return words_ + count_; }
@@ -39,8 +42,9 @@ class WriteItem {
 // An item of a READ list.
 class ReadItem {
  public:
-  ReadItem(Word& word) : words_(&word), count_(1) {}  // NOLINT
-  ReadItem(SixWords& words)                           // NOLINT
+  ReadItem(Word& word)  // NOLINT(google-explicit-constructor)
+      : words_(&word), count_(1) {}
+  ReadItem(SixWords& words)  // NOLINT(google-explicit-constructor)
       : words_(words.data()), count_(words.size()) {}
   Word* begin() const { return words_; }
   Word* end() const { return words_ + count_; }

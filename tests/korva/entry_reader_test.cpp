@@ -88,7 +88,9 @@ struct Fixture {
 };
 
 std::function<void(const TempDir&)> bytes(std::string text) {
-  return [text](const TempDir& dir) { dir.write_file("C", text); };
+  return [text = std::move(text)](const TempDir& dir) {
+    dir.write_file("C", text);
+  };
 }
 
 TEST(EntryReader, AgreesWithTheMenusLoading) {
