@@ -2,6 +2,7 @@
 // key and the character with its code do the same ("H" moves up like Up).
 #include "menu/key_loop.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "menu/change_entry.h"
@@ -59,6 +60,7 @@ int read_key_code(MenuState& menu) {
   return static_cast<int>(menu.CODE);
 }
 
+constexpr std::int64_t kMillisecondsPerSecond = 1000;
 constexpr std::string_view kLockedNotice = "This menu cannot be changed";
 
 void blank_prompt_area(MenuState& menu) {
@@ -77,10 +79,16 @@ void show_locked_notice(MenuState& menu) {
 
 // Waits for a command key; other keys change nothing on the screen. In a
 // locked menu F3 and "=" show the locked notice, which the next key blanks
-// before it is acted on.
+// before it is acted on. Where the menu has an idle time, waiting that long
+// for a key leaves as F7 does; every key starts the count again.
 Action wait_for_command(MenuState& menu) {
   bool is_notice_shown = false;
   while (true) {
+    if (menu.idle_seconds > 0 && !services::wait_for_key_within(
+                                     menu.run, std::int64_t{menu.idle_seconds} *
+                                                   kMillisecondsPerSecond)) {
+      return exit_action;
+    }
     const int code = read_key_code(menu);
     if (is_notice_shown) {
       blank_prompt_area(menu);

@@ -4,10 +4,12 @@
 // file into another directory, and that the menu is locked. Its messages go
 // out with stdio: <iostream> would set up its streams and locale at every
 // start.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "menu/run_menu.h"
 #include "platform/hand_off_contract.h"
@@ -15,6 +17,27 @@
 #include "platform/routing_disk.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_type.h"
+
+namespace {
+
+// The idle time korva passes: whole seconds from 1 on; anything else is no
+// idle time at all.
+int idle_seconds(const char* text) {
+  if (text == nullptr) {
+    return 0;
+  }
+  const std::string_view digits(text);
+  int seconds = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+  if (error != std::errc() || end != digits.data() + digits.size() ||
+      seconds < 0) {
+    return 0;
+  }
+  return seconds;
+}
+
+}  // namespace
 
 int main() {
   // A terminal that cannot place the cursor would show the screen as a
@@ -33,7 +56,8 @@ int main() {
   }
   namespace hand_off = korva::hand_off;
   const korva::menu::MenuOptions options{
-      .is_locked = std::getenv(hand_off::kLockedVariable) != nullptr};
+      .is_locked = std::getenv(hand_off::kLockedVariable) != nullptr,
+      .idle_seconds = idle_seconds(std::getenv(hand_off::kIdleLogoutVariable))};
   korva::platform::HostDisk disk(".");
   const char* hand_off_directory =
       std::getenv(hand_off::kHandOffDirectoryVariable);

@@ -46,6 +46,9 @@ struct MenuState {
 
   // F3 and "=" are keys without a meaning: nobody changes the entries.
   bool is_locked = false;
+  // READY ends the run as F7 does after this many seconds without a key;
+  // 0: never.
+  int idle_seconds = 0;
 
   // CURSOR reports the old position here; the menu never looks at it.
   Number old_row = 0;

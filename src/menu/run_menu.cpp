@@ -14,6 +14,7 @@ int run_menu(platform::Console& console, platform::Disk& disk,
   services::RunState run(console, disk);
   MenuState menu(run);
   menu.is_locked = options.is_locked;
+  menu.idle_seconds = options.idle_seconds;
   try {
     draw_main_screen(menu);
     READY(menu);

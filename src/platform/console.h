@@ -4,6 +4,7 @@
 // (real) and the scripted console (tests).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/text_screen.h"
@@ -27,6 +28,13 @@ class Console {
   // Blocks until a key byte may be waiting, or until the console has ended.
   // May return with nothing waiting; callers look again.
   virtual void wait_for_key() = 0;
+
+  // The console's clock in milliseconds from a fixed point; it never goes
+  // back. Only the time a key may take to come is measured with it.
+  virtual std::int64_t clock_ms() const = 0;
+
+  // As wait_for_key, but returns by the time clock_ms() reads `deadline`.
+  virtual void wait_for_key_until(std::int64_t deadline) = 0;
 
   // True once no key can ever come again: the input closed, the terminal went
   // away, a terminating signal arrived, or the test script ran out. The

@@ -1,6 +1,7 @@
 // The scripted console and its key-script parser.
 #include "platform/scripted_console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <string>
@@ -13,26 +14,38 @@ namespace {
 struct Marks {
   bool is_typed_ahead = false;
   int polls_before_arrival = 0;
+  std::int64_t ms_after_wait = 0;
 };
 
-// Reads the "~" or "~N:" in front of a token.
+// Reads the "N:" after a mark into `number`, if it is there.
+template <typename Number>
+void read_count(std::string_view& rest, Number& number) {
+  const std::size_t colon = rest.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    Number count = 0;
+    const auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + colon, count);
+    if (error == std::errc{} && end == rest.data() + colon) {
+      number = count;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+}
+
+// Reads the "~", "~N:" or "@N:" in front of a token.
 Marks read_marks(std::string_view& rest) {
   Marks marks;
+  if (rest.starts_with('@')) {
+    rest.remove_prefix(1);
+    read_count(rest, marks.ms_after_wait);
+    return marks;
+  }
   if (!rest.starts_with('~')) {
     return marks;
   }
   marks.is_typed_ahead = true;
   rest.remove_prefix(1);
-  const std::size_t colon = rest.find(':');
-  if (colon != std::string_view::npos && colon > 0) {
-    int polls = 0;
-    const auto [end, error] =
-        std::from_chars(rest.data(), rest.data() + colon, polls);
-    if (error == std::errc{} && end == rest.data() + colon) {
-      marks.polls_before_arrival = polls;
-      rest.remove_prefix(colon + 1);
-    }
-  }
+  read_count(rest, marks.polls_before_arrival);
   return marks;
 }
 
@@ -58,7 +71,8 @@ std::vector<ScriptedKey> parse_key_script(std::string_view script) {
       for (char c : rest.substr(1, close - 1)) {
         keys.push_back({{static_cast<Byte>(c)},
                         marks.is_typed_ahead,
-                        is_first ? marks.polls_before_arrival : 0});
+                        is_first ? marks.polls_before_arrival : 0,
+                        is_first ? marks.ms_after_wait : 0});
         is_first = false;
       }
       rest.remove_prefix(close + 1);
@@ -71,8 +85,8 @@ std::vector<ScriptedKey> parse_key_script(std::string_view script) {
       throw std::invalid_argument("unknown key name in script: " +
                                   std::string(name));
     }
-    keys.push_back(
-        {std::move(*bytes), marks.is_typed_ahead, marks.polls_before_arrival});
+    keys.push_back({std::move(*bytes), marks.is_typed_ahead,
+                    marks.polls_before_arrival, marks.ms_after_wait});
     rest.remove_prefix(end);
   }
 }
@@ -104,11 +118,36 @@ std::optional<Byte> ScriptedConsole::take_waiting_key() {
   return byte;
 }
 
-void ScriptedConsole::wait_for_key() {
+void ScriptedConsole::note_wait() {
   if (on_wait_) {
     on_wait_();
   }
   ++waits_;
+}
+
+void ScriptedConsole::wait_for_key_until(std::int64_t deadline) {
+  note_wait();
+  while (!keyboard_.empty() && keyboard_.front().bytes.empty()) {
+    keyboard_.pop_front();
+  }
+  if (!keyboard_.empty()) {
+    keyboard_.front().polls_before_arrival = 0;
+    return;
+  }
+  const std::int64_t left = std::max<std::int64_t>(deadline - clock_ms_, 0);
+  if (script_.empty() || script_.front().ms_after_wait > left) {
+    if (!script_.empty()) {
+      script_.front().ms_after_wait -= left;
+    }
+    clock_ms_ += left;
+    return;
+  }
+  release_next_key();
+  release_typed_ahead_keys();
+}
+
+void ScriptedConsole::wait_for_key() {
+  note_wait();
   while (!keyboard_.empty() && keyboard_.front().bytes.empty()) {
     keyboard_.pop_front();
   }
@@ -127,6 +166,7 @@ void ScriptedConsole::wait_for_key() {
 
 void ScriptedConsole::release_next_key() {
   ScriptedKey& key = script_.front();
+  clock_ms_ += key.ms_after_wait;
   keyboard_.push_back({{key.bytes.begin(), key.bytes.end()}, 0});
   script_.pop_front();
 }

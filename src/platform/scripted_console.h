@@ -5,6 +5,7 @@
 // does, so a test can never hang.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string_view>
@@ -20,11 +21,15 @@ struct ScriptedKey {
   // For a typed-ahead key: how many looks at the keyboard pass before it
   // arrives (0: it is there at once).
   int polls_before_arrival = 0;
+  // For any other key: how many milliseconds it comes after the program
+  // starts to wait for it.
+  std::int64_t ms_after_wait = 0;
 };
 
 // Parses a key script: key names separated by blanks ("Down Down F1 y"),
 // 'quoted text' for one key per character, "~" before a key or text to mark
-// it as typed ahead, "~N:" to let it arrive after N looks at the keyboard.
+// it as typed ahead, "~N:" to let it arrive after N looks at the keyboard,
+// "@N:" to let it come N milliseconds after the program starts waiting.
 // Throws std::invalid_argument on an unknown name; scripts are test data.
 std::vector<ScriptedKey> parse_key_script(std::string_view script);
 
@@ -37,6 +42,12 @@ class ScriptedConsole final : public Console {
   void put_byte(Byte byte) override;
   std::optional<Byte> take_waiting_key() override;
   void wait_for_key() override;
+  // Time passes only while the program waits for a key: as long as the next
+  // key takes to come, or up to the deadline. A script that has run out
+  // ends the console at a wait without a deadline, and lets the time run to
+  // the deadline at one with it.
+  std::int64_t clock_ms() const override { return clock_ms_; }
+  void wait_for_key_until(std::int64_t deadline) override;
   bool has_ended() const override { return has_ended_; }
   CursorPosition cursor() const override { return screen_.cursor(); }
   void set_cursor(CursorPosition position) override {
@@ -66,6 +77,8 @@ class ScriptedConsole final : public Console {
 
   void release_next_key();
   void release_typed_ahead_keys();
+  // The program blocks: the test's callback, and the count.
+  void note_wait();
 
   TextScreen screen_;
   std::deque<ScriptedKey> script_;
@@ -73,6 +86,7 @@ class ScriptedConsole final : public Console {
   std::vector<Byte> output_;
   bool has_ended_ = false;
   int waits_ = 0;
+  std::int64_t clock_ms_ = 0;
   std::function<void()> on_wait_;
 };
 

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -211,7 +212,19 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
   return decoder_.take_key_byte();
 }
 
-void TerminalConsole::wait_for_key() {
+void TerminalConsole::wait_for_key() { wait_for_key(std::nullopt); }
+
+std::int64_t TerminalConsole::clock_ms() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             Clock::now().time_since_epoch())
+      .count();
+}
+
+void TerminalConsole::wait_for_key_until(std::int64_t deadline) {
+  wait_for_key(deadline);
+}
+
+void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
   while (true) {
     act_on_signals();
     if (has_ended()) {
@@ -222,7 +235,10 @@ void TerminalConsole::wait_for_key() {
     if (decoder_.has_key_bytes() || has_ended()) {
       return;
     }
-    block_for_input();
+    if (deadline && clock_ms() >= *deadline) {
+      return;
+    }
+    block_for_input(deadline);
     act_on_signals();
     drop_keys_while_too_small();
     if (decoder_.has_key_bytes()) {
@@ -314,7 +330,7 @@ void TerminalConsole::write_all(std::string_view bytes) {
   }
 }
 
-void TerminalConsole::block_for_input() {
+void TerminalConsole::block_for_input(std::optional<std::int64_t> deadline) {
   const sigset_t waited = SignalGuard::waited_signals();
   sigset_t before;
   sigprocmask(SIG_BLOCK, &waited, &before);
@@ -322,12 +338,21 @@ void TerminalConsole::block_for_input() {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return;
   }
-  // No time limit unless a key sequence waits for its rest.
+  // No time limit unless a key sequence waits for its rest or the caller
+  // has a deadline.
+  std::optional<std::int64_t> wait_ms;
+  if (const auto ms = decoder_.ms_until_settled()) {
+    wait_ms = *ms;
+  }
+  if (deadline) {
+    const std::int64_t left = std::max<std::int64_t>(*deadline - clock_ms(), 0);
+    wait_ms = wait_ms ? std::min(*wait_ms, left) : left;
+  }
   timespec limit{};
   const timespec* time_limit = nullptr;
-  if (const auto ms = decoder_.ms_until_settled()) {
-    limit.tv_sec = *ms / 1000;
-    limit.tv_nsec = static_cast<long>(*ms % 1000) * 1'000'000;
+  if (wait_ms) {
+    limit.tv_sec = static_cast<time_t>(*wait_ms / 1000);
+    limit.tv_nsec = static_cast<long>(*wait_ms % 1000) * 1'000'000;
     time_limit = &limit;
   }
   pollfd input{STDIN_FILENO, POLLIN, 0};

@@ -41,6 +41,8 @@ class TerminalConsole final : public Console {
   void put_glyph(Byte byte);
   std::optional<Byte> take_waiting_key() override;
   void wait_for_key() override;
+  std::int64_t clock_ms() const override;
+  void wait_for_key_until(std::int64_t deadline) override;
   bool has_ended() const override;
   CursorPosition cursor() const override { return screen_.cursor(); }
   void set_cursor(CursorPosition position) override;
@@ -61,7 +63,10 @@ class TerminalConsole final : public Console {
   // Sends what changed (and `trailer`) in one write.
   void flush(std::string_view trailer = {});
   void write_all(std::string_view bytes);
-  void block_for_input();
+  // Blocks for input, a signal or the settling of a key sequence, and no
+  // later than `deadline` on clock_ms()'s clock when one is given.
+  void block_for_input(std::optional<std::int64_t> deadline = std::nullopt);
+  void wait_for_key(std::optional<std::int64_t> deadline);
   void read_input(short events);
   void note_time_passed(Clock::time_point now);
   void update_size();

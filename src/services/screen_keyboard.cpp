@@ -62,4 +62,24 @@ bool has_waiting_key(RunState& run) {
   return run.pending_key.has_value();
 }
 
+bool wait_for_key_within(RunState& run, std::int64_t milliseconds) {
+  if (run.pending_key) {
+    return true;
+  }
+  platform::Console& console = run.console();
+  const std::int64_t deadline = console.clock_ms() + milliseconds;
+  while (true) {
+    if (has_waiting_key(run)) {
+      return true;
+    }
+    if (console.has_ended()) {
+      run_time_error(run, RunTimeError::kConsoleAbort);
+    }
+    if (console.clock_ms() >= deadline) {
+      return false;
+    }
+    console.wait_for_key_until(deadline);
+  }
+}
+
 }  // namespace korva::services

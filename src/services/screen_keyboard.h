@@ -3,6 +3,8 @@
 // key reader and the waiting-key test.
 #pragma once
 
+#include <cstdint>
+
 #include "services/run_state.h"
 #include "services/values.h"
 
@@ -33,5 +35,10 @@ Byte read_key(RunState& run);
 
 // True if a byte is waiting (kept as the pending key); never waits.
 bool has_waiting_key(RunState& run);
+
+// Waits up to `milliseconds` of the console's clock for a key byte; true
+// when one is waiting (kept as the pending key), false when the time ran
+// out first.
+bool wait_for_key_within(RunState& run, std::int64_t milliseconds);
 
 }  // namespace korva::services

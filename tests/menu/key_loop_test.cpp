@@ -81,6 +81,40 @@ TEST(KeyLoop, ALockedMenuAnswersChangeWithANoticeThatTheNextKeyClears) {
   EXPECT_EQ(outcome.files, expected);
 }
 
+// An idle time ends the menu as F7 does once READY has waited that long
+// for a key; every key, one without a meaning too, starts the count again,
+// and the yes/no question has no idle time.
+TEST(KeyLoop, WaitingTheIdleTimeAtReadyLeavesAsExitDoes) {
+  struct Case {
+    const char* script;
+    std::int64_t ended_at_ms;
+    std::size_t unreleased_keys;
+    int pointer_row;
+  };
+  const Case kCases[] = {
+      {"", 2000, 0, 5},
+      {"@1500:x", 3500, 0, 5},
+      {"@1500:Down @1999:Down", 5499, 0, 7},
+      {"@2001:Down", 2000, 1, 5},
+      // CONFIRM waits as long as the user takes; READY counts again after.
+      {"F1 @60000:n", 62000, 0, 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    write_standard_entries(dir);
+    const Outcome outcome = run_menu_in(dir, c.script, {}, {.idle_seconds = 2});
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.clock_ms, c.ended_at_ms);
+    EXPECT_EQ(outcome.unreleased_keys, c.unreleased_keys);
+    EXPECT_EQ(pointer_rows(outcome.last_wait().screen),
+              (std::vector<int>{c.pointer_row}));
+    Files expected = standard_files();
+    expected["0Z.BAT"] = kExitForm;
+    EXPECT_EQ(outcome.files, expected);
+  }
+}
+
 // After the pointer's record, READY writes 61 blanks: the last one covers
 // column 0 of row 23, and the line end leaves the cursor on row 24.
 TEST(KeyLoop, ReadyBlanksTheWholePromptArea) {

@@ -53,7 +53,8 @@ struct Outcome {
   std::vector<Snapshot> waits;
   std::vector<std::string> disk_calls;
   std::size_t unreleased_keys = 0;
-  std::string output;  // every byte sent to the console
+  std::int64_t clock_ms = 0;  // the console's time when the run ended
+  std::string output;         // every byte sent to the console
   Files files;
 
   // The screen while the program waited for the key that never came.
@@ -96,6 +97,7 @@ inline Outcome run_menu_in(const test_support::TempDir& dir,
   outcome.cursor = console.cursor();
   outcome.disk_calls = faulty.calls();
   outcome.unreleased_keys = console.unreleased_keys();
+  outcome.clock_ms = console.clock_ms();
   outcome.output.assign(console.output().begin(), console.output().end());
   outcome.files = files_in(dir);
   return outcome;

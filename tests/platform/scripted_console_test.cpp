@@ -87,6 +87,36 @@ TEST(ScriptedConsole, ADelayedKeyArrivesAfterItsLooksOrWhenTheProgramBlocks) {
   EXPECT_EQ(drain(console), (std::vector<Byte>{0, 80}));
 }
 
+TEST(ScriptedConsole, TimePassesOnlyWhileTheProgramWaits) {
+  ScriptedConsole console("@1500:a @2500:Up b");
+  EXPECT_EQ(parse_key_script("@1500:a").at(0).ms_after_wait, 1500);
+  EXPECT_EQ(console.clock_ms(), 0);
+  // "a" comes 1500 ms into a wait of up to 2000.
+  console.wait_for_key_until(2000);
+  EXPECT_EQ(console.clock_ms(), 1500);
+  EXPECT_EQ(drain(console), (std::vector<Byte>{'a'}));
+  // Up takes 2500 ms: a wait of 2000 ends at its deadline without it, and
+  // the next wait has it 500 ms later.
+  console.wait_for_key_until(3500);
+  EXPECT_EQ(console.clock_ms(), 3500);
+  EXPECT_EQ(drain(console), (std::vector<Byte>{}));
+  console.wait_for_key_until(10000);
+  EXPECT_EQ(console.clock_ms(), 4000);
+  EXPECT_EQ(drain(console), (std::vector<Byte>{0, 72}));
+  // A key without a delay comes at once; a script that has run out lets
+  // the time run to a deadline, and ends the console only at a wait
+  // without one.
+  console.wait_for_key();
+  EXPECT_EQ(console.clock_ms(), 4000);
+  EXPECT_EQ(drain(console), (std::vector<Byte>{'b'}));
+  console.wait_for_key_until(6000);
+  EXPECT_EQ(console.clock_ms(), 6000);
+  EXPECT_FALSE(console.has_ended());
+  console.wait_for_key();
+  EXPECT_TRUE(console.has_ended());
+  EXPECT_EQ(console.waits(), 6);
+}
+
 TEST(ScriptedConsole, RecordsOutputOnTheSharedScreen) {
   ScriptedConsole console;
   console.set_cursor({3, 4});
