@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "korva/help_text.h"
+#include "korva/settings.h"
 #include "korva/shell_word.h"
 #include "platform/hand_off_contract.h"
 
@@ -27,13 +28,13 @@ namespace {
 
 using hand_off::kEntryLetters;
 
-// Commands that only print wait for Enter, or the menu would come back over
-// their output at once.
+// The output of commands that only print stays until a key, as the
+// sample's settings file asks korva (pause = yes).
 constexpr SampleEntry kSampleEntries[] = {
-    {"List the files in this directory", "ls -la; read -p 'Press Enter ' x"},
-    {"Free space on the file systems", "df -h; read -p 'Press Enter ' x"},
-    {"Memory in use", "free -h; read -p 'Press Enter ' x"},
-    {"Date and time", "date; read -p 'Press Enter ' x"},
+    {"List the files in this directory", "ls -la"},
+    {"Free space on the file systems", "df -h"},
+    {"Memory in use", "free -h"},
+    {"Date and time", "date"},
     {"Running programs (q to quit)", "top"},
     {"Edit the notes file", "${EDITOR:-vi} notes.txt"},
     {"A shell (type exit to come back)", "${SHELL:-sh}"},
@@ -42,6 +43,12 @@ constexpr SampleEntry kSampleEntries[] = {
     {"", ""},
 };
 static_assert(std::size(kSampleEntries) == kEntryLetters.size());
+
+constexpr std::string_view kSampleSettings =
+    "# How korva runs this menu; korva(1) names every setting.\n"
+    "# After each command: its exit status when not 0, then a key before\n"
+    "# the menu comes back.\n"
+    "pause = yes\n";
 
 // An entry file of 0 bytes holds nothing to keep: it is what a start of the
 // menu in a directory without entry files leaves behind.
@@ -162,6 +169,8 @@ bool read_file(const fs::path& path, std::string& bytes, std::string& error) {
 
 std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
 
+std::string_view sample_settings() { return kSampleSettings; }
+
 int init_menu(const fs::path& directory, Output out, Output errors,
               const std::function<void(const fs::path&)>& before_write,
               const std::vector<fs::path>& installed_help) {
@@ -189,6 +198,8 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   }
   files.push_back(
       {std::string(hand_off::kHelpFileName), std::move(help), false});
+  files.push_back(
+      {std::string(kSettingsFileName), std::string(kSampleSettings), false});
 
   std::error_code error;
   fs::create_directories(directory, error);

@@ -1,6 +1,6 @@
 // The sample menu that `korva --init` makes: ten entry files in the form the
-// menu writes them (built by the same code) and the help text. Never
-// overwrites a file.
+// menu writes them (built by the same code), the help text and a settings
+// file that pauses after each command. Never overwrites a file.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +21,9 @@ struct SampleEntry {
 
 // The entries "A" to "J" of the sample menu.
 std::span<const SampleEntry> sample_entries();
+
+// The sample menu's korva.conf.
+std::string_view sample_settings();
 
 // Makes the sample menu in `directory`, creating it (and its parents) if
 // needed. Checks every file first and writes none when any exists; an

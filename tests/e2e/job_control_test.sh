@@ -18,6 +18,7 @@ harness_start job_control_test "$@"
 
 menu="$work/menu"
 "$build_dir/korva" --init "$menu" >/dev/null
+rm "$menu/korva.conf"  # no pause: the menu comes straight back
 printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a line" "printf 'RAN-%s\\n' A; read x" \
   >"$menu/A"
 head -c 52 /dev/zero | tr '\0' '\032' >>"$menu/A"

@@ -42,10 +42,10 @@ expected=$(cat <<'SCREEN'
 -----------------------------------------------------------------------------
 |    File Description                    |  Path                            |
 -----------------------------------------------------------------------------
-A ► List the files in this directory     | ls -la; read -p 'Press Enter ' x
-B   Free space on the file systems       | df -h; read -p 'Press Enter ' x
-C   Memory in use                        | free -h; read -p 'Press Enter ' x
-D   Date and time                        | date; read -p 'Press Enter ' x
+A ► List the files in this directory     | ls -la
+B   Free space on the file systems       | df -h
+C   Memory in use                        | free -h
+D   Date and time                        | date
 E   Running programs (q to quit)         | top
 F   Edit the notes file                  | ${EDITOR:-vi} notes.txt
 G   A shell (type exit to come back)     | ${SHELL:-sh}
@@ -61,21 +61,28 @@ SCREEN
 start_program "$build_dir/korva $menu"
 wait_for_screen "the menu's first screen is not the expected one"
 
-# F1 y on H (Up from A goes round to J): the command runs, the menu comes
-# back with a fresh screen.
+# F1 y on H (Up from A goes round to J): the command runs, the sample's
+# settings pause after it, and after a key the menu comes back with a fresh
+# screen.
 press Up "J ►"
 press Up "I ►"
 press Up "H ►"
 press F1 "Execute Write a file                         ?    Y or N"
 send_keys y
-wait_for_screen "no fresh menu after running H"
+wait_for "Press any key to return to the menu"
 [ "$(cat "$menu/out.txt" 2>/dev/null)" = ran ] || fail "H's command did not run"
+shows "Exit status" && fail "a status line after a command that ended with 0"
+send_keys Space
+wait_for_screen "no fresh menu after running H"
 
-# A command that fails: the menu comes back all the same.
+# A command that fails: its status, then the menu all the same.
 press Up "J ►"
 press Up "I ►"
 press F1 "Execute A command that fails"
 send_keys y
+wait_for "Press any key to return to the menu"
+shows "Exit status 3" || fail "no status line after a command that ended with 3"
+send_keys Space
 wait_for_screen "no fresh menu after a failing command"
 
 # F5: the help, then after a key the menu again.

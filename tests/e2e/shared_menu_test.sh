@@ -29,9 +29,10 @@ entry() {
 }
 
 # make_menu DIRECTORY: a menu whose entry A prints a mark and waits for a
-# line, and whose entry B just prints.
+# line, and whose entry B just prints; without the sample's settings.
 make_menu() {
   "$korva" --init "$1" >/dev/null
+  rm "$1/korva.conf"  # no pause: the menu comes straight back
   entry "$1/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
 }
 

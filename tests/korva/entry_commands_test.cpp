@@ -70,9 +70,7 @@ TEST(List, ShowsTheTenEntriesAsTheTableDoes) {
     lines.push_back(line);
   }
   ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[0],
-            "A   List the files in this directory     | ls -la; read -p "
-            "'Press Enter ' x");
+  EXPECT_EQ(lines[0], "A   List the files in this directory     | ls -la");
   // Each byte as its glyph: UTF-8 shows as the screen shows it, and no
   // control byte of a file reaches the terminal.
   EXPECT_EQ(lines[1], "B   Caf\u251C\u2310" + std::string(31, ' ') +
@@ -131,7 +129,8 @@ TEST(List, NullFormGivesTheFieldsWithoutTrailingBlanks) {
   const Result result = korva({"--list", "--null", dir.path().string()});
   EXPECT_EQ(result.exit_code, 0);
   const std::string& out = result.out;
-  EXPECT_EQ(out.rfind("A\0List the files in this directory\0ls -la;"s, 0), 0u);
+  EXPECT_EQ(out.rfind("A\0List the files in this directory\0ls -la\0B"s, 0),
+            0u);
   EXPECT_NE(out.find("C\0Tab\there\0rm -i x y\0D\0"s), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 8), "I\0\0\0J\0\0\0"s);
 }
@@ -148,7 +147,8 @@ TEST(List, ABrokenEntryListsNothing) {
             "korva: the menu would not start: " + path +
                 ": line 1 ends with LF alone: the menu would stop; end its "
                 "lines with CR LF, for instance with sed -i 's/\\r*$/\\r/' " +
-                path + "\n"
+                path +
+                "\n"
                 "korva: korva --check " +
                 dir.path().string() + " tells more\n");
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "korva/help_text.h"
+#include "korva/settings.h"
 #include "platform/hand_off_contract.h"
 #include "support/temp_dir.h"
 
@@ -89,9 +90,10 @@ TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
               hand_off::entry_file_bytes(entry.description, entry.command));
   }
   EXPECT_EQ(read_bytes(directory / "KORVA.HLP"), help_text());
+  EXPECT_EQ(read_bytes(directory / "korva.conf"), sample_settings());
   EXPECT_EQ(std::distance(fs::directory_iterator(directory),
                           fs::directory_iterator()),
-            11);
+            12);
   EXPECT_EQ(errors.str(), "");
 }
 
@@ -137,6 +139,20 @@ TEST(InitMenu, WritesNothingWhenTheInstalledHelpTextCannotBeRead) {
   EXPECT_TRUE(fs::is_empty(directory.path()));
 }
 
+TEST(InitMenu, TheSampleMenuPausesAfterEachCommandInsteadOfItsCommandsWaiting) {
+  const auto parsed = parse_settings(sample_settings());
+  ASSERT_TRUE(std::holds_alternative<Settings>(parsed));
+  Settings pausing;
+  pausing.pauses = true;
+  EXPECT_EQ(std::get<Settings>(parsed), pausing);
+  // A command that waits for Enter itself would end with read's status at
+  // the end of the input, not its own.
+  for (const SampleEntry& entry : sample_entries()) {
+    SCOPED_TRACE(entry.command);
+    EXPECT_EQ(entry.command.find("read "), std::string_view::npos);
+  }
+}
+
 TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
   struct Case {
     const char* name;
@@ -165,7 +181,7 @@ TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
 }
 
 TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
-  for (const char* name : {"A", "J", "KORVA.HLP"}) {
+  for (const char* name : {"A", "J", "KORVA.HLP", "korva.conf"}) {
     SCOPED_TRACE(name);
     test_support::TempDir directory;
     directory.write_file(name, "mine");
