@@ -20,6 +20,7 @@ namespace {
 using hand_off::kEndOfFileMark;  // ends the text; the block's fill follows
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kShellOperators = "<>|";
+constexpr char kNul = '\0';
 
 struct CommandWord {
   std::string_view word;  // upper case
@@ -203,9 +204,19 @@ BatchLine parse_batch_line(std::string_view line) {
 }
 
 BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
-                   ProgramRunner& runner, bool is_echo_on, LineWatch* watch) {
+                   ProgramRunner& runner, const BatchSource& source,
+                   bool is_echo_on, LineWatch* watch) {
   Interpreter interpreter(directory, runner, is_echo_on, watch);
+  int number = 0;
   for (const std::string& line : batch_lines(bytes)) {
+    ++number;
+    if (line.find(kNul) != std::string::npos) {
+      Output errors = source.errors;
+      errors << "korva: line " << number << " of " << source.name
+             << " holds a NUL byte, which would cut the command short; it "
+                "was not run\n";
+      continue;
+    }
     if (!interpreter.carry_out(line)) {
       return BatchEnd::kStartMenu;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "korva/output.h"
 #include "korva/program_runner.h"
 
 namespace korva::wrapper {
@@ -49,13 +50,23 @@ class LineWatch {
   virtual void ended(std::string_view line, int status) = 0;
 };
 
+// Where a line that is not carried out is reported: korva's error stream,
+// and the name of what holds the lines, as the message shows it.
+struct BatchSource {
+  Output errors;
+  std::string name;
+};
+
 // Carries out a batch file in `directory`. With echo on, each line is shown
 // after the prompt: `directory` followed by ">", with control bytes shown
 // in caret notation; the shell gets the line as it is. `is_echo_on` is the
 // state echo starts in: on, as the command interpreter starts a batch file.
+// A line holding a NUL byte is not carried out (no command line can carry
+// one: the command would be cut short at it); `source` hears which line and
+// why, and the next line follows.
 BatchEnd run_batch(std::string_view bytes,
                    const std::filesystem::path& directory,
-                   ProgramRunner& runner, bool is_echo_on = true,
-                   LineWatch* watch = nullptr);
+                   ProgramRunner& runner, const BatchSource& source,
+                   bool is_echo_on = true, LineWatch* watch = nullptr);
 
 }  // namespace korva::wrapper

@@ -24,11 +24,11 @@ constexpr char kNul = '\0';
 constexpr int kFailure = 1;
 
 std::string path_of(const fs::path& directory, const EntryFile& entry) {
-  return (directory / entry.host_name).string();
+  return shown_name(directory / entry.host_name);
 }
 
 std::string check_command(const fs::path& directory) {
-  return "korva --check " + as_shell_word(directory.string());
+  return as_visible("korva --check " + as_shell_word(directory.string()));
 }
 
 // What is wrong with an entry file that stops the menu, and what to do.
@@ -112,8 +112,8 @@ std::string_view without_padding(std::string_view field) {
 
 // The entry's letter and texts as the menu's table row shows them.
 std::string screen_row(const EntryFile& entry) {
-  std::string row = std::string(1, entry.letter) + "   " +
-                    as_shown(entry.description) + " |";
+  std::string row =
+      std::string(1, entry.letter) + "   " + as_shown(entry.description) + " |";
   // An entry without a command ends at the bar, with no blank left behind.
   const std::string_view command = without_padding(entry.command);
   if (!command.empty()) {
@@ -146,9 +146,9 @@ std::optional<std::string> no_menu_message(
   if (holds_a_menu(entries)) {
     return std::nullopt;
   }
-  return "korva: " + directory.string() +
+  return "korva: " + shown_name(directory) +
          " holds no menu (no entry file A to J); make one with: korva --init " +
-         as_shell_word(directory.string());
+         as_visible(as_shell_word(directory.string()));
 }
 
 // The ten entry files of `directory`; nothing, with the reason on `errors`,
@@ -219,7 +219,7 @@ int check_entries(const fs::path& directory, Output out, Output errors) {
     }
   }
   if (!has_findings) {
-    out << directory.string()
+    out << shown_name(directory)
         << ": the ten entry files read as the menu needs them\n";
   }
   return would_stop ? kFailure : 0;
@@ -240,8 +240,14 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   }
   const std::string_view command = without_trailing_blanks(entry.command);
   if (command.empty()) {
-    errors << "korva: entry " << letter << " of " << directory.string()
+    errors << "korva: entry " << letter << " of " << shown_name(directory)
            << " has no command; nothing was run\n";
+    return kFailure;
+  }
+  if (command.find(kNul) != std::string_view::npos) {
+    errors << "korva: the command of entry " << letter << " of "
+           << shown_name(directory)
+           << " holds a NUL byte, which would cut it short; nothing was run\n";
     return kFailure;
   }
   // The line goes where F1 sends it: to the shell, or to the interpreter's
@@ -255,7 +261,8 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   if (line.command == BatchCommand::kShell) {
     status = runner.run_shell(line.argument, where);
   } else {
-    run_batch(command, where, runner, /*is_echo_on=*/false);
+    const BatchSource source{errors, "entry " + std::string(1, letter)};
+    run_batch(command, where, runner, source, /*is_echo_on=*/false);
   }
   if (audit != nullptr) {
     audit->ended(status);
@@ -292,7 +299,7 @@ std::optional<std::string> write_refusal(const fs::path& directory,
   if (lstat(path.c_str(), &st) != 0) {
     return std::nullopt;
   }
-  const std::string shown = as_visible(path.string());
+  const std::string shown = shown_name(path);
   if (S_ISLNK(st.st_mode)) {
     return shown + " is a symbolic link";
   }

@@ -76,7 +76,7 @@ bool can_hand_off_in(const fs::path& directory) {
 // 0700 whatever the umask; nothing, with `error` set, when it cannot.
 std::optional<fs::path> make_private_directory_in(const std::string& parent,
                                                   std::string& error) {
-  const std::string shown_parent = as_visible(parent);
+  const std::string shown_parent = shown_name(parent);
   struct stat st {};
   if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = "cannot make a directory for the hand-off in " + shown_parent +
@@ -110,7 +110,7 @@ std::optional<fs::path> make_private_directory_in(const std::string& parent,
     ::close(fd);
   }
   if (!is_own) {
-    error = "the directory made for the hand-off, " + as_visible(name) +
+    error = "the directory made for the hand-off, " + shown_name(name) +
             ", is not this user's own; not used";
     return std::nullopt;
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "korva/visible_text.h"
+
 namespace korva::wrapper {
 
 namespace fs = std::filesystem;
@@ -73,7 +75,7 @@ std::optional<fs::path> find_menu_program(
 std::string describe_candidates(const std::vector<fs::path>& candidates) {
   std::string text;
   for (const fs::path& candidate : candidates) {
-    text += (text.empty() ? "" : ", ") + candidate.string();
+    text += (text.empty() ? "" : ", ") + shown_name(candidate);
   }
   return text;
 }

@@ -39,8 +39,8 @@ class Output {
   explicit Output(OutputSink& sink) : sink_(&sink) {}
   // A test's std::ostringstream, as it is passed.
   template <typename Stream>
-    requires std::derived_from<Stream, std::ostream>
-  Output(Stream& stream)  // implicit on purpose
+  requires std::derived_from<Stream, std::ostream> Output(
+      Stream& stream)  // implicit on purpose
       : owned_(std::make_shared<StreamSink>(stream)), sink_(owned_.get()) {}
 
   Output& operator<<(std::string_view text) {
@@ -49,11 +49,12 @@ class Output {
   }
   Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
   template <std::integral Number>
-    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
-  Output& operator<<(Number number) {
+  requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) Output&
+  operator<<(Number number) {
     char text[24];
     const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-    return *this << std::string_view(text, static_cast<std::size_t>(end - text));
+    return *this << std::string_view(text,
+                                     static_cast<std::size_t>(end - text));
   }
 
   bool flush() { return sink_->flush(); }

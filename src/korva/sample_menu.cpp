@@ -18,6 +18,7 @@
 #include "korva/help_text.h"
 #include "korva/settings.h"
 #include "korva/shell_word.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -204,7 +205,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   std::error_code error;
   fs::create_directories(directory, error);
   if (error || !fs::is_directory(directory)) {
-    errors << "korva: cannot make the directory " << directory.string()
+    errors << "korva: cannot make the directory " << shown_name(directory)
            << (error ? ": " + error.message() : std::string()) << "\n";
     return 1;
   }
@@ -217,7 +218,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     }
   }
   if (!existing.empty()) {
-    errors << "korva: " << directory.string() << " already holds";
+    errors << "korva: " << shown_name(directory) << " already holds";
     for (const std::string& name : existing) {
       errors << " " << name;
     }
@@ -233,7 +234,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
       before_write(directory / file.name);
     }
     if (!write_file(directory / file.name, file.bytes, file.is_entry, why)) {
-      errors << "korva: cannot write " << (directory / file.name).string()
+      errors << "korva: cannot write " << shown_name(directory / file.name)
              << ": " << why << "; the menu was not made\n";
       for (const fs::path& path : written) {
         fs::remove(path, error);
@@ -242,8 +243,9 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     }
     written.push_back(directory / file.name);
   }
-  out << "korva: made a menu in " << directory.string()
-      << "; start it with: korva " << as_shell_word(directory.string()) << "\n";
+  out << "korva: made a menu in " << shown_name(directory)
+      << "; start it with: korva "
+      << as_visible(as_shell_word(directory.string())) << "\n";
   return 0;
 }
 

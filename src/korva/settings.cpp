@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "korva/visible_text.h"
 #include "platform/name_rule.h"
 
 namespace korva::wrapper {
@@ -116,8 +117,8 @@ SettingsError whole_file_error(const fs::path& file, std::string reason) {
 }  // namespace
 
 std::string SettingsError::message() const {
-  return file.string() + (line == 0 ? "" : ":" + std::to_string(line)) + ": " +
-         reason;
+  return shown_name(file) + (line == 0 ? "" : ":" + std::to_string(line)) +
+         ": " + reason;
 }
 
 std::variant<Settings, SettingsError> parse_settings(std::string_view text,
@@ -183,7 +184,7 @@ SettingsLoad load_settings(const fs::path& menu_directory, uid_t user) {
   } else if (!S_ISREG(status.st_mode)) {
     fault = "not a regular file";
   } else if (status.st_uid != user && status.st_uid != kRoot) {
-    load.warning = load.file.string() + " belongs to user " +
+    load.warning = shown_name(load.file) + " belongs to user " +
                    std::to_string(status.st_uid) +
                    ", neither you nor root; ignored";
   } else {

@@ -95,4 +95,8 @@ std::string as_visible(std::string_view text) {
   return shown;
 }
 
+std::string shown_name(const std::filesystem::path& path) {
+  return as_visible(path.string());
+}
+
 }  // namespace korva::wrapper

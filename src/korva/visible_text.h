@@ -2,6 +2,7 @@
 // terminal: no byte of it can drive the terminal. Pure.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ namespace korva::wrapper {
 // cannot set the title, write the clipboard or make the terminal answer
 // through what korva writes. Other UTF-8 text shows as it is.
 std::string as_visible(std::string_view text);
+
+// A path as korva's messages name it: as_visible of its text.
+std::string shown_name(const std::filesystem::path& path);
 
 }  // namespace korva::wrapper

@@ -18,6 +18,7 @@
 #include "korva/hand_off_files.h"
 #include "korva/hand_off_place.h"
 #include "korva/sample_menu.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -40,18 +41,18 @@ std::optional<std::string> refusal(const BatchFile& batch,
       return std::nullopt;
     case BatchFileStatus::kMissing:
       return "the menu left no " + std::string(kBatchFileName) + " in " +
-             directory.string();
+             shown_name(directory);
     case BatchFileStatus::kNotRegular:
-      return batch.path.string() +
+      return shown_name(batch.path) +
              " is not a regular file (a link, a directory or a device); "
              "not carried out";
     case BatchFileStatus::kTooLong:
-      return batch.path.string() + " holds more than " +
+      return shown_name(batch.path) + " holds more than " +
              std::to_string(kBatchFileBound) +
              " bytes before its end mark, which no menu writes; not "
              "carried out";
     case BatchFileStatus::kFailed:
-      return "cannot read " + batch.path.string() + ": " + batch.error;
+      return "cannot read " + shown_name(batch.path) + ": " + batch.error;
   }
   return std::nullopt;
 }
@@ -73,8 +74,9 @@ std::optional<Settings> menu_settings(const fs::path& directory,
                                       .pauses = command_line.pauses});
 }
 
+// The message names what the command line gave, which may hold anything.
 int usage_error(Output errors, const std::string& message) {
-  errors << "korva: " << message << "\n"
+  errors << "korva: " << as_visible(message) << "\n"
          << "Try 'korva --help' for more information.\n";
   return kUsageError;
 }
@@ -136,7 +138,9 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
       watch.emplace(runner, logs ? &*audit : nullptr, letter,
                     options.settings.pauses);
     }
-    if (run_batch(batch.text, menu_directory, runner, /*is_echo_on=*/true,
+    const BatchSource source{errors, shown_name(batch.path)};
+    if (run_batch(batch.text, menu_directory, runner, source,
+                  /*is_echo_on=*/true,
                   watch ? &*watch : nullptr) == BatchEnd::kFinished) {
       return 0;
     }
@@ -176,16 +180,16 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
                                  : fs::path(command_line.directory);
   std::error_code error;
   if (!fs::exists(directory, error)) {
-    return usage_error(errors, "no such directory: " + directory.string());
+    return usage_error(errors, "no such directory: " + shown_name(directory));
   }
   if (!fs::is_directory(directory, error)) {
-    return usage_error(errors, "not a directory: " + directory.string());
+    return usage_error(errors, "not a directory: " + shown_name(directory));
   }
   // A directory that cannot be listed would look like one without a menu.
   fs::directory_iterator listing(directory, error);
   if (error) {
-    errors << "korva: cannot read the directory " << directory.string() << ": "
-           << error.message() << "\n";
+    errors << "korva: cannot read the directory " << shown_name(directory)
+           << ": " << error.message() << "\n";
     return kFailure;
   }
   switch (command_line.action) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,7 +189,10 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
       directory.write_file(name, bytes);
     }
     RecordingRunner runner;
-    EXPECT_EQ(run_batch(c.batch, directory.path(), runner), c.end);
+    std::ostringstream errors;
+    EXPECT_EQ(run_batch(c.batch, directory.path(), runner, {errors, "0Z.BAT"}),
+              c.end);
+    EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(runner.transcript(),
               expand(c.transcript, directory.path().string()));
   }
@@ -198,12 +202,39 @@ TEST(RunBatch, GoesOnAfterACommandFails) {
   test_support::TempDir directory;
   RecordingRunner runner;
   runner.shell = [](std::string_view) { return 127; };
+  std::ostringstream errors;
   EXPECT_EQ(run_batch("ECHO OFF\r\nnosuch\r\nfalse\r\nKORVA\r\n",
-                      directory.path(), runner),
+                      directory.path(), runner, {errors, "0Z.BAT"}),
             BatchEnd::kStartMenu);
   EXPECT_EQ(runner.transcript(),
             expand("\n<dir>>ECHO OFF\n{sh nosuch}{sh false}",
                    directory.path().string()));
+}
+
+// A NUL byte would end the command line where the shell gets it: "echo a"
+// would run, and the rest, "; echo done > f", never. Such a line is not run
+// at all, korva says which and why, and the next line follows.
+TEST(RunBatch, ALineHoldingANulByteIsNotRun) {
+  test_support::TempDir directory;
+  RecordingRunner runner;
+  std::ostringstream errors;
+  using namespace std::string_literals;
+  const std::string batch =
+      block("echo a\0b; echo done > f            \r\nKORVA\r\n"s);
+  EXPECT_EQ(run_batch(batch, directory.path(), runner, {errors, "/m/0Z.BAT"}),
+            BatchEnd::kStartMenu);
+  EXPECT_EQ(runner.transcript().find("{sh"), std::string::npos)
+      << runner.transcript();
+  EXPECT_EQ(errors.str(),
+            "korva: line 1 of /m/0Z.BAT holds a NUL byte, which would cut "
+            "the command short; it was not run\n");
+  errors.str("");
+  EXPECT_EQ(run_batch("ECHO OFF\r\nTYPE x\0y\r\ntrue\r\n"s, directory.path(),
+                      runner, {errors, "0Z.BAT"}),
+            BatchEnd::kFinished);
+  EXPECT_NE(runner.transcript().find("{sh true}"), std::string::npos);
+  EXPECT_NE(errors.str().find("line 2 of 0Z.BAT holds a NUL byte"),
+            std::string::npos);
 }
 
 TEST(BatchLines, SplitAtEveryKindOfLineEnd) {

@@ -140,9 +140,12 @@ TEST(PrivateParent, StickyOrTheUsersOwnThatNobodyElseWrites) {
       {kRoot, 01777, true},   // /tmp
       {kOther, 01777, true},  // a sticky directory of anyone's
       {kUser, 0700, true},    // $XDG_RUNTIME_DIR
-      {kUser, 0755, true},   {kUser, 0777, false},  // anyone could move the
-                                                    // directory made there
-      {kUser, 0775, false},  {kRoot, 0777, false}, {kOther, 0755, false},
+      {kUser, 0755, true},
+      {kUser, 0777, false},  // anyone could move the
+                             // directory made there
+      {kUser, 0775, false},
+      {kRoot, 0777, false},
+      {kOther, 0755, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()

@@ -336,6 +336,59 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
   EXPECT_FALSE(directory.exists("a"));
 }
 
+// A directory whose name sets the terminal's title (OSC 2): every message
+// that names it shows the control bytes in caret notation, and none of them
+// reaches the terminal.
+TEST(KorvaMain, NamesWithControlBytesShowInCaretNotation) {
+  test_support::TempDir parent;
+  const std::string kName = "m\x1b]2;TEXT\x07";
+  const std::string kShown = "m^[]2;TEXT^G";
+  const std::filesystem::path menu = parent.path() / kName;
+  std::filesystem::create_directory(menu);
+  for (const char letter : std::string_view("ABCDEFGHIJ")) {
+    put_file(menu / std::string(1, letter), "Entry\r\nls\r\n");
+  }
+  const std::filesystem::path broken = parent.path() / (kName + "b");
+  std::filesystem::create_directory(broken);
+  put_file(broken / "A", "Entry\r\nls\r\n");
+  const std::filesystem::path empty = parent.path() / (kName + "e");
+  std::filesystem::create_directory(empty);
+  const std::string dir = parent.path().string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string shown;  // part of what korva writes
+  };
+  const Case kCases[] = {
+      {{"--check", menu.string()},
+       0,
+       dir + "/" + kShown + ": the ten entry files read"},
+      {{"--check", broken.string()}, 1, dir + "/" + kShown + "b/B is missing"},
+      {{"--list", broken.string()},
+       1,
+       "the menu would not start: " + dir + "/" + kShown + "b/B is missing"},
+      {{"--list", empty.string()},
+       1,
+       "korva: " + dir + "/" + kShown + "e holds no menu"},
+      {{(parent.path() / (kName + "x")).string()},
+       2,
+       "no such directory: " + dir + "/" + kShown + "x"},
+      {{"--init", (broken / "A").string()},
+       1,
+       "cannot make the directory " + dir + "/" + kShown + "b/A"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    RecordingRunner runner;
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(korva_main(c.arguments, runner, out, errors), c.exit_code);
+    const std::string written = out.str() + errors.str();
+    EXPECT_NE(written.find(c.shown), std::string::npos) << written;
+    EXPECT_EQ(written.find_first_of("\x1b\x07"), std::string::npos) << written;
+  }
+}
+
 TEST(KorvaMain, AnswersHelpAndVersionWithoutStartingTheMenu) {
   const CommandLineCase kCases[] = {
       {{"--help"}, 0, "Usage: korva [--locked] [--pause] [DIRECTORY]"},
