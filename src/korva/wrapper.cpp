@@ -9,15 +9,18 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "korva/audit_log.h"
 #include "korva/batch.h"
 #include "korva/command_line.h"
 #include "korva/command_watch.h"
 #include "korva/entry_commands.h"
+#include "korva/entry_reader.h"
 #include "korva/hand_off_files.h"
 #include "korva/hand_off_place.h"
 #include "korva/sample_menu.h"
+#include "korva/shown_entries.h"
 #include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
@@ -110,6 +113,11 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     // Files may have changed hands since the last start.
     settings.is_locked =
         options.settings.is_locked || is_read_only_for_user(menu_directory);
+    // Where the user can change nothing, only what the menu showed runs.
+    std::optional<std::vector<EntryFile>> shown_entries;
+    if (settings.is_locked) {
+      shown_entries = read_entry_files(menu_directory);
+    }
     const int exit_code = runner.run_menu(menu_directory, settings);
     if (exit_code == kMenuStopped) {
       if (const auto diagnosis = stop_diagnosis(directory)) {
@@ -126,6 +134,22 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     if (const auto why_not = refusal(batch, hand_off_directory)) {
       errors << "korva: " << *why_not << "\n";
       return kFailure;
+    }
+    if (shown_entries) {
+      const ShownCheck check =
+          check_shown(batch.text, *shown_entries,
+                      is_run_form(batch.text) ? read_entry_files(menu_directory)
+                                              : std::vector<EntryFile>{});
+      if (!check.is_shown) {
+        errors << "korva: "
+               << (check.changed_entry
+                       ? "entry " + std::string(1, *check.changed_entry) +
+                             " changed while the menu was shown"
+                       : shown_name(batch.path) +
+                             " holds a command the menu did not show")
+               << "; nothing was run\n";
+        continue;
+      }
     }
     std::optional<CommandWatch> watch;
     if (is_run_form(batch.text)) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "korva/recording_runner.h"
+#include "platform/hand_off_contract.h"
 #include "support/temp_dir.h"
 
 namespace korva::wrapper {
@@ -259,6 +260,50 @@ TEST(RunWrapper, AfterAStopNamesTheFileThatTheMenuWouldNotWrite) {
               std::string::npos)
         << errors.str();
     EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+  }
+}
+
+WrapperOptions locked_options(bool is_locked) {
+  WrapperOptions options;
+  options.settings.is_locked = is_locked;
+  return options;
+}
+
+// An administrator rewrites entry A while an operator sits at a locked menu:
+// the operator's yes to what the screen showed runs nothing, korva says so,
+// and the menu comes back with the new entry. Where the user may change the
+// entries, F1 runs what the file holds, as always.
+TEST(RunWrapper, ALockedMenuRunsOnlyWhatItShowed) {
+  for (const bool is_locked : {true, false}) {
+    SCOPED_TRACE(is_locked ? "locked" : "open to change");
+    test_support::TempDir directory;
+    for (const char letter : std::string_view("ABCDEFGHIJ")) {
+      directory.write_file(std::string(1, letter),
+                           "Free disk space\r\ndf -h\r\n");
+    }
+    RecordingRunner runner;
+    int starts = 0;
+    runner.menu = [&](const std::filesystem::path& hand_off) {
+      if (++starts == 1) {
+        directory.write_file("A", "Free disk space\r\nrm -f notes\r\n");
+        put_file(hand_off / "0Z.BAT", hand_off::run_form_bytes("rm -f notes"));
+      } else {
+        put_file(hand_off / "0Z.BAT", kExitForm);
+      }
+      return 0;
+    };
+    std::ostringstream errors;
+    EXPECT_EQ(run_wrapper(directory.path(), runner, errors,
+                          locked_options(is_locked)),
+              0);
+    EXPECT_EQ(starts, 2);
+    const bool has_run =
+        runner.transcript().find("{sh rm -f notes}") != std::string::npos;
+    EXPECT_EQ(has_run, !is_locked) << runner.transcript();
+    EXPECT_EQ(errors.str(),
+              is_locked ? "korva: entry A changed while the menu was shown; "
+                          "nothing was run\n"
+                        : "");
   }
 }
 
