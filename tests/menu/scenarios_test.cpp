@@ -55,15 +55,26 @@ Story story_of(const std::string& name) {
 }
 
 void put(const TempDir& dir, const FileState& file) {
-  if (file.bytes) {
+  const std::filesystem::path path = dir.path() / file.name;
+  if (file.link != Link::kNone) {
+    std::filesystem::remove(path);
+    if (file.link == Link::kSymbolic) {
+      std::filesystem::create_symlink(file.target, path);
+    } else {
+      std::filesystem::create_hard_link(dir.path() / file.target, path);
+    }
+  } else if (file.bytes) {
     dir.write_file(file.name, *file.bytes);
   } else {
-    std::filesystem::remove(dir.path() / file.name);
+    std::filesystem::remove(path);
   }
 }
 
+// A link reads as the file it leads to.
 void expect(Files& files, const FileState& file) {
-  if (file.bytes) {
+  if (file.link != Link::kNone) {
+    files[file.name] = files[file.target];
+  } else if (file.bytes) {
     files[file.name] = *file.bytes;
   } else {
     files.erase(file.name);
@@ -153,6 +164,8 @@ TEST(StoryReading, BytesAndLines) {
 keys Down 'ab'*3 ~2:'x y' F1
 before C 'Data' #26 'base' CR LF 'x'*3
 before D missing
+before H link-to D
+before I hard-link-to C
 at-wait 2 E lines 'New' 'NEW.EXE'
 after 0Z.BAT run 'NEW.EXE'
 after F form 'F' 'F.EXE' 'tail'
@@ -165,12 +178,16 @@ calls open C, remove 0Z.BAT
 waits 1
 )");
   EXPECT_EQ(story.keys, "Down 'ababab' ~2:'x y' F1");
-  ASSERT_EQ(story.before.size(), 2u);
+  ASSERT_EQ(story.before.size(), 4u);
   EXPECT_EQ(story.before[0].name, "C");
   EXPECT_EQ(story.before[0].bytes,
             "Data\x1A"
             "base\r\nxxx");
   EXPECT_EQ(story.before[1].bytes, std::nullopt);
+  EXPECT_EQ(story.before[2].link, Link::kSymbolic);
+  EXPECT_EQ(story.before[2].target, "D");
+  EXPECT_EQ(story.before[3].link, Link::kHard);
+  EXPECT_EQ(story.before[3].target, "C");
   ASSERT_EQ(story.at_waits.size(), 1u);
   EXPECT_EQ(story.at_waits[0].wait, 2);
   EXPECT_EQ(story.at_waits[0].file.name, "E");
@@ -196,7 +213,7 @@ waits 1
   for (const char* bad :
        {"kyes F1", "before C 'open", "before C #256", "before C nonsense",
         "after C form 'one'", "fault sometimes", "cursor 1", "ends x", "before",
-        "at-wait x C ''"}) {
+        "at-wait x C ''", "before C link-to", "before C link-to 'D'"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(read_story("here", bad), std::invalid_argument);
   }

@@ -19,10 +19,15 @@
 
 namespace korva::menu_testing {
 
-// A file's bytes, or nothing when the file is missing.
+enum class Link { kNone, kSymbolic, kHard };
+
+// A file's bytes, or nothing when the file is missing; or a link to another
+// file of the directory.
 struct FileState {
   std::string name;
   std::optional<std::string> bytes;
+  Link link = Link::kNone;
+  std::string target;  // of a link
 };
 
 // A file made to change while the menu waits for a key the nth time
@@ -191,7 +196,7 @@ inline std::optional<std::string> bytes_of(std::string_view rest) {
   return bytes;
 }
 
-// "NAME BYTES"
+// "NAME BYTES", "NAME link-to TARGET" or "NAME hard-link-to TARGET".
 inline FileState file_state_of(std::string_view rest) {
   while (rest.starts_with(' ')) {
     rest.remove_prefix(1);
@@ -200,7 +205,21 @@ inline FileState file_state_of(std::string_view rest) {
   if (end == 0) {
     throw std::invalid_argument("expected a file name");
   }
-  return {std::string(rest.substr(0, end)), bytes_of(rest.substr(end))};
+  FileState file;
+  file.name = rest.substr(0, end);
+  const std::vector<Token> tokens = tokens_of(rest.substr(end));
+  if (!tokens.empty() && !tokens[0].is_quoted &&
+      (tokens[0].text == "link-to" || tokens[0].text == "hard-link-to")) {
+    if (tokens.size() != 2 || tokens[1].is_quoted) {
+      throw std::invalid_argument("expected one file name after " +
+                                  tokens[0].text);
+    }
+    file.link = tokens[0].text == "link-to" ? Link::kSymbolic : Link::kHard;
+    file.target = tokens[1].text;
+    return file;
+  }
+  file.bytes = bytes_of(rest.substr(end));
+  return file;
 }
 
 inline std::vector<std::string> calls_of(std::string_view rest) {
