@@ -77,11 +77,18 @@ void show_locked_notice(MenuState& menu) {
   move_cursor(menu, kPromptRow, kPromptColumn);
 }
 
+// F7 and "A" leave and run nothing: they still act while the terminal is
+// too small to show the menu, where every other key is dropped.
+constexpr services::Byte kLeavingCodes[] = {65};
+constexpr std::string_view kLeavingHint = "F7 leaves";
+
 // Waits for a command key; other keys change nothing on the screen. In a
 // locked menu F3 and "=" show the locked notice, which the next key blanks
 // before it is acted on. Where the menu has an idle time, waiting that long
 // for a key leaves as F7 does; every key starts the count again.
 Action wait_for_command(MenuState& menu) {
+  const services::KeysTakenWhileHidden leaving(menu.run, kLeavingCodes,
+                                               kLeavingHint);
   bool is_notice_shown = false;
   while (true) {
     if (menu.idle_seconds > 0 && !services::wait_for_key_within(

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "platform/text_screen.h"
 #include "platform/types.h"
@@ -49,6 +51,19 @@ class Console {
 
   // The text screen as the program has drawn it.
   virtual const TextScreen& screen() const = 0;
+
+  // A console that cannot show the screen for a while (a terminal smaller
+  // than 80 x 25) drops the keys typed meanwhile, since what they would do
+  // is not on view; except the keys whose code (an ordinary key's character
+  // code, an extended key's scan code) is among `codes`, which the program
+  // names where such a key is safe without a screen. `hint` says what they
+  // do, for the notice shown instead of the screen. Holds until called
+  // again; none at first. A console that always shows the screen ignores it.
+  virtual void take_while_hidden(std::span<const Byte> codes,
+                                 std::string_view hint) {
+    (void)codes;
+    (void)hint;
+  }
 };
 
 }  // namespace korva::platform

@@ -382,13 +382,14 @@ std::string render_full(const TextScreen& wanted, GlyphSet glyphs) {
                      CursorPosition{0, 0});
 }
 
-std::string render_size_notice(int columns, int rows) {
+std::string render_size_notice(int columns, int rows, std::string_view hint) {
   const std::string lines[] = {
       "Korva needs " + std::to_string(kColumns) + " x " +
           std::to_string(kRows) + "; this terminal is " +
           std::to_string(columns) + " x " + std::to_string(rows) + ".",
       "Keys are ignored until it is " + std::to_string(kColumns) + " x " +
-          std::to_string(kRows) + " or larger."};
+          std::to_string(kRows) + " or larger" +
+          (hint.empty() ? "" : "; " + std::string(hint)) + "."};
   std::string notice(kClearScreen);
   for (int row = 0; row < std::min(rows, 2); ++row) {
     std::string line = lines[row];

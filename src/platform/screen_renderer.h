@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/text_screen.h"
 
@@ -29,7 +30,8 @@ std::string render_full(const TextScreen& wanted, GlyphSet glyphs);
 
 // Clears the terminal and says, on a line each, that it is too small
 // (`columns` x `rows`) for the 80 x 25 screen and that keys are ignored
-// meanwhile.
-std::string render_size_notice(int columns, int rows);
+// meanwhile, but for what `hint` names ("F7 leaves").
+std::string render_size_notice(int columns, int rows,
+                               std::string_view hint = {});
 
 }  // namespace korva::platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,16 @@ class ScriptedConsole final : public Console {
   }
   void blank_screen() override { screen_.blank(); }
   const TextScreen& screen() const override { return screen_; }
+  // Kept for tests: this console always shows its screen.
+  void take_while_hidden(std::span<const Byte> codes,
+                         std::string_view hint) override {
+    codes_taken_while_hidden_.assign(codes.begin(), codes.end());
+    hint_while_hidden_ = hint;
+  }
+  const std::vector<Byte>& codes_taken_while_hidden() const {
+    return codes_taken_while_hidden_;
+  }
+  const std::string& hint_while_hidden() const { return hint_while_hidden_; }
 
   // Every byte the program sent to the console, in order.
   const std::vector<Byte>& output() const { return output_; }
@@ -84,6 +95,8 @@ class ScriptedConsole final : public Console {
   std::deque<ScriptedKey> script_;
   std::deque<ArrivingKey> keyboard_;
   std::vector<Byte> output_;
+  std::vector<Byte> codes_taken_while_hidden_;
+  std::string hint_while_hidden_;
   bool has_ended_ = false;
   int waits_ = 0;
   std::int64_t clock_ms_ = 0;

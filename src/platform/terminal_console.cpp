@@ -209,7 +209,28 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
     return std::nullopt;
   }
   drop_keys_while_too_small();
+  if (!keys_taken_while_hidden_.empty()) {
+    const Byte byte = keys_taken_while_hidden_.front();
+    keys_taken_while_hidden_.pop_front();
+    return byte;
+  }
   return decoder_.take_key_byte();
+}
+
+void TerminalConsole::take_while_hidden(std::span<const Byte> codes,
+                                        std::string_view hint) {
+  codes_taken_while_hidden_.assign(codes.begin(), codes.end());
+  if (hint != hint_while_hidden_) {
+    hint_while_hidden_ = hint;
+    if (is_too_small_) {
+      needs_full_redraw_ = true;  // the notice says what the keys do
+      note_change();
+    }
+  }
+}
+
+bool TerminalConsole::has_key_bytes() const {
+  return decoder_.has_key_bytes() || !keys_taken_while_hidden_.empty();
 }
 
 void TerminalConsole::wait_for_key() { wait_for_key(std::nullopt); }
@@ -232,7 +253,7 @@ void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
     }
     flush();
     drop_keys_while_too_small();
-    if (decoder_.has_key_bytes() || has_ended()) {
+    if (has_key_bytes() || has_ended()) {
       return;
     }
     if (deadline && clock_ms() >= *deadline) {
@@ -241,7 +262,7 @@ void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
     block_for_input(deadline);
     act_on_signals();
     drop_keys_while_too_small();
-    if (decoder_.has_key_bytes()) {
+    if (has_key_bytes()) {
       return;
     }
   }
@@ -250,9 +271,22 @@ void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
 void TerminalConsole::drop_keys_while_too_small() {
   // What the program would do with a key is not on the screen while only the
   // size notice shows: such keys are dropped, as typed-ahead keys are while
-  // the screen is written, and the program waits on unchanged.
-  if (columns_ < kColumns || rows_ < kRows) {
-    while (decoder_.take_key_byte()) {
+  // the screen is written, and the program waits on unchanged; only the
+  // keys it names as safe without a screen are kept for it.
+  if (columns_ >= kColumns && rows_ >= kRows) {
+    return;
+  }
+  while (const std::optional<Byte> byte = decoder_.take_key_byte()) {
+    const bool is_extended = *byte == 0;
+    const std::optional<Byte> code =
+        is_extended ? decoder_.take_key_byte() : byte;
+    if (code && std::find(codes_taken_while_hidden_.begin(),
+                          codes_taken_while_hidden_.end(),
+                          *code) != codes_taken_while_hidden_.end()) {
+      if (is_extended) {
+        keys_taken_while_hidden_.push_back(0);
+      }
+      keys_taken_while_hidden_.push_back(*code);
     }
   }
 }
@@ -293,8 +327,9 @@ void TerminalConsole::flush(std::string_view trailer) {
   if (has_changes_ || needs_full_redraw_) {
     if (needs_full_redraw_) {
       is_too_small_ = columns_ < kColumns || rows_ < kRows;
-      bytes += is_too_small_ ? render_size_notice(columns_, rows_)
-                             : render_full(screen_, glyphs_);
+      bytes += is_too_small_
+                   ? render_size_notice(columns_, rows_, hint_while_hidden_)
+                   : render_full(screen_, glyphs_);
       needs_full_redraw_ = false;
     } else if (!is_too_small_) {
       bytes += render_changes(shown_, screen_, glyphs_);

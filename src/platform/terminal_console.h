@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ class TerminalConsole final : public Console {
   void set_cursor(CursorPosition position) override;
   void blank_screen() override;
   const TextScreen& screen() const override { return screen_; }
+  void take_while_hidden(std::span<const Byte> codes,
+                         std::string_view hint) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -71,6 +74,7 @@ class TerminalConsole final : public Console {
   void note_time_passed(Clock::time_point now);
   void update_size();
   void drop_keys_while_too_small();
+  bool has_key_bytes() const;
 
   // Declared first so that it goes last, after the modes are back.
   SignalGuard signals_;
@@ -81,6 +85,11 @@ class TerminalConsole final : public Console {
   TextScreen screen_;
   TextScreen shown_;    // what the terminal shows now
   std::string prefix_;  // mode changes to send with the next frame
+  // The key codes taken while the terminal is too small, what they do, and
+  // such keys waiting (PC key bytes).
+  std::vector<Byte> codes_taken_while_hidden_;
+  std::string hint_while_hidden_;
+  std::deque<Byte> keys_taken_while_hidden_;
   bool needs_full_redraw_ = true;
   bool has_changes_ = true;
   bool is_too_small_ = false;

@@ -82,4 +82,15 @@ bool wait_for_key_within(RunState& run, std::int64_t milliseconds) {
   }
 }
 
+KeysTakenWhileHidden::KeysTakenWhileHidden(RunState& run,
+                                           std::span<const Byte> codes,
+                                           std::string_view hint)
+    : console_(run.console()) {
+  console_.take_while_hidden(codes, hint);
+}
+
+KeysTakenWhileHidden::~KeysTakenWhileHidden() {
+  console_.take_while_hidden({}, {});
+}
+
 }  // namespace korva::services

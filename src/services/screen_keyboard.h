@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "services/run_state.h"
 #include "services/values.h"
@@ -40,5 +42,20 @@ bool has_waiting_key(RunState& run);
 // when one is waiting (kept as the pending key), false when the time ran
 // out first.
 bool wait_for_key_within(RunState& run, std::int64_t milliseconds);
+
+// While it lives, the console takes the keys of `codes` also while it
+// cannot show the screen (Console::take_while_hidden); `hint` says what they
+// do. Afterwards it takes none again.
+class KeysTakenWhileHidden {
+ public:
+  KeysTakenWhileHidden(RunState& run, std::span<const Byte> codes,
+                       std::string_view hint);
+  ~KeysTakenWhileHidden();
+  KeysTakenWhileHidden(const KeysTakenWhileHidden&) = delete;
+  KeysTakenWhileHidden& operator=(const KeysTakenWhileHidden&) = delete;
+
+ private:
+  platform::Console& console_;
+};
 
 }  // namespace korva::services

@@ -193,6 +193,33 @@ TEST(KeyLoop, SameCodeCharactersActLikeTheirKeys) {
   }
 }
 
+// Only at the wait for a command key do F7 and "A" still act while a
+// too-small terminal hides the screen: they leave and run nothing. At the
+// questions and in the line editor every key is dropped then.
+TEST(KeyLoop, NamesTheLeavingKeysOnlyWhileItWaitsForACommand) {
+  // Start-up, after Down, at the Run question, after "n", at the Change
+  // question, in the description, in the path, at the last question ("n":
+  // the two fields again), and back after the entry is stored.
+  const Outcome outcome =
+      run_standard("Down F1 n F3 y Enter Enter n Enter Enter y F7");
+  ASSERT_EQ(outcome.waits.size(), 12u);
+  const std::vector<bool> kIsAtCommand = {true,  true,  false, true,
+                                          false, false, false, false,
+                                          false, false, false, true};
+  for (std::size_t i = 0; i < outcome.waits.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Snapshot& wait = outcome.waits[i];
+    if (kIsAtCommand[i]) {
+      EXPECT_EQ(wait.codes_taken_while_hidden, std::vector<Byte>{65});
+      EXPECT_EQ(wait.hint_while_hidden, "F7 leaves");
+    } else {
+      EXPECT_TRUE(wait.codes_taken_while_hidden.empty());
+      EXPECT_EQ(wait.hint_while_hidden, "");
+    }
+  }
+  EXPECT_EQ(outcome.exit_code, 0);
+}
+
 // CONFIRM waits for a yes or a no without a sign: nothing written, the
 // cursor left behind the question's line end.
 TEST(KeyLoop, ConfirmTakesOnlyTheAnswerCodes) {

@@ -113,6 +113,11 @@ TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmallAndThatKeysAreIgnored) {
   EXPECT_EQ(render_size_notice(60, 20),
             "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 60 x "
             "20.\r\nKeys are ignored until it is 80 x 25 or larger.");
+  // With the keys that still act, as 80 x 24 shows it whole.
+  EXPECT_EQ(render_size_notice(80, 24, "F7 leaves"),
+            "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 80 x "
+            "24.\r\nKeys are ignored until it is 80 x 25 or larger; F7 "
+            "leaves.");
   // Each line cut to fit, never wrapped; a one-row terminal gets the first.
   EXPECT_EQ(render_size_notice(20, 5),
             "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25\r\nKeys are ignored un");
