@@ -166,8 +166,10 @@ harness_cleanup() {
   close_panes
   # The server may leave its socket behind.
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$harness_socket"
+  # --one-file-system: never into a mount a test made below its work
+  # directory (a bind of something outside it would be emptied too).
   if ((rc == 0)); then
-    rm -rf "$work"
+    rm -rf --one-file-system "$work"
   elif mkdir -p "$keep" && mv "$work" "$keep/work" 2>/dev/null; then
     echo "work directory kept in $keep/work"
   else

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The audit log against a real system log daemon: rsyslogd with a
+# configuration of its own, its socket at /dev/log, where syslog(3) sends,
+# all in a private mount namespace with a /dev of its own, so that the
+# machine's log is never touched. The tmux server starts inside it too. A
+# menu locked for its user (nobody) leaves a start and an end line for F1
+# "y", with the user, the letter, the command and the status; log = no
+# leaves none; with no daemon the menu runs all the same.
+# Usage: bash audit_log_test.sh BUILD_DIR
+set -euo pipefail
+
+if [ -z "${KORVA_AUDIT_NAMESPACE:-}" ]; then
+  if ! command -v rsyslogd >/dev/null; then
+    echo "FAIL: rsyslogd is not installed (.ci/run installs rsyslog)" >&2
+    exit 1
+  fi
+  exec unshare --mount --propagation private \
+    env KORVA_AUDIT_NAMESPACE=1 bash "$0" "$@"
+fi
+
+# shellcheck source=SCRIPTDIR/tmux_harness.sh
+source "$(dirname "$0")/tmux_harness.sh"
+harness_start audit_log_test "$@"
+
+# --- A /dev of this namespace's own: the machine's devices, and room for the
+# daemon's socket. It is built on a tmpfs of the namespace (entries bound,
+# or for links copied, one by one from the machine's /dev) and then moved
+# over /dev whole, so that no mount of the machine's devices is ever left
+# below the work directory, which the cleanup removes.
+chmod 755 "$work"
+own_dev="$work/dev"
+mkdir "$own_dev"
+mount -t tmpfs -o mode=755 korva-audit-dev "$own_dev"
+for path in /dev/* /dev/.[!.]*; do
+  [ -e "$path" ] || [ -L "$path" ] || continue
+  name=${path##*/}
+  if [ "$name" = ptmx ]; then
+    # A bound ptmx would open the machine's pty instance from the wrong
+    # place; the link finds the one under pts.
+    ln -s pts/ptmx "$own_dev/ptmx"
+  elif [ -L "$path" ]; then
+    cp -a "$path" "$own_dev/$name"
+  elif [ -d "$path" ]; then
+    mkdir "$own_dev/$name" && mount --rbind "$path" "$own_dev/$name"
+  else
+    touch "$own_dev/$name" && mount --bind "$path" "$own_dev/$name"
+  fi
+done
+mount --move "$own_dev" /dev
+[ ! -e /dev/log ] || fail "a /dev/log is still there in the test's own /dev"
+
+# --- The daemon: authpriv to a file of the test's own, nothing else.
+spool="$work/spool"
+mkdir -m 700 "$spool"
+audit_file="$work/auth.log"
+cat >"$work/rsyslog.conf" <<CONF
+global(workDirectory="$spool")
+module(load="imuxsock" SysSock.Name="/dev/log" SysSock.RateLimit.Interval="0")
+template(name="plain" type="string"
+         string="%syslogfacility-text%.%syslogseverity-text% %syslogtag%%msg%\n")
+authpriv.* action(type="omfile" file="$audit_file" template="plain")
+CONF
+daemon_pid=""
+start_daemon() {
+  rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
+    >"$work/rsyslogd.out" 2>&1 &
+  daemon_pid=$!
+  wait_until 20 test -S /dev/log || fail "rsyslogd made no /dev/log"
+}
+stop_daemon() {
+  if [ -n "$daemon_pid" ]; then
+    kill "$daemon_pid" 2>/dev/null || true
+    wait "$daemon_pid" 2>/dev/null || true
+    daemon_pid=""
+  fi
+}
+trap 'stop_daemon; harness_cleanup' EXIT
+
+# --- A system menu that the user nobody cannot write: locked for them.
+mkdir -m 755 "$work/bin"
+cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+korva="$work/bin/korva"
+private_root="$work/tmp"
+mkdir -m 1777 "$private_root"
+menu="$work/system"
+"$korva" --init --blank "$menu" >/dev/null 2>&1 || "$korva" --init "$menu" >/dev/null
+rm -f "$menu/korva.conf"
+entry() {
+  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
+  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
+}
+entry "$menu/A" "Show a mark" "echo MARK-A"
+entry "$menu/B" "Fail with three" "sh fail-3 && exit 0"
+printf 'echo MARK-B; read x; exit 3\n' >"$menu/fail-3"
+chmod -R go-w "$menu"
+as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
+
+# back_at_menu: the menu has started again, so the mark is gone.
+back_at_menu() { ! shows_pattern '^MARK-B' && shows "F7 - Exit"; }
+
+# run_entry_b: starts the menu as nobody, runs B with F1 "y", leaves with F7.
+run_entry_b() {
+  start_program "$as_nobody $korva $menu"
+  wait_for "F7 - Exit"
+  send_keys Down
+  wait_for "B ►"
+  send_keys F1
+  wait_for "Execute Fail with three"
+  send_keys y
+  wait_until 30 shows_pattern '^MARK-B' || fail "B's command did not run"
+  send_keys Enter
+  wait_until 30 back_at_menu || fail "the menu did not come back"
+  send_keys F7
+  wait_for "Thank you for using  QEV  Tamberlin Menu"
+  wait_for_exit
+  [ "$status" = 0 ] || fail "korva ended with $status after F7, not 0"
+}
+
+# audit_lines: the lines korva left in the daemon's file.
+audit_lines() { grep -F ' korva[' "$audit_file" 2>/dev/null || true; }
+
+fail_context="locked menu, log on by default"
+start_daemon
+run_entry_b
+wait_until 10 test "$(audit_lines | wc -l)" -ge 2 ||
+  fail "the log holds $(audit_lines | wc -l) lines of korva's, not 2: $(cat "$audit_file" 2>/dev/null)"
+lines=$(audit_lines)
+[ "$(printf '%s\n' "$lines" | wc -l)" = 2 ] || fail "not two lines: $lines"
+start=$(printf '%s\n' "$lines" | sed -n 1p)
+end=$(printf '%s\n' "$lines" | sed -n 2p)
+tty_pattern='tty="/dev/pts/[0-9]+"'
+[[ $start =~ ^authpriv\.info\ korva\[[0-9]+\]:\ ?start\ user=\"nobody\"\ uid=65534\ $tty_pattern\ menu=\"$menu\"\ entry=B\ command=\"sh\ fail-3\ \&\&\ exit\ 0\"$ ]] ||
+  fail "the start line is not as expected: $start"
+[[ $end =~ ^authpriv\.info\ korva\[[0-9]+\]:\ ?end\ user=\"nobody\"\ uid=65534\ $tty_pattern\ menu=\"$menu\"\ entry=B\ command=\"sh\ fail-3\ \&\&\ exit\ 0\"\ status=3\ seconds=[0-9]+$ ]] ||
+  fail "the end line is not as expected: $end"
+
+fail_context="log = no"
+printf 'log = no\n' >"$menu/korva.conf"
+chmod 644 "$menu/korva.conf"
+before=$(audit_lines | wc -l)
+run_entry_b
+# A line sent now arrives after any that korva sent: then the count is final.
+logger -u /dev/log -p authpriv.info -t korva-test "marker"
+wait_until 10 grep -qF "korva-test" "$audit_file" || fail "the marker did not arrive"
+[ "$(audit_lines | wc -l)" = "$before" ] ||
+  fail "log = no left lines: $(audit_lines | tail -n 2)"
+rm "$menu/korva.conf"
+
+fail_context="no daemon"
+stop_daemon
+rm -f /dev/log
+run_entry_b
+# Killed, with its socket left behind.
+start_daemon
+kill -KILL "$daemon_pid"
+wait "$daemon_pid" 2>/dev/null || true
+daemon_pid=""
+[ -S /dev/log ] || fail "the killed daemon left no socket behind"
+run_entry_b
+
+harness_end
