@@ -1,5 +1,5 @@
-# bash completion for korva: its options, the letters for --run, and
-# directories for DIRECTORY.
+# bash completion for korva: its options, the letters for --run and --set,
+# user names for --user, and directories for DIRECTORY.
 # shellcheck shell=bash
 
 # The options are read from the option column of `korva --help` (the lines
@@ -18,8 +18,12 @@ _korva() {
   local current=${COMP_WORDS[COMP_CWORD]}
   local previous=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
-  if [ "$previous" = --run ]; then
+  if [ "$previous" = --run ] || [ "$previous" = --set ]; then
     mapfile -t COMPREPLY < <(compgen -W "A B C D E F G H I J" -- "$current")
+    return
+  fi
+  if [ "$previous" = --user ]; then
+    mapfile -t COMPREPLY < <(compgen -u -- "$current")
     return
   fi
   if [[ $current == -* ]]; then

@@ -13,6 +13,7 @@ enum class Action {
   kList,
   kCheck,
   kRunEntry,
+  kSetEntry,
   kRefuseCommand,  // -c COMMAND, as a login shell is asked by ssh or su
   kHelp,
   kVersion,
@@ -23,10 +24,14 @@ struct CommandLine {
   Action action = Action::kRun;
   std::string directory;      // empty means "." except for kInit
   std::string error;          // kUsageError: the message, without "korva: "
-  char letter = 0;            // kRunEntry: 'A' to 'J'
+  char letter = 0;            // kRunEntry, kSetEntry: 'A' to 'J'
+  std::string description;    // kSetEntry: as given, in UTF-8
+  std::string command;        // kSetEntry: as given, in UTF-8
+  std::string user;           // kCheck: --user NAME; empty: who runs korva
   bool is_null_form = false;  // kList: --null
   bool is_locked = false;     // kRun: --locked
   bool pauses = false;        // kRun: --pause
+  bool is_blank = false;      // kInit: --blank
 };
 
 CommandLine parse_command_line(std::span<const std::string> arguments);

@@ -174,7 +174,7 @@ std::string_view sample_settings() { return kSampleSettings; }
 
 int init_menu(const fs::path& directory, Output out, Output errors,
               const std::function<void(const fs::path&)>& before_write,
-              const std::vector<fs::path>& installed_help) {
+              const std::vector<fs::path>& installed_help, MenuForm form) {
   std::string help(help_text());
   if (const auto installed = first_regular_file(installed_help)) {
     std::string why;
@@ -192,15 +192,19 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   };
   std::vector<File> files;
   for (std::size_t i = 0; i < std::size(kSampleEntries); ++i) {
-    files.push_back({std::string(1, kEntryLetters[i]),
-                     hand_off::entry_file_bytes(kSampleEntries[i].description,
-                                                kSampleEntries[i].command),
-                     true});
+    const SampleEntry entry =
+        form == MenuForm::kBlank ? SampleEntry{} : kSampleEntries[i];
+    files.push_back(
+        {std::string(1, kEntryLetters[i]),
+         hand_off::entry_file_bytes(entry.description, entry.command), true});
   }
   files.push_back(
       {std::string(hand_off::kHelpFileName), std::move(help), false});
-  files.push_back(
-      {std::string(kSettingsFileName), std::string(kSampleSettings), false});
+  // A blank menu's settings are the administrator's to write.
+  if (form == MenuForm::kSample) {
+    files.push_back(
+        {std::string(kSettingsFileName), std::string(kSampleSettings), false});
+  }
 
   std::error_code error;
   fs::create_directories(directory, error);
@@ -243,9 +247,15 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     }
     written.push_back(directory / file.name);
   }
-  out << "korva: made a menu in " << shown_name(directory)
-      << "; start it with: korva "
-      << as_visible(as_shell_word(directory.string())) << "\n";
+  const std::string shell_name = as_visible(as_shell_word(directory.string()));
+  if (form == MenuForm::kBlank) {
+    out << "korva: made a menu of blank entries in " << shown_name(directory)
+        << "; fill them with: korva --set LETTER DESCRIPTION COMMAND "
+        << shell_name << "\n";
+  } else {
+    out << "korva: made a menu in " << shown_name(directory)
+        << "; start it with: korva " << shell_name << "\n";
+  }
   return 0;
 }
 

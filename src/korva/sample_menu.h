@@ -1,6 +1,7 @@
-// The sample menu that `korva --init` makes: ten entry files in the form the
-// menu writes them (built by the same code), the help text and a settings
-// file that pauses after each command. Never overwrites a file.
+// The menus that `korva --init` makes, the sample or a blank one: ten entry
+// files in the form the menu writes them (built by the same code), the help
+// text, and for the sample a settings file that pauses after each command.
+// Never overwrites a file.
 #pragma once
 
 #include <filesystem>
@@ -25,8 +26,14 @@ std::span<const SampleEntry> sample_entries();
 // The sample menu's korva.conf.
 std::string_view sample_settings();
 
-// Makes the sample menu in `directory`, creating it (and its parents) if
-// needed. Checks every file first and writes none when any exists; an
+// What --init puts in the entries.
+enum class MenuForm {
+  kSample,  // the sample's everyday commands
+  kBlank,   // every entry blank, for a menu that holds only what is set
+};
+
+// Makes the menu `form` says in `directory`, creating it (and its parents)
+// if needed. Checks every file first and writes none when any exists; an
 // entry file of 0 bytes is filled, but only through its own name, never a
 // link, and only while it is the user's own and still empty. The help text
 // is a copy of the first of `installed_help` that is a regular file, so a
@@ -36,6 +43,7 @@ std::string_view sample_settings();
 int init_menu(
     const std::filesystem::path& directory, Output out, Output errors,
     const std::function<void(const std::filesystem::path&)>& before_write = {},
-    const std::vector<std::filesystem::path>& installed_help = {});
+    const std::vector<std::filesystem::path>& installed_help = {},
+    MenuForm form = MenuForm::kSample);
 
 }  // namespace korva::wrapper

@@ -20,6 +20,7 @@
 #include "korva/hand_off_files.h"
 #include "korva/hand_off_place.h"
 #include "korva/sample_menu.h"
+#include "korva/set_entry.h"
 #include "korva/shown_entries.h"
 #include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
@@ -192,11 +193,14 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
       out << "korva " << KORVA_VERSION << "\n";
       return 0;
     case Action::kInit:
-      return init_menu(command_line.directory, out, errors, {}, installed_help);
+      return init_menu(
+          command_line.directory, out, errors, {}, installed_help,
+          command_line.is_blank ? MenuForm::kBlank : MenuForm::kSample);
     case Action::kRun:
     case Action::kList:
     case Action::kCheck:
     case Action::kRunEntry:
+    case Action::kSetEntry:
       break;
   }
   const fs::path directory = command_line.directory.empty()
@@ -224,6 +228,9 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
           errors);
     case Action::kCheck:
       return check_entries(directory, out, errors);
+    case Action::kSetEntry:
+      return set_entry(directory, command_line.letter, command_line.description,
+                       command_line.command, errors);
     default:
       break;
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion: options (read from the korva being completed, so every
 # option offered is one korva takes), the letters after --run, and
-# directories, never files, for DIRECTORY.
+# directories, never files, for DIRECTORY; the letters after --set and user
+# names after --user.
 # Usage: bash korva_completion_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -38,6 +39,9 @@ cases=(
   "d|docs"
   "--run |A B C D E F G H I J"
   "--run C|C"
+  "--set |A B C D E F G H I J"
+  "--check --user nobod|nobody"
+  "--init --bl|--blank"
   "x|"
 )
 for case in "${cases[@]}"; do
@@ -51,7 +55,7 @@ done
 
 # Every option offered is one korva knows, and the basic ones are there.
 all=$(offers -)
-for option in -h --help -V --version --init --locked --pause --list --null --check --run; do
+for option in -h --help -V --version --init --blank --set --locked --pause --list --null --check --user --run; do
   [[ " $all " == *" $option "* ]] || note_failure "'$option' is not offered: $all"
 done
 for option in $all; do

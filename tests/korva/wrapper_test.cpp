@@ -365,6 +365,17 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
       {{""}, 2, "the DIRECTORY is an empty name"},
       {{"--locked", "--init", dir + "/a"}, 2, "--locked is for running"},
       {{"--pause", "--run", "A", dir}, 2, "--pause is for running a menu"},
+      {{"--init", "--blank"}, 2, "--init needs a DIRECTORY"},
+      {{"--blank", dir}, 2, "--blank goes with --init only"},
+      {{"--set", "A", "text"}, 2, "--set takes LETTER DESCRIPTION COMMAND"},
+      {{"--set", "A", "a", "b", dir, dir}, 2,
+       "--set takes LETTER DESCRIPTION COMMAND"},
+      {{"--set", "K", "a", "b", dir}, 2, "--set needs an entry LETTER"},
+      {{"--set", "A", "a", "b", ""}, 2, "the DIRECTORY is an empty name"},
+      {{"--user", "nobody", dir}, 2, "--user goes with --check only"},
+      {{"--check", "--user"}, 2, "--user needs a NAME"},
+      {{"--check", "--user=", dir}, 2, "--user needs a NAME"},
+      {{"--check", "--user", "a", "--user", "b"}, 2, "--user given twice"},
   };
   for (const CommandLineCase& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -1,0 +1,24 @@
+// A description or a command given as UTF-8 (on korva's command line),
+// turned into the code page 437 bytes an entry file holds, or the reason it
+// cannot be one: too long, a control byte, a character without a glyph.
+// Pure: reads and writes no file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace korva::wrapper {
+
+// Why a text cannot be an entry's field, in words that follow "the
+// description" or "the command" ("holds 37 characters; ...").
+struct EntryTextRefusal {
+  std::string reason;
+};
+
+// The text's code page 437 bytes (at most 36, not padded), or the refusal.
+using EntryText = std::variant<std::string, EntryTextRefusal>;
+
+EntryText entry_text_from_utf8(std::string_view utf8);
+
+}  // namespace korva::wrapper
