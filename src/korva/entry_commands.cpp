@@ -11,6 +11,8 @@
 #include "korva/entry_reader.h"
 #include "korva/hand_off_files.h"
 #include "korva/shell_word.h"
+#include "korva/system_log.h"
+#include "korva/user_check.h"
 #include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
@@ -199,7 +201,8 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
   return 0;
 }
 
-int check_entries(const fs::path& directory, Output out, Output errors) {
+int check_entries(const fs::path& directory, const UserIds& user, Output out,
+                  Output errors) {
   const std::optional<std::vector<EntryFile>> entries =
       menu_entries(directory, errors);
   if (!entries) {
@@ -218,9 +221,18 @@ int check_entries(const fs::path& directory, Output out, Output errors) {
       has_findings = true;
     }
   }
+  // The way to the directory and its files, judged on their full names.
+  const fs::path where = full_name(directory);
+  for (const AccessFinding& finding :
+       check_menu_access(where, user, *entries, can_reach_system_log())) {
+    out << finding.text << "\n";
+    would_stop = would_stop || finding.is_fault;
+    has_findings = true;
+  }
   if (!has_findings) {
     out << shown_name(directory)
-        << ": the ten entry files read as the menu needs them\n";
+        << ": the ten entry files read as the menu needs them, and "
+        << as_visible(user.name) << " meets the menu as it should\n";
   }
   return would_stop ? kFailure : 0;
 }

@@ -10,6 +10,7 @@
 #include "korva/audit_log.h"
 #include "korva/output.h"
 #include "korva/program_runner.h"
+#include "korva/user_access.h"
 
 namespace korva::wrapper {
 
@@ -28,10 +29,12 @@ enum class ListForm {
 int list_entries(const std::filesystem::path& directory, ListForm form,
                  Output out, Output errors);
 
-// Every entry file of `directory` against the menu's reading rules, one line
-// per finding on `out`. 1 when one would stop the menu, 0 otherwise.
-int check_entries(const std::filesystem::path& directory, Output out,
-                  Output errors);
+// Every entry file of `directory` against the menu's reading rules, and the
+// menu as `user` meets it (korva --check --user), one line per finding on
+// `out`. 1 when one would stop the menu or keep it from starting for
+// `user`, 0 otherwise.
+int check_entries(const std::filesystem::path& directory, const UserIds& user,
+                  Output out, Output errors);
 
 // Carries out entry `letter`'s command as F1 and "Y" would, in `directory`;
 // the command's exit status, or 1 with a message when there is none to run.

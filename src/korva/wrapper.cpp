@@ -23,6 +23,7 @@
 #include "korva/set_entry.h"
 #include "korva/shown_entries.h"
 #include "korva/visible_text.h"
+#include "korva/user_access.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -226,8 +227,16 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
           directory,
           command_line.is_null_form ? ListForm::kNull : ListForm::kScreen, out,
           errors);
-    case Action::kCheck:
-      return check_entries(directory, out, errors);
+    case Action::kCheck: {
+      const std::optional<UserIds> user = command_line.user.empty()
+                                              ? this_user()
+                                              : look_up_user(command_line.user);
+      if (!user) {
+        errors << "korva: no such user: " << command_line.user << "\n";
+        return kFailure;
+      }
+      return check_entries(directory, *user, out, errors);
+    }
     case Action::kSetEntry:
       return set_entry(directory, command_line.letter, command_line.description,
                        command_line.command, errors);

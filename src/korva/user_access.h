@@ -1,0 +1,54 @@
+// Who a user is to the file system (user id, group id, supplementary
+// groups) and what the plain mode bits let that user do with a file: the
+// menu as that user meets it, decided from owners and modes, so that root
+// can judge it for an operator without becoming the operator. Access
+// control lists are not read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korva::wrapper {
+
+struct UserIds {
+  std::string name;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  // every group the user is in, gid among them
+};
+
+// The user `name` (or a number, as a user id) from /etc/passwd, with the
+// groups /etc/group gives it at login; nothing when there is no such user.
+// Accounts of other name services (LDAP and the like) are not seen.
+std::optional<UserIds> look_up_user(const std::string& name);
+
+// The user this process runs as: its effective ids and its groups.
+UserIds this_user();
+
+// What a file is, as far as access goes.
+struct FileOwnership {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;  // type and permission bits, as stat gives them
+};
+
+enum class Access { kRead = 4, kWrite = 2, kSearch = 1 };
+
+// True when the mode bits let `user` do `access` on the file: the owner's
+// bits for its owner, the group's for a member of its group, the others'
+// for everybody else; root may do anything but run or search a file that
+// nobody may.
+bool may(const UserIds& user, const FileOwnership& file, Access access);
+
+// The file at `path`, not followed through a link; nothing when there is
+// none.
+std::optional<FileOwnership> ownership_of(const std::string& path);
+
+// The name of user `uid` or group `gid`, or the number where it has none.
+std::string user_name(uid_t uid);
+std::string group_name(gid_t gid);
+
+}  // namespace korva::wrapper
