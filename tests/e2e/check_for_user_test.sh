@@ -89,7 +89,7 @@ chmod 644 "$menu/KORVA.HLP"
 status=0
 own=$(as "$stranger" "$korva" --check "$menu" 2>&1) || status=$?
 [ "$status" = 1 ] || note_failure "$stranger's own check ended with $status: $own"
-[[ $own == *"cannot be read by $stranger"* ]] ||
+[[ $own == *"$menu/A cannot be read by this user"* ]] ||
   note_failure "$stranger's own check does not judge for $stranger: $own"
 
 status=0

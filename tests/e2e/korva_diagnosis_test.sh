@@ -109,7 +109,8 @@ chmod 755 "$work"
 chmod 755 "$work/shared"
 chmod 600 "$work/shared/C"
 check=$(as_nobody "$korva" --check "$work/shared" 2>&1) && fail "--check passed an unreadable C"
-[ "$check" = "$work/shared/C cannot be read by this user: the menu would stop; make it readable" ] ||
+# The fault first; the warnings of a menu locked for nobody follow it.
+[ "${check%%$'\n'*}" = "$work/shared/C cannot be read by this user: the menu would stop; make it readable" ] ||
   fail "--check said of an unreadable C: $check"
 chmod 700 "$work/shared"
 check=$(as_nobody "$korva" --list "$work/shared" 2>&1) && fail "--list read an unreadable directory"

@@ -13,6 +13,7 @@
 #include "korva/program_runner.h"
 #include "korva/recording_runner.h"
 #include "korva/sample_menu.h"
+#include "korva/user_access.h"
 #include "korva/wrapper.h"
 #include "platform/hand_off_contract.h"
 #include "support/temp_dir.h"
@@ -224,10 +225,14 @@ TEST(Check, ADirectoryUnderTheNameIsNoEntryFile) {
   fs::create_directory(dir.path() / "j");
   const Result result = korva({"--check", dir.path().string()});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.out, (dir.path() / "j").string() +
-                            " is not a regular file (a directory, a device or "
-                            "a link out of the directory): the menu would "
-                            "stop; put an entry file there\n");
+  // First the fault; the directory also locks the menu, whose warnings follow.
+  EXPECT_EQ(result.out.rfind((dir.path() / "j").string() +
+                                 " is not a regular file (a directory, a "
+                                 "device or a link out of the directory): the "
+                                 "menu would stop; put an entry file there\n",
+                             0),
+            0u)
+      << result.out;
 }
 
 TEST(Check, ReportsEveryFileAndSaysWhenAllIsWell) {
@@ -240,7 +245,8 @@ TEST(Check, ReportsEveryFileAndSaysWhenAllIsWell) {
   EXPECT_EQ(good.exit_code, 0);
   EXPECT_EQ(good.out,
             dir.path().string() +
-                ": the ten entry files read as the menu needs them\n");
+                ": the ten entry files read as the menu needs them, and " +
+                this_user().name + " meets the menu as it should\n");
   dir.write_file("A", "");
   dir.write_file("J", "Last\nls\n");
   const Result bad = korva({"--check", dir.path().string()});
