@@ -1,10 +1,12 @@
-// The user database read from /etc/passwd and /etc/group themselves, not
-// through the C library's name service: korva is linked statically, and a
-// static program that loads the name service's modules (systemd's among
-// them) can crash in them. The access rule itself is plain arithmetic on the
-// mode bits.
+// The user database through the C library's name service (getpwnam_r,
+// getgrouplist), or, in a static build, read from /etc/passwd and
+// /etc/group themselves: a static program that loads the name service's
+// modules (systemd's among them) crashes in them. The access rule itself is
+// plain arithmetic on the mode bits.
 #include "korva/user_access.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,9 +95,8 @@ std::optional<PasswordEntry> password_entry(std::string_view key) {
   return by_name ? by_name : by_number;
 }
 
-}  // namespace
-
-std::optional<UserIds> look_up_user(const std::string& name) {
+[[maybe_unused]] std::optional<UserIds> files_look_up_user(
+    const std::string& name) {
   const std::optional<PasswordEntry> entry = password_entry(name);
   if (!entry) {
     return std::nullopt;
@@ -117,6 +118,99 @@ std::optional<UserIds> look_up_user(const std::string& name) {
   });
   return user;
 }
+
+[[maybe_unused]] std::string files_user_name(uid_t uid) {
+  std::string name = std::to_string(uid);
+  for_each_entry(kPasswordFile, 3, [&](const auto& fields) {
+    if (number_of<uid_t>(fields[2]) == uid) {
+      name = fields[0];
+      return true;
+    }
+    return false;
+  });
+  return name;
+}
+
+[[maybe_unused]] std::string files_group_name(gid_t gid) {
+  std::string name = std::to_string(gid);
+  for_each_entry(kGroupFile, 3, [&](const auto& fields) {
+    if (number_of<gid_t>(fields[2]) == gid) {
+      name = fields[0];
+      return true;
+    }
+    return false;
+  });
+  return name;
+}
+
+constexpr std::size_t kEntryBufferSize = 16384;
+
+[[maybe_unused]] std::optional<UserIds> service_look_up_user(
+    const std::string& name) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(kEntryBufferSize);
+  if (getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) !=
+          0 ||
+      found == nullptr) {
+    const std::optional<uid_t> uid = number_of<uid_t>(name);
+    if (!uid ||
+        getpwuid_r(*uid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr) {
+      return std::nullopt;
+    }
+  }
+  UserIds user{entry.pw_name, entry.pw_uid, entry.pw_gid, {}};
+  int count = 32;
+  for (;;) {
+    user.groups.resize(static_cast<std::size_t>(count));
+    const int offered = count;
+    if (getgrouplist(entry.pw_name, entry.pw_gid, user.groups.data(), &count) >=
+        0) {
+      user.groups.resize(static_cast<std::size_t>(count));
+      return user;
+    }
+    count = std::max(count, offered * 2);
+  }
+}
+
+[[maybe_unused]] std::string service_user_name(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(kEntryBufferSize);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    return entry.pw_name;
+  }
+  return std::to_string(uid);
+}
+
+[[maybe_unused]] std::string service_group_name(gid_t gid) {
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(kEntryBufferSize);
+  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    return entry.gr_name;
+  }
+  return std::to_string(gid);
+}
+
+}  // namespace
+
+#if KORVA_USER_DATABASE_FILES
+std::optional<UserIds> look_up_user(const std::string& name) {
+  return files_look_up_user(name);
+}
+std::string user_name(uid_t uid) { return files_user_name(uid); }
+std::string group_name(gid_t gid) { return files_group_name(gid); }
+#else
+std::optional<UserIds> look_up_user(const std::string& name) {
+  return service_look_up_user(name);
+}
+std::string user_name(uid_t uid) { return service_user_name(uid); }
+std::string group_name(gid_t gid) { return service_group_name(gid); }
+#endif
 
 UserIds this_user() {
   UserIds user;
@@ -158,30 +252,6 @@ std::optional<FileOwnership> ownership_of(const std::string& path) {
     return std::nullopt;
   }
   return FileOwnership{status.st_uid, status.st_gid, status.st_mode};
-}
-
-std::string user_name(uid_t uid) {
-  std::string name = std::to_string(uid);
-  for_each_entry(kPasswordFile, 3, [&](const auto& fields) {
-    if (number_of<uid_t>(fields[2]) == uid) {
-      name = fields[0];
-      return true;
-    }
-    return false;
-  });
-  return name;
-}
-
-std::string group_name(gid_t gid) {
-  std::string name = std::to_string(gid);
-  for_each_entry(kGroupFile, 3, [&](const auto& fields) {
-    if (number_of<gid_t>(fields[2]) == gid) {
-      name = fields[0];
-      return true;
-    }
-    return false;
-  });
-  return name;
 }
 
 }  // namespace korva::wrapper

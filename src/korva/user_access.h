@@ -20,9 +20,10 @@ struct UserIds {
   std::vector<gid_t> groups;  // every group the user is in, gid among them
 };
 
-// The user `name` (or a number, as a user id) from /etc/passwd, with the
-// groups /etc/group gives it at login; nothing when there is no such user.
-// Accounts of other name services (LDAP and the like) are not seen.
+// The user `name` (or a number, as a user id) from the user database, with
+// the groups a login gives it; nothing when there is no such user. A static
+// build reads /etc/passwd and /etc/group alone, and does not see accounts
+// of other name services (LDAP and the like).
 std::optional<UserIds> look_up_user(const std::string& name);
 
 // The user this process runs as: its effective ids and its groups.

@@ -260,7 +260,7 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
     set_mode(dir.path(), 0755);
     const fs::path menu = dir.path() / "menu";
     std::ostringstream ignored;
-    ASSERT_EQ(init_menu(menu, ignored, ignored, MenuForm::kBlank), 0);
+    ASSERT_EQ(init_menu(menu, ignored, ignored, {}, {}, MenuForm::kBlank), 0);
     set_entry(menu, 'A', "Free space", "df -h", ignored);
     set_mode(menu, 0755);
     for (const fs::directory_entry& file : fs::directory_iterator(menu)) {
