@@ -76,6 +76,9 @@ expect "umask 077, for root" root "$menu" 0 "root meets the menu as it should"
 chmod 755 "$menu"
 expect "entries without a read bit" "$member" "$menu" 1 \
   "$menu/A (mode 0600, owner root, group root) cannot be read by $member: the menu would stop"
+expect "a settings file without a read bit" "$member" "$menu" 1 \
+  "$menu/korva.conf (mode 0600, owner root, group root) cannot be read by $member: korva would not start"
+chmod 644 "$menu/korva.conf"
 
 chgrp "$team" "$menu"/[A-J]
 chmod 640 "$menu"/[A-J]
