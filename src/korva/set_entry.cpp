@@ -10,6 +10,7 @@
 #include "korva/entry_file_replace.h"
 #include "korva/entry_text.h"
 #include "korva/hand_off_files.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -52,7 +53,7 @@ int set_entry(const fs::path& directory, char letter,
   if (const auto why_not = replace_file(
           directory, name,
           hand_off::entry_file_bytes(texts[0].bytes, texts[1].bytes))) {
-    errors << "korva: cannot write " << (directory / name).string() << ": "
+    errors << "korva: cannot write " << shown_name(directory / name) << ": "
            << *why_not << "; nothing was written\n";
     return kFailure;
   }

@@ -11,6 +11,7 @@
 #include "korva/settings.h"
 #include "korva/shell_escapes.h"
 #include "korva/shell_word.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -79,7 +80,7 @@ class AccessCheck {
     check_help_file();
     check_hand_off_place();
     if (settings && is_audit_logged(*settings, is_locked_) && !can_reach_log) {
-      warn(directory_.string() + ": warning: the audit log is on for " +
+      warn(shown_name(directory_) + ": warning: the audit log is on for " +
            user_.name +
            ", but no system log daemon listens at /dev/log: runs of "
            "commands would not be recorded");
@@ -109,7 +110,7 @@ class AccessCheck {
         continue;
       }
       if (!may_user(*step, Access::kSearch)) {
-        fault(way.string() + " (" + described(*step) + ") does not let " +
+        fault(shown_name(way) + " (" + described(*step) + ") does not let " +
               user_.name + " through: korva cannot reach the menu for " +
               user_.name + "; give " + user_.name +
               " search (x) permission there");
@@ -118,7 +119,7 @@ class AccessCheck {
     }
     directory_status_ = ownership_of(directory_.string());
     if (directory_status_ && !may_user(*directory_status_, Access::kRead)) {
-      fault(directory_.string() + " (" + described(*directory_status_) +
+      fault(shown_name(directory_) + " (" + described(*directory_status_) +
             ") cannot be read by " + user_.name +
             ": korva would stop, unable to list the menu's files; give " +
             user_.name + " read (r) permission there");
@@ -133,9 +134,10 @@ class AccessCheck {
     const fs::path file = directory_ / kSettingsFileName;
     const std::optional<FileOwnership> status = ownership_of(file.string());
     if (status && S_ISREG(status->mode) && !may_user(*status, Access::kRead)) {
-      fault(file.string() + " (" + described(*status) + ") cannot be read by " +
-            user_.name + ": korva would not start for " + user_.name +
-            "; give " + user_.name + " read (r) permission");
+      fault(shown_name(file) + " (" + described(*status) +
+            ") cannot be read by " + user_.name +
+            ": korva would not start for " + user_.name + "; give " +
+            user_.name + " read (r) permission");
       return std::nullopt;
     }
     const SettingsLoad load = load_settings(directory_, user_.uid);
@@ -169,7 +171,7 @@ class AccessCheck {
       // Checked by the user who runs korva, the entry reader has said so.
       if (!may_user(*status, Access::kRead) &&
           entry.fault != EntryFault::kUnreadable) {
-        fault(path.string() + " (" + described(*status) +
+        fault(shown_name(path) + " (" + described(*status) +
               ") cannot be read by " + user_.name +
               ": the menu would stop for " + user_.name +
               " (DISK IS FULL); give " + user_.name + " read (r) permission");
@@ -213,17 +215,19 @@ class AccessCheck {
       if (!step || (step->mode & S_ISVTX) != 0) {
         continue;
       }
-      note_writers(way.string(), *step,
-                   "could put another menu in place of " + directory_.string());
+      note_writers(
+          shown_name(way), *step,
+          "could put another menu in place of " + shown_name(directory_));
     }
-    note_writers(directory_.string(), *directory_status_,
+    note_writers(shown_name(directory_), *directory_status_,
                  "could replace the entry files and the settings file, and "
                  "so change or unlock the menu");
     for (const auto& [path, status] : entry_status_) {
-      note_writers(path.string(), status, "could change the entry");
+      note_writers(shown_name(path), status, "could change the entry");
     }
     if (settings_status_) {
-      note_writers((directory_ / kSettingsFileName).string(), *settings_status_,
+      note_writers(shown_name(directory_ / kSettingsFileName),
+                   *settings_status_,
                    "could change the settings and unlock the menu");
     }
   }
@@ -256,7 +260,7 @@ class AccessCheck {
     const std::optional<FileOwnership> status =
         ownership_of(fs::canonical(path, error).string());
     if (status && !may_user(*status, Access::kRead)) {
-      warn(path.string() + ": warning: " + user_.name + " cannot read it (" +
+      warn(shown_name(path) + ": warning: " + user_.name + " cannot read it (" +
            described(*status) + "): F5 would show no help; give " + user_.name +
            " read (r) permission");
     }
@@ -286,8 +290,8 @@ class AccessCheck {
         continue;
       }
       for (const ShellEscape& escape : shell_escapes(entry.command)) {
-        warn((directory_ / entry.host_name).string() + ": warning: entry " +
-             entry.letter + " runs " + escape.word + ", " +
+        warn(shown_name(directory_ / entry.host_name) + ": warning: entry " +
+             entry.letter + " runs " + as_visible(escape.word) + ", " +
              std::string(escape.why) + ": " + user_.name +
              " could get a shell from this locked menu");
       }

@@ -22,8 +22,8 @@
 #include "korva/sample_menu.h"
 #include "korva/set_entry.h"
 #include "korva/shown_entries.h"
-#include "korva/visible_text.h"
 #include "korva/user_access.h"
+#include "korva/visible_text.h"
 #include "platform/hand_off_contract.h"
 
 namespace korva::wrapper {
@@ -232,7 +232,8 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
                                               ? this_user()
                                               : look_up_user(command_line.user);
       if (!user) {
-        errors << "korva: no such user: " << command_line.user << "\n";
+        errors << "korva: no such user: " << as_visible(command_line.user)
+               << "\n";
         return kFailure;
       }
       return check_entries(directory, *user, out, errors);
