@@ -14,7 +14,7 @@ namespace {
 
 // Ten entries whose commands are "cmd-A" to "cmd-J", with `changes`
 // ("A=new") put in.
-std::vector<EntryFile> entries(std::vector<std::string> changes = {}) {
+std::vector<EntryFile> entries(const std::vector<std::string>& changes = {}) {
   std::vector<EntryFile> made;
   for (const char letter : hand_off::kEntryLetters) {
     EntryFile entry;
