@@ -220,13 +220,7 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
 void TerminalConsole::take_while_hidden(std::span<const Byte> codes,
                                         std::string_view hint) {
   codes_taken_while_hidden_.assign(codes.begin(), codes.end());
-  if (hint != hint_while_hidden_) {
-    hint_while_hidden_ = hint;
-    if (is_too_small_) {
-      needs_full_redraw_ = true;  // the notice says what the keys do
-      note_change();
-    }
-  }
+  hint_while_hidden_ = hint;
 }
 
 bool TerminalConsole::has_key_bytes() const {
@@ -250,6 +244,12 @@ void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
     act_on_signals();
     if (has_ended()) {
       return;
+    }
+    // The notice says what the keys do where the program now waits; not
+    // sooner, so that a key that leaves does not redraw it on the way out.
+    if (is_too_small_ && shown_hint_ != hint_while_hidden_) {
+      needs_full_redraw_ = true;
+      note_change();
     }
     flush();
     drop_keys_while_too_small();
@@ -330,6 +330,7 @@ void TerminalConsole::flush(std::string_view trailer) {
       bytes += is_too_small_
                    ? render_size_notice(columns_, rows_, hint_while_hidden_)
                    : render_full(screen_, glyphs_);
+      shown_hint_ = hint_while_hidden_;
       needs_full_redraw_ = false;
     } else if (!is_too_small_) {
       bytes += render_changes(shown_, screen_, glyphs_);

@@ -89,6 +89,7 @@ class TerminalConsole final : public Console {
   // such keys waiting (PC key bytes).
   std::vector<Byte> codes_taken_while_hidden_;
   std::string hint_while_hidden_;
+  std::string shown_hint_;  // the one in the notice on the terminal
   std::deque<Byte> keys_taken_while_hidden_;
   bool needs_full_redraw_ = true;
   bool has_changes_ = true;

@@ -2,8 +2,9 @@
 # korva-menu in a terminal made smaller than 80 x 25 (tmux at 60 x 20): the
 # notice says the terminal is too small, that keys are ignored and that F7
 # leaves; F1 then "y", Down and "a" typed there run nothing and end nothing;
-# at 80 x 25 again the menu is back as it was and acts on keys again. Then
-# korva started at 80 x 24, as most terminals open: the notice, F1 "y" runs
+# at 80 x 25 again the menu is back as it was and acts on keys again. At a
+# question the notice offers no F7, and F7 is ignored there. Then korva
+# started at 80 x 24, as most terminals open: the notice, F1 "y" runs
 # nothing, F7 leaves with the farewell and 0, as does "A".
 # Usage: bash menu_small_terminal_test.sh BUILD_DIR
 set -euo pipefail
@@ -61,6 +62,26 @@ send_keys Down
 wait_until 60 row_matches 6 '^B ► ' || fail "Down at 80 x 25 again did not move the pointer"
 send_keys F7
 wait_until 30 shows "exit=0" || fail "F7 at 80 x 25 again did not end the menu"
+
+# At the Run question the terminal shrinks: the notice does not offer F7,
+# and F7 there is ignored as every key is; back at 80 x 25, "n" answers.
+rm -f "$work/status"
+start_program "'$menu'" "cd '$work/menu'"
+menu_waits "started again"
+send_keys F1
+wait_for "Execute "
+tm resize-window -t "$pane" -x 80 -y 24
+wait_for "Keys are ignored until it is 80 x 25 or larger."
+shows "F7 leaves" && fail "the notice offers F7 at the Run question"
+send_keys F7
+tm resize-window -t "$pane" -x 80 -y 25
+wait_for "Execute "
+[ ! -s "$work/status" ] || fail "F7 at the Run question ended the menu"
+send_keys n
+menu_waits "after n"
+send_keys F7
+wait_for_exit
+[ "$status" = 0 ] || fail "F7 ended the menu with $status"
 
 # korva at 80 x 24, with an entry A that leaves a mark when it runs.
 printf '%-36s\r\n%-36s\r\n' "Leave a mark" "touch ran" >"$work/menu/A"
