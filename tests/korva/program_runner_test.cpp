@@ -1,7 +1,7 @@
 // The real runner's processes: the directory they run in, the exit status
-// as the shell reports it, Ctrl-C's signal back to its default in the child
-// while korva ignores it only for the time the child runs, and SIGTERM or
-// SIGHUP sent to korva passed on to the child.
+// as the shell reports it, the signal actions and mask korva was started
+// with in every child, ending signals sent to korva passed on to the child,
+// and a broken pipe of korva's own that ends nothing.
 #include "korva/program_runner.h"
 
 #include <fcntl.h>
@@ -301,6 +301,108 @@ TEST(PosixProgramRunner, EndsByCtrlCThatCameWhileKorvaWroteOnlyAfterTheText) {
     };
     EXPECT_EQ(run_as_korva(true, korva), "korva exited 0");
   }
+}
+
+// The signal lines of /proc/PID/status that a shell started from here
+// shows: its blocked and ignored signals.
+constexpr char kShowSignalState[] =
+    "grep -E '^Sig(Blk|Ign)' /proc/$$/status > state";
+
+// The same shell started by a plain fork and exec: what a child of a
+// process in this state gets when nothing is changed on the way.
+std::string signal_state_of_plain_child(const test_support::TempDir& where) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(where.path().c_str()) == 0) {
+      execl("/bin/sh", "sh", "-c", kShowSignalState, nullptr);
+    }
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return where.read_file("state");
+}
+
+// The menu and the commands start with what korva was started with,
+// whatever korva holds back or changes for itself meanwhile: a signal that
+// was ignored stays ignored, a blocked one stays blocked, and the ones korva
+// holds are let through again.
+TEST(PosixProgramRunner, GivesChildrenTheSignalActionsAndMaskItWasStartedWith) {
+  const auto korva = [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGUSR1, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    test_support::TempDir plain;
+    const std::string expected = signal_state_of_plain_child(plain);
+    test_support::TempDir directory;
+    PosixProgramRunner runner(std::nullopt, "nowhere");
+    runner.run_shell(kShowSignalState, directory.path());
+    const bool is_same_for_a_command = directory.read_file("state") == expected;
+    directory.write_file("menu",
+                         std::string("#!/bin/sh\n") + kShowSignalState + "\n");
+    fs::permissions(directory.path() / "menu", fs::perms::owner_exec,
+                    fs::perm_options::add);
+    PosixProgramRunner menu_runner(directory.path() / "menu", "nowhere");
+    menu_runner.run_menu(directory.path(), {});
+    const bool is_same_for_the_menu = directory.read_file("state") == expected;
+    _exit(is_same_for_a_command ? (is_same_for_the_menu ? 0 : 2) : 1);
+  };
+  EXPECT_EQ(run_as_korva(true, korva), "korva exited 0");
+}
+
+// As a shell leaves it: a korva started under nohup lives on after a
+// hangup, and so does its command.
+TEST(PosixProgramRunner, LeavesASignalIgnoredAtTheStartIgnored) {
+  const auto korva = [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGHUP, &ignore, nullptr);
+    test_support::TempDir directory;
+    PosixProgramRunner runner(std::nullopt, "nowhere");
+    const int status = runner.run_shell(
+        "kill -HUP " + std::to_string(getpid()) + "; exit 3", directory.path());
+    _exit(status);
+  };
+  EXPECT_EQ(run_as_korva(true, korva), "korva exited 3");
+}
+
+// korva's own write to a pipe nobody reads fails, and korva lives on to let
+// go of what it holds; the same signal sent by another process ends it.
+TEST(PosixProgramRunner, EndsByABrokenPipeOnlyWhenAnotherProcessSendsIt) {
+  const auto korva_writing_to_a_closed_pipe = [](bool is_also_sent) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      _exit(9);
+    }
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    PosixProgramRunner runner(std::nullopt, "nowhere");
+    if (is_also_sent) {
+      const pid_t sender = fork();
+      if (sender == 0) {
+        kill(getppid(), SIGPIPE);
+        _exit(0);
+      }
+      waitpid(sender, nullptr, 0);
+    }
+    try {
+      runner.write_text("nobody reads this\n");
+    } catch (const EndedBySignal& ended) {
+      _exit(ended.number == SIGPIPE ? 5 : 6);
+    }
+    _exit(0);
+  };
+  EXPECT_EQ(run_as_korva(true, [&] { korva_writing_to_a_closed_pipe(false); }),
+            "korva exited 0");
+  EXPECT_EQ(run_as_korva(true, [&] { korva_writing_to_a_closed_pipe(true); }),
+            "korva exited 5");
 }
 
 TEST(PosixProgramRunner, EndsWithOneWhereTheMenuProgramCannotStart) {
