@@ -72,6 +72,11 @@ bool can_hand_off_in(const fs::path& directory) {
   return facts && is_users_alone(*facts, geteuid());
 }
 
+// The system refuses korva a descriptor: its own limit, or the system's.
+bool is_out_of_descriptors(int cause) {
+  return cause == EMFILE || cause == ENFILE;
+}
+
 // Makes a fresh directory in `parent` that only this user can enter, mode
 // 0700 whatever the umask; nothing, with `error` set, when it cannot.
 std::optional<fs::path> make_private_directory_in(const std::string& parent,
@@ -102,6 +107,15 @@ std::optional<fs::path> make_private_directory_in(const std::string& parent,
   // Checked on the directory itself, not on its name.
   const int fd =
       ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && is_out_of_descriptors(errno)) {
+    // korva's own failure, not the directory's: what it made goes again.
+    const int refused = errno;
+    error = "cannot open the directory made for the hand-off, " +
+            as_visible(name) + ": " + std::strerror(refused);
+    rmdir(name.c_str());
+    errno = refused;
+    return std::nullopt;
+  }
   struct stat made_st {};
   const bool is_own = fd >= 0 && fstat(fd, &made_st) == 0 &&
                       S_ISDIR(made_st.st_mode) && made_st.st_uid == geteuid() &&
@@ -123,6 +137,10 @@ std::optional<fs::path> make_private_directory(std::string& error) {
            std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"))) {
     if (auto made = make_private_directory_in(place, error)) {
       return made;
+    }
+    // Another place would be refused the same.
+    if (is_out_of_descriptors(errno)) {
+      break;
     }
   }
   return std::nullopt;
@@ -172,6 +190,11 @@ std::unique_ptr<HandOffPlace> HandOffPlace::take(const fs::path& menu_directory,
   std::unique_ptr<HandOffPlace> place(new HandOffPlace());
   place->lock_fd_ =
       ::open(menu_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (place->lock_fd_ < 0 && is_out_of_descriptors(errno)) {
+    error = "cannot open the menu directory " +
+            as_visible(menu_directory.string()) + ": " + std::strerror(errno);
+    return nullptr;
+  }
   // A lock that cannot be taken (held, or a file system without flock)
   // cannot promise that the directory is this korva's alone.
   const bool holds_lock =

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -101,7 +102,7 @@ class HeldSignals {
     while (fd_ >= 0 && ::read(fd_, &info, sizeof info) == sizeof info) {
       const int number = static_cast<int>(info.ssi_signo);
       if (!is_own_write_failure(number, static_cast<int>(info.ssi_pid),
-                              info.ssi_code)) {
+                                info.ssi_code)) {
         return number;
       }
     }
@@ -180,6 +181,28 @@ struct ChildStart {
   }
   write_failure("korva: cannot start ", start.argv[0], errno);
   _exit(kCannotStart);
+}
+
+// What the menu holds open at most beside the standard streams: its own
+// directory, the hand-off directory and one file. The menu gets the limit
+// korva has, and none of korva's descriptors (all close on exec).
+constexpr rlim_t kMenuDescriptors = 3;
+constexpr rlim_t kStandardStreams = 3;
+
+// Why the menu could not open its files under this process's limit on open
+// files (it would stop with "DISK IS FULL" on the first entry file it cannot
+// open, an entry that is sound); nothing when it can.
+std::optional<std::string> descriptor_problem() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= kStandardStreams + kMenuDescriptors) {
+    return std::nullopt;
+  }
+  return "the limit on open files (ulimit -n " +
+         std::to_string(limit.rlim_cur) +
+         ") leaves the menu too few to open its files; it needs at least " +
+         std::to_string(kStandardStreams + kMenuDescriptors);
 }
 
 // Passes an ending signal on to the child. A job gets it in its whole group,
@@ -593,6 +616,10 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
     write_all(STDERR_FILENO,
               "korva: cannot find the menu program; looked for " +
                   places_searched_ + "\n");
+    return kKorvaFailure;
+  }
+  if (const auto problem = descriptor_problem()) {
+    write_all(STDERR_FILENO, "korva: " + *problem + "\n");
     return kKorvaFailure;
   }
   // korva's environment without what it tells the menu, made at the first

@@ -215,8 +215,9 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     return usage_error(errors, "not a directory: " + shown_name(directory));
   }
   // A directory that cannot be listed would look like one without a menu.
-  fs::directory_iterator listing(directory, error);
-  if (error) {
+  // The listing is only a look: its descriptor is closed at once, not held
+  // for the whole run.
+  if (fs::directory_iterator(directory, error); error) {
     errors << "korva: cannot read the directory " << shown_name(directory)
            << ": " << error.message() << "\n";
     return kFailure;

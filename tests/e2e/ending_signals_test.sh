@@ -6,7 +6,9 @@
 # process by default, at the menu and during a command, for an ordinary user
 # on a read-only menu: the command gets it, no private hand-off directory
 # and no menu is left, and korva ends by that signal. Last, korva's standard
-# error a pipe nobody reads: its line fails, and korva does not die of it.
+# error a pipe nobody reads: its line fails, and korva does not die of it;
+# and a limit on open files too low for the menu: korva says so and ends
+# with 1.
 # Usage: bash ending_signals_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -150,6 +152,60 @@ close_panes
 open_pane "{ $as_nobody $work/bin/korva $unreadable_menu; echo \$? >$work/status; } 2>&1 >/dev/tty | :; exec sleep 3600"
 wait_for_exit
 [ "$status" = 255 ] || note_failure "korva ended with $status, not 255 (the menu's stop)"
+[ -z "$(private_left)" ] ||
+  note_failure "a private directory is left: $(private_left)"
+
+# --- Too few descriptors -----------------------------------------------------
+# korva says what the system refused it, removes what it made and ends
+# with 1; it never blames an entry file.
+# limit | what korva says
+descriptor_cases=(
+  "5|korva: the limit on open files (ulimit -n 5)"
+  "4|korva: cannot open the directory made for the hand-off"
+)
+for row in "${descriptor_cases[@]}"; do
+  IFS='|' read -r limit said <<<"$row"
+  fail_context="ulimit -n $limit"
+  start_program "sh -c 'ulimit -n $limit; exec $as_nobody $work/bin/korva $system_menu'"
+  wait_for_exit
+  [ "$status" = 1 ] || note_failure "korva ended with $status, not 1"
+  shows "$said" || note_failure "korva did not say \"$said\""
+  shows "stopped on" && note_failure "korva blamed an entry file"
+  [ -z "$(private_left)" ] ||
+    note_failure "a private directory is left: $(private_left)"
+  rm -rf "${private_root:?}"/*
+done
+# Enough for the menu is enough for korva too: it holds nothing it does
+# not need (a descriptor kept from its first look at the directory would
+# leave it none to read 0Z.BAT with).
+# (A command run from a script file would need more: dash keeps the
+# script on descriptor 10 or above.)
+fail_context="ulimit -n 6"
+limits_menu="$work/limits"
+"$build_dir/korva" --init "$limits_menu" >/dev/null
+printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a line" "printf 'RAN-%s\\n' A; read x" \
+  >"$limits_menu/A"
+head -c 52 /dev/zero | tr '\0' '\032' >>"$limits_menu/A"
+chmod -R go-w "$limits_menu"
+start_program "sh -c 'ulimit -n 6; exec $as_nobody $work/bin/korva $limits_menu'"
+wait_for "F7 - Exit"
+send_keys F5
+wait_for "Press any key to continue"
+send_keys x
+back_from_help() { ! shows "Press any key to continue" && shows "F7 - Exit"; }
+wait_until 30 back_from_help || fail "the menu did not come back"
+send_keys F1
+wait_for "Execute Wait for a line"
+send_keys y
+wait_for "RAN-A"
+pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
+held_on_menu=$(ls -l "/proc/$korva_pid/fd" | grep -c -- "-> $limits_menu\$" || true)
+[ "$held_on_menu" = 1 ] ||
+  note_failure "korva holds $held_on_menu descriptors on the menu directory, not 1 (its lock)"
+kill -TERM "$korva_pid"
+wait_for_exit
+[ "$status" = 143 ] || note_failure "korva ended with $status, not 143"
 [ -z "$(private_left)" ] ||
   note_failure "a private directory is left: $(private_left)"
 harness_end
