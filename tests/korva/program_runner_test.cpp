@@ -303,19 +303,22 @@ TEST(PosixProgramRunner, EndsByCtrlCThatCameWhileKorvaWroteOnlyAfterTheText) {
   }
 }
 
-// The signal lines of /proc/PID/status that a shell started from here
-// shows: its blocked and ignored signals.
+// A program that shows its own blocked and ignored signals (the signal lines
+// of /proc/self/status) on standard output, started straight from its
+// file: a shell in between may change its mask.
 constexpr char kShowSignalState[] =
-    "grep -E '^Sig(Blk|Ign)' /proc/$$/status > state";
+    "#!/usr/bin/env -S grep -hE ^Sig(Blk|Ign) /proc/self/status\n";
 
-// The same shell started by a plain fork and exec: what a child of a
-// process in this state gets when nothing is changed on the way.
-std::string signal_state_of_plain_child(const test_support::TempDir& where) {
+// What `program` shows when started by a plain fork and exec: what a child
+// of a process in this state gets when nothing is changed on the way.
+std::string signal_state_of_plain_child(const fs::path& program) {
+  test_support::TempDir where;
   const pid_t child = fork();
   if (child == 0) {
-    if (chdir(where.path().c_str()) == 0) {
-      execl("/bin/sh", "sh", "-c", kShowSignalState, nullptr);
-    }
+    const int out = open((where.path() / "state").c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    execl(program.c_str(), program.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
@@ -338,20 +341,35 @@ TEST(PosixProgramRunner, GivesChildrenTheSignalActionsAndMaskItWasStartedWith) {
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR2);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    test_support::TempDir plain;
-    const std::string expected = signal_state_of_plain_child(plain);
-    test_support::TempDir directory;
-    PosixProgramRunner runner(std::nullopt, "nowhere");
-    runner.run_shell(kShowSignalState, directory.path());
-    const bool is_same_for_a_command = directory.read_file("state") == expected;
-    directory.write_file("menu",
-                         std::string("#!/bin/sh\n") + kShowSignalState + "\n");
-    fs::permissions(directory.path() / "menu", fs::perms::owner_exec,
+    test_support::TempDir programs;
+    programs.write_file("show", kShowSignalState);
+    const fs::path show = programs.path() / "show";
+    fs::permissions(show, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string expected = signal_state_of_plain_child(show);
+    if (expected.find("SigBlk:\t0000000000000800\n") == std::string::npos) {
+      _exit(3);  // the test's own premise
+    }
+    // A command runs through the shell: the plain child goes through it too.
+    programs.write_file("through_shell",
+                        "#!/bin/sh\nexec " + show.string() + "\n");
+    fs::permissions(programs.path() / "through_shell", fs::perms::owner_exec,
                     fs::perm_options::add);
-    PosixProgramRunner menu_runner(directory.path() / "menu", "nowhere");
-    menu_runner.run_menu(directory.path(), {});
+    const std::string expected_through_shell =
+        signal_state_of_plain_child(programs.path() / "through_shell");
+    test_support::TempDir directory;
+    const int out = open((directory.path() / "state").c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    PosixProgramRunner runner(show, "nowhere");
+    runner.run_menu(directory.path(), {});
     const bool is_same_for_the_menu = directory.read_file("state") == expected;
-    _exit(is_same_for_a_command ? (is_same_for_the_menu ? 0 : 2) : 1);
+    const int command_out = open((directory.path() / "command_state").c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(command_out, STDOUT_FILENO);
+    runner.run_shell("exec " + show.string(), directory.path());
+    const bool is_same_for_a_command =
+        directory.read_file("command_state") == expected_through_shell;
+    _exit(is_same_for_the_menu ? (is_same_for_a_command ? 0 : 2) : 1);
   };
   EXPECT_EQ(run_as_korva(true, korva), "korva exited 0");
 }
