@@ -882,11 +882,19 @@ int speed_guard(const std::string& build, const std::string& directory,
     std::fprintf(stderr, "speed guard: valgrind is not installed\n");
     return 1;
   }
+  // The dynamic linker reads every variable of the environment at start, so
+  // the menu runs with only PATH (and the TERM and locale a session sets):
+  // the same count on any machine, whatever the caller's environment holds.
+  const char* path = std::getenv("PATH");
+  const std::string kept_path = path != nullptr ? path : "/usr/bin:/bin";
+  clearenv();
+  setenv("PATH", kept_path.c_str(), 1);
   const MenuCounts counts = count_menu_instructions(build, directory, 3);
   const bool start_ok = counts.start_exit > 0 && counts.start_exit <= max_start;
   const bool move_ok = counts.per_move > 0 && counts.per_move <= max_move;
   std::printf(
-      "speed guard, %s/korva-menu under callgrind (median of 3):\n"
+      "speed guard, %s/korva-menu under callgrind (median of 3; "
+      "environment: PATH, TERM, LC_ALL, LANG):\n"
       "  start + F7: %.0f instructions (at most %.0f): %s\n"
       "  one move:   %.0f instructions (at most %.0f): %s\n",
       build.c_str(), counts.start_exit, max_start, start_ok ? "ok" : "TOO MANY",

@@ -15,6 +15,39 @@ add_custom_target(uninstall
 set(KORVA_PACKAGE_MAINTAINER "Korva maintainers <maintainers@korva.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 
+# The licence and the changelog, where Debian keeps them: copyright in its
+# machine-readable form, its licence text taken from LICENSE, and
+# changelog.gz in Debian's form, made from CHANGELOG.md.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE
+             ${CMAKE_CURRENT_LIST_DIR}/copyright.in)
+file(READ ${CMAKE_CURRENT_LIST_DIR}/copyright.in copyright_text)
+# The licence paragraph is the text below the copyright line, each line
+# indented by one blank and an empty one written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
+string(REGEX REPLACE "^.*Copyright \\(c\\)[^\n]*\n\n" "" licence_body
+       "${licence_text}")
+string(REGEX REPLACE "\n+$" "" licence_body "${licence_body}")
+string(REGEX REPLACE "\n\n" "\n.\n" licence_body "${licence_body}")
+string(REGEX REPLACE "\n" "\n " licence_body "${licence_body}")
+file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright
+     "${copyright_text}\nLicense: Expat\n ${licence_body}\n")
+
+set(debian_changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_custom_command(
+  OUTPUT ${debian_changelog}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          -DOUTPUT=${CMAKE_BINARY_DIR}/debian/changelog -DPACKAGE=korva
+          "-DMAINTAINER=${KORVA_PACKAGE_MAINTAINER}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake
+  COMMAND gzip -9 -n -f ${CMAKE_BINARY_DIR}/debian/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          ${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake
+  VERBATIM)
+add_custom_target(korva_changelog ALL DEPENDS ${debian_changelog})
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${debian_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korva)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -44,6 +44,9 @@ gzip -dc "$prefix/share/man/man1/korva.1.gz" | cmp -s - "$source_dir/doc/korva.1
 cmp -s "$prefix/share/bash-completion/completions/korva" \
   "$source_dir/packaging/korva.bash" ||
   fail "share/bash-completion/completions/korva is not the bash completion"
+for file in share/doc/korva/copyright share/doc/korva/changelog.gz; do
+  [ -s "$prefix/$file" ] || fail "$file is not installed"
+done
 "$prefix/bin/korva" --version | grep -qx "korva [0-9.]*" ||
   fail "the installed korva does not tell its version"
 if command -v groff >/dev/null; then
