@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make bench`: the peers where they can be installed, a Release build with
-# the benchmarks and a fully static one, then the terminal benchmark's table. Arguments go on to
+# the benchmarks and a fully static one, then the terminal benchmark's
+# table. Arguments go on to
 # korva_pty_bench (--runs N, --round-trips N, --no-callgrind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
