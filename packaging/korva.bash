@@ -97,6 +97,8 @@ _korva() {
   # that are no option (the form's values, then its DIRECTORY), and whether
   # the next word is the value of a bracketed option.
   local form=0 has_mode=no option_value="" operands=0 options_over=no
+  # previous_is_mode: the word before the cursor is a form's option that a
+  # value follows.
   local previous_is_mode=no i j word option
   local -a used=()
   for ((i = 1; i < COMP_CWORD; i++)); do
@@ -114,7 +116,7 @@ _korva() {
         if [ -n "${form_mode[j]}" ] && [ "$word" = "${form_mode[j]}" ]; then
           form=$j
           has_mode=yes
-          previous_is_mode=yes
+          [ -n "${form_values[j]}" ] && previous_is_mode=yes
         elif [ -n "${form_mode[j]}" ] && [[ $word == "${form_mode[j]}="* ]]; then
           form=$j
           has_mode=yes

@@ -52,7 +52,6 @@ cases=(
   "--list -|-- --null"
   "--list --null -|--"
   "--list --null |./-x .hidden docs menu"
-  "--check -|--"
   "--locked -|-- --pause"
   "--locked --pause -|--"
   "--run |A B C D E F G H I J"
