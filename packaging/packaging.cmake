@@ -47,6 +47,9 @@ add_custom_command(
 add_custom_target(korva_changelog ALL DEPENDS ${debian_changelog})
 install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${debian_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# lintian's verdict on what it cannot know: each override says why.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME korva)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korva)

@@ -79,6 +79,7 @@ expected_files="./usr/bin/korva
 ./usr/share/doc/korva/changelog.gz
 ./usr/share/doc/korva/copyright
 ./usr/share/korva/KORVA.HLP
+./usr/share/lintian/overrides/korva
 ./usr/share/man/man1/korva.1.gz"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected_files" ] ||
@@ -87,7 +88,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 # lintian, Debian's own checker: no error and no warning (information
 # tags, such as bindnow left off for a quicker start, are allowed).
 if $is_packaged_build; then
-  lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
   if grep -qE '^[EW]: ' "$work/lintian.log"; then
     fail "lintian finds errors or warnings in the package: $(cat "$work/lintian.log")"
   fi
