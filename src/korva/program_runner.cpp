@@ -12,7 +12,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -513,10 +516,23 @@ int take_pending_ending_signal(const sigset_t& ending) {
 
 // Waits for a key, or for an ending signal, which it gives back (0 for a
 // key, or when the terminal has gone).
-int wait_for_key_or_signal(HeldSignals& held) {
+int wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::seconds(limit_seconds);
   pollfd watched[] = {{STDIN_FILENO, POLLIN, 0}, {held.fd(), POLLIN, 0}};
   for (;;) {
-    if (poll(watched, 2, -1) < 0) {
+    int timeout_ms = -1;
+    if (limit_seconds > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      timeout_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+    const int ready = poll(watched, 2, timeout_ms);
+    if (ready == 0) {
+      return 0;  // the limit passed: the wait ends as after a key
+    }
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -721,11 +737,15 @@ void PosixProgramRunner::wait_for_key() {
     if (!raw_mode.is_raw()) {
       return;
     }
-    ending_signal = wait_for_key_or_signal(held);
+    ending_signal = wait_for_key_or_signal(held, key_wait_limit_seconds_);
   }
   if (ending_signal != 0) {
     throw EndedBySignal{ending_signal};
   }
+}
+
+void PosixProgramRunner::set_key_wait_limit(int seconds) {
+  key_wait_limit_seconds_ = seconds;
 }
 
 bool PosixProgramRunner::is_background_job() const {

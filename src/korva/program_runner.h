@@ -42,8 +42,13 @@ class ProgramRunner {
   virtual void write_text(std::string_view text) = 0;
   // Clears the terminal and puts the cursor in the top left corner.
   virtual void clear_screen() = 0;
-  // Waits for one key; goes on at once when there is no terminal to read.
+  // Waits for one key; goes on at once when there is no terminal to read,
+  // and by itself once the key wait limit has passed.
   virtual void wait_for_key() = 0;
+  // From now on, every wait for a key goes on by itself after `seconds`
+  // (a menu's idle time, so that an operator who walks away at a pause is
+  // still logged out); 0: no limit.
+  virtual void set_key_wait_limit(int seconds) = 0;
 
   // True when korva was started in the background of its terminal (with
   // "&"): the terminal belongs to another job, and the menu cannot have it.
@@ -97,6 +102,7 @@ class PosixProgramRunner final : public ProgramRunner {
   void write_text(std::string_view text) override;
   void clear_screen() override;
   void wait_for_key() override;
+  void set_key_wait_limit(int seconds) override;
   bool is_background_job() const override;
 
   // Lets the signal of an EndedBySignal end korva, as it would have at once.
@@ -115,6 +121,8 @@ class PosixProgramRunner final : public ProgramRunner {
                    const std::vector<std::string>* environment);
 
   struct Host;
+
+  int key_wait_limit_seconds_ = 0;
 
   std::optional<std::filesystem::path> menu_program_;
   std::string places_searched_;

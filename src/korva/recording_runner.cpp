@@ -1,6 +1,8 @@
 // The recording runner's transcript.
 #include "korva/recording_runner.h"
 
+#include <string>
+
 namespace korva::wrapper {
 
 int RecordingRunner::run_menu(const std::filesystem::path& directory,
@@ -23,6 +25,11 @@ void RecordingRunner::write_text(std::string_view text) { transcript_ += text; }
 
 void RecordingRunner::clear_screen() { transcript_ += "{cls}"; }
 
-void RecordingRunner::wait_for_key() { transcript_ += "{key}"; }
+void RecordingRunner::wait_for_key() {
+  transcript_ +=
+      key_wait_limit_seconds_ > 0
+          ? "{key <=" + std::to_string(key_wait_limit_seconds_) + " s}"
+          : std::string("{key}");
+}
 
 }  // namespace korva::wrapper

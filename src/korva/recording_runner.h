@@ -40,7 +40,11 @@ class RecordingRunner final : public ProgramRunner {
                 const std::filesystem::path& directory) override;
   void write_text(std::string_view text) override;
   void clear_screen() override;
+  // "{key}", or "{key <=N s}" under a key wait limit of N seconds.
   void wait_for_key() override;
+  void set_key_wait_limit(int seconds) override {
+    key_wait_limit_seconds_ = seconds;
+  }
   bool is_background_job() const override { return is_background; }
   std::optional<std::string> terminal_problem() const override {
     return no_terminal;
@@ -50,6 +54,7 @@ class RecordingRunner final : public ProgramRunner {
   std::string transcript_;
   MenuSettings menu_settings_;
   int menu_starts_ = 0;
+  int key_wait_limit_seconds_ = 0;
 };
 
 }  // namespace korva::wrapper

@@ -107,6 +107,9 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
                         options.settings.idle_seconds.value_or(0)};
   const fs::path hand_off_directory =
       place->private_directory().value_or(menu_directory);
+  // An operator who walks away at a pause or the help is logged out too:
+  // the wait ends, and the menu's own idle time follows.
+  runner.set_key_wait_limit(options.settings.idle_seconds.value_or(0));
   std::optional<AuditLog> audit;
   if (options.system_log != nullptr) {
     audit.emplace(*options.system_log, host_audit_place(menu_directory));

@@ -2,7 +2,8 @@
 # A menu's korva.conf in a real terminal: pause = yes shows a failed
 # command's status and waits for a key before the menu comes back;
 # idle-logout = 2 ends the menu with the farewell line and 0 after two
-# seconds without a key, and a key at 1.5 s starts the count again; --run
+# seconds without a key, and a key at 1.5 s starts the count again; a pause
+# nobody answers ends after the idle time and the menu's follows; --run
 # ends with the command's own status; a fault in the file stops korva with
 # its line. Usage: bash operator_settings_test.sh BUILD_DIR
 set -euo pipefail
@@ -38,9 +39,9 @@ wait_for "Execute Fail"
 send_keys y
 wait_for "Press any key to return to the menu"
 shows "Exit status 1" || fail "no status line after a failed command"
-# The menu does not come back by itself, not even after the idle time.
-# (The old menu's frame stays above the command's output until then.)
-sleep 2.5
+# The menu comes back after a key, well within the idle time. (The old
+# menu's frame stays above the command's output until then.)
+sleep 1
 shows "Press any key to return to the menu" ||
   fail "the menu came back without a key"
 send_keys x
@@ -58,6 +59,25 @@ shows "F7 - Exit" || fail "the menu is gone after 2.5 s, 1 s after a key"
 wait_for "Thank you for using  QEV  Tamberlin Menu" 10
 took=$(seconds_since "$start")
 at_least 3.3 "$took" || fail "the menu left ${took}s after it came, 1.5 s after a key"
+wait_for_exit
+[ "$status" = 0 ] || fail "korva ended with $status after the idle time, not 0"
+
+# --- Walking away at the pause: it ends after the idle time, and the menu's
+# own idle time follows.
+fail_context="idle at the pause"
+start_program "$korva $menu"
+wait_for "F7 - Exit"
+send_keys F1
+wait_for "Execute Fail"
+send_keys y
+wait_for "Press any key to return to the menu"
+start=$(now)
+wait_until 10 back_at_menu || fail "the pause did not end by itself"
+took=$(seconds_since "$start")
+at_least 1.8 "$took" || fail "the pause ended after ${took}s, before the idle time"
+wait_for "Thank you for using  QEV  Tamberlin Menu" 10
+took=$(seconds_since "$start")
+at_least 3.6 "$took" || fail "the menu left ${took}s after the pause began"
 wait_for_exit
 [ "$status" = 0 ] || fail "korva ended with $status after the idle time, not 0"
 

@@ -155,6 +155,12 @@ TEST(RunWrapper, PausesAfterTheCommandWhenTheSettingsSaySo) {
   // Without the setting the menu comes straight back.
   EXPECT_EQ(run_with(directory, {}, 1).transcript.find("Press any key"),
             std::string::npos);
+  // With an idle time, the wait ends by itself after it.
+  settings.idle_seconds = 2;
+  EXPECT_NE(run_with(directory, settings, 1)
+                .transcript.find("Press any key to return to the menu{key <=2 "
+                                 "s}\n"),
+            std::string::npos);
 }
 
 TEST(RunWrapper, LogsTheCommandOfALockedMenuUnlessTheSettingsSayNo) {
