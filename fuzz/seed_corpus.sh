@@ -23,9 +23,9 @@ seed() {
   done < <(literals "$@")
 }
 
-# The key decoder reads a control byte before each chunk: 1Fh is 31 bytes
-# read at once, no pause.
-seed key_decoder_fuzz '\x1f' tests/platform/key_decoder_test.cpp
+# The key decoder reads a terminal family first (00h: tmux's), then a
+# control byte before each chunk: 1Fh is 31 bytes read at once, no pause.
+seed key_decoder_fuzz '\x00\x1f' tests/platform/key_decoder_test.cpp
 seed record_layout_fuzz '' tests/services/record_layout_test.cpp \
   tests/services/records_test.cpp
 seed batch_line_fuzz '' tests/korva/batch_test.cpp
