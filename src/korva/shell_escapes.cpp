@@ -26,6 +26,13 @@ struct Known {
   std::string_view why;
 };
 
+// Shells and interpreters open a prompt only when they are given nothing to
+// run: "sh ./script" or "python3 report.py" runs what the administrator
+// wrote, while "sh" alone, "sh -i" or "python3" gives a prompt.
+bool opens_prompt_alone(std::string_view why) {
+  return why == kShell || why == kInterpreter;
+}
+
 constexpr Known kKnownPrograms[] = {
     // shells
     {"sh", kShell},
@@ -249,8 +256,10 @@ std::optional<std::string_view> program_why(std::string_view word) {
 
 std::vector<ShellEscape> shell_escapes(std::string_view command) {
   std::vector<ShellEscape> escapes;
+  const std::vector<std::string> words = words_of(command);
   bool is_at_program = true;
-  for (const std::string& word : words_of(command)) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
     if (word.empty()) {
       is_at_program = true;
       continue;
@@ -279,10 +288,37 @@ std::vector<ShellEscape> shell_escapes(std::string_view command) {
     if (is_prefix) {
       continue;
     }
-    if (const auto why = program_why(word)) {
+    is_at_program = false;
+    const auto why = program_why(word);
+    if (!why) {
+      continue;
+    }
+    if (!opens_prompt_alone(*why)) {
+      escapes.push_back({word, *why});
+      continue;
+    }
+    // What the shell or interpreter is given: a script, a command after -c
+    // (looked into in turn), or only options.
+    bool is_given_something = false;
+    bool is_interactive = false;
+    for (std::size_t k = i + 1; k < words.size() && !words[k].empty(); ++k) {
+      const std::string& argument = words[k];
+      if (argument == "-i" || argument == "-s") {
+        is_interactive = true;
+      } else if (argument == "-c" && *why == kShell && k + 1 < words.size() &&
+                 !words[k + 1].empty()) {
+        is_given_something = true;
+        for (ShellEscape& inner : shell_escapes(words[k + 1])) {
+          escapes.push_back(std::move(inner));
+        }
+        ++k;
+      } else if (!argument.starts_with('-')) {
+        is_given_something = true;
+      }
+    }
+    if (is_interactive || !is_given_something) {
       escapes.push_back({word, *why});
     }
-    is_at_program = false;
   }
   return escapes;
 }

@@ -52,11 +52,19 @@ TEST(ShellEscapes, NamesTheProgramsThatLeadToAShellAndWhy) {
       {"uptime && top", {}},
       {"LANG=C nice -n 5 vim x", {"vim"}},
       {"timeout 10 nano x", {"nano"}},
-      {"echo $(perl -e 1)", {"perl"}},
+      {"echo $(less x)", {"less"}},
+      {"perl -e 1", {}},
+      {"perl", {"perl"}},
       // an argument is no program: "less" here is a file name
       {"cat less", {}},
       {"grep vi /etc/passwd", {}},
       {"'vi' x", {"vi"}},
+      // a shell or an interpreter given something to run gives no prompt
+      {"sh ./report", {}},
+      {"bash -i", {"bash"}},
+      {"python3 report.py", {}},
+      {"sh -c 'df; vi x'", {"vi"}},
+      {"sh -c date", {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command);
