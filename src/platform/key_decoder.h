@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends for its keys into PC key bytes: xterm and
-// its kin, tmux and screen, PuTTY and rxvt, the Linux console, and whatever
-// the TERM's own terminfo strings add. Plain code: time is passed in; nothing
-// here reads a terminal or sleeps.
+// its kin, tmux and screen, PuTTY, mlterm, st, alacritty and rxvt, the Linux
+// console, and whatever the TERM's own terminfo strings add; the keypad as
+// each terminal family sends it. Plain code: time is passed in; nothing here
+// reads a terminal or sleeps.
 #pragma once
 
 #include <cstddef>
