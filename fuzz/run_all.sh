@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=$1
 seconds=${2:-20}
 targets=(key_decoder_fuzz record_layout_fuzz line_editor_fuzz
-         entries_load_fuzz batch_line_fuzz)
+         entries_load_fuzz batch_line_fuzz entry_text_fuzz)
 
 corpus=$build/fuzz-corpus
 findings=$build/fuzz-findings

@@ -29,6 +29,8 @@ seed key_decoder_fuzz '\x00\x1f' tests/platform/key_decoder_test.cpp
 seed record_layout_fuzz '' tests/services/record_layout_test.cpp \
   tests/services/records_test.cpp
 seed batch_line_fuzz '' tests/korva/batch_test.cpp
+seed entry_text_fuzz '' tests/korva/set_entry_test.cpp \
+  tests/korva/user_check_test.cpp
 seed line_editor_fuzz '' tests/services/units_test.cpp \
   tests/services/records_test.cpp tests/services/screen_keyboard_test.cpp
 seed entries_load_fuzz '' tests/menu/entries_test.cpp \

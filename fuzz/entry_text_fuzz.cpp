@@ -1,0 +1,51 @@
+// libFuzzer target for what korva --set and --check --user read from a
+// person: any bytes as an entry's text given in UTF-8, and as a command
+// looked into for programs that lead to a shell. Aborts when a text is
+// taken that holds more than 36 characters or a control byte, when the
+// stored bytes do not show as the text given, or when a refusal gives no
+// reason.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "korva/entry_text.h"
+#include "korva/shell_escapes.h"
+#include "platform/cp437.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const korva::wrapper::EntryText converted =
+      korva::wrapper::entry_text_from_utf8(text);
+  if (const auto* refusal =
+          std::get_if<korva::wrapper::EntryTextRefusal>(&converted)) {
+    if (refusal->reason.empty()) {
+      std::abort();
+    }
+  } else {
+    const std::string& bytes = std::get<std::string>(converted);
+    if (bytes.size() > 36) {
+      std::abort();
+    }
+    std::string shown;
+    for (const char byte : bytes) {
+      const auto code = static_cast<unsigned char>(byte);
+      if (code < 0x20 || code == 0x7F) {
+        std::abort();
+      }
+      shown += korva::platform::cp437_utf8(code);
+    }
+    if (shown != text) {
+      std::abort();
+    }
+  }
+  for (const korva::wrapper::ShellEscape& escape :
+       korva::wrapper::shell_escapes(text)) {
+    if (escape.word.empty() || escape.why.empty()) {
+      std::abort();
+    }
+  }
+  return 0;
+}
