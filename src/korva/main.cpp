@@ -1,6 +1,7 @@
 // korva: builds the real runner around the menu program found beside this
 // executable or where it is installed, and hands over to korva_main; a
 // signal that ends korva does so once korva_main has let go of everything.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,15 +22,26 @@ class StdioSink final : public korva::wrapper::OutputSink {
  public:
   explicit StdioSink(std::FILE* file) : file_(file) {}
   void write(std::string_view text) override {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-      has_failed_ = true;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() &&
+        cause_ == 0) {
+      cause_ = errno != 0 ? errno : EIO;
     }
   }
-  bool flush() override { return std::fflush(file_) == 0 && !has_failed_; }
+  // A failure leaves errno at its first cause (a closed pipe, a full disk).
+  bool flush() override {
+    if (std::fflush(file_) != 0 && cause_ == 0) {
+      cause_ = errno != 0 ? errno : EIO;
+    }
+    if (cause_ != 0) {
+      errno = cause_;
+      return false;
+    }
+    return true;
+  }
 
  private:
   std::FILE* file_;
-  bool has_failed_ = false;
+  int cause_ = 0;
 };
 
 }  // namespace

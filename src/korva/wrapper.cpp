@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -285,10 +286,15 @@ int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
   const int exit_code = carry_out(parse_command_line(arguments), runner, out,
                                   errors, system_log, installed_help);
   // Output that never arrived is a failure, as in the GNU tools: a full
-  // disk or a closed pipe behind --help or --list.
+  // disk behind --help or --list. A pipe closed early (korva --list | head
+  // -1) ends korva quietly by SIGPIPE, as it ends other tools; korva holds
+  // nothing any more here.
   errno = 0;
   if (!out.flush()) {
     const int cause = errno;
+    if (cause == EPIPE) {
+      throw EndedBySignal{SIGPIPE};
+    }
     errors << "korva: write error on standard output"
            << (cause != 0 ? std::string(": ") + std::strerror(cause) : "")
            << "\n";

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -437,6 +439,30 @@ TEST(KorvasOwnWords, FailuresOfKorvaEndWithOneAndAMessage) {
           << errors.str();
       out.clear();
     }
+  }
+  {
+    SCOPED_TRACE("output into a pipe closed early");
+    class ClosedPipe final : public OutputSink {
+     public:
+      void write(std::string_view) override {}
+      bool flush() override {
+        errno = EPIPE;
+        return false;
+      }
+    };
+    ClosedPipe closed;
+    std::ostringstream errors;
+    RecordingRunner runner;
+    int ended_by = 0;
+    try {
+      const std::vector<std::string> arguments = {"--list",
+                                                  dir.path().string()};
+      korva_main(arguments, runner, Output(closed), errors);
+    } catch (const EndedBySignal& ended) {
+      ended_by = ended.number;
+    }
+    EXPECT_EQ(ended_by, SIGPIPE);
+    EXPECT_EQ(errors.str(), "");
   }
 }
 
