@@ -126,7 +126,9 @@ send_keys C-z
 wait_for "Stopped"
 send_keys "clear; kill %1" Enter
 shell_answers 6
-wait_until 30 shows "Terminated" || fail "korva's job did not end"
+# No korva is left in the pane's session (bash leads it).
+no_korva_left() { ! pgrep -x -s "$(tm display -p -t "$pane" '#{pane_pid}')" korva >/dev/null; }
+wait_until 30 no_korva_left || fail "korva's job did not end"
 shell_answers 7
 
 # A login shell: login waits for korva and sees no stop, so korva must not
