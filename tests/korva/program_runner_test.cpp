@@ -79,24 +79,28 @@ TEST(PosixProgramRunner, StartsTheMenuProgramInTheDirectory) {
             fs::canonical(directory.path()).string() + "\n");
 }
 
-TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryAndLockOnly) {
+TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryLockAndIdleTimeOnly) {
   // What korva was started with never reaches the menu: only what this
   // korva tells it.
   setenv("KORVA_HAND_OFF_DIR", "/from/outside", 1);
   setenv("KORVA_LOCKED", "1", 1);
+  setenv("KORVA_IDLE_LOGOUT", "5", 1);
   struct Case {
     const char* hand_off_directory;  // null: none
     bool is_locked;
+    int idle_seconds;
     std::string seen;
   };
   const Case kCases[] = {
-      {nullptr, false, "dir= locked=\n"},
-      {"/run/user/1/korva-x", true, "dir=/run/user/1/korva-x locked=1\n"},
+      {nullptr, false, 0, "dir= locked= idle=\n"},
+      {"/run/user/1/korva-x", true, 300,
+       "dir=/run/user/1/korva-x locked=1 idle=300\n"},
   };
   test_support::TempDir programs;
-  programs.write_file("menu",
-                      "#!/bin/sh\necho \"dir=$KORVA_HAND_OFF_DIR "
-                      "locked=$KORVA_LOCKED\" > seen\n");
+  programs.write_file(
+      "menu",
+      "#!/bin/sh\necho \"dir=$KORVA_HAND_OFF_DIR "
+      "locked=$KORVA_LOCKED idle=$KORVA_IDLE_LOGOUT\" > seen\n");
   fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
                   fs::perm_options::add);
   for (const Case& c : kCases) {
@@ -108,11 +112,13 @@ TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryAndLockOnly) {
       settings.hand_off_directory = c.hand_off_directory;
     }
     settings.is_locked = c.is_locked;
+    settings.idle_seconds = c.idle_seconds;
     EXPECT_EQ(runner.run_menu(directory.path(), settings), 0);
     EXPECT_EQ(directory.read_file("seen"), c.seen);
   }
   unsetenv("KORVA_HAND_OFF_DIR");
   unsetenv("KORVA_LOCKED");
+  unsetenv("KORVA_IDLE_LOGOUT");
 }
 
 TEST(PosixProgramRunner, ContinuesAStoppedCommandWhereNothingCanStopKorva) {
