@@ -111,10 +111,8 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   // An operator who walks away at a pause or the help is logged out too:
   // the wait ends, and the menu's own idle time follows.
   runner.set_key_wait_limit(options.settings.idle_seconds.value_or(0));
+  // Made at the first command it logs: who and where are looked up once.
   std::optional<AuditLog> audit;
-  if (options.system_log != nullptr) {
-    audit.emplace(*options.system_log, host_audit_place(menu_directory));
-  }
   for (;;) {
     // Files may have changed hands since the last start.
     settings.is_locked =
@@ -159,8 +157,11 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     }
     std::optional<CommandWatch> watch;
     if (is_run_form(batch.text)) {
-      const bool logs =
-          audit && is_audit_logged(options.settings, settings.is_locked);
+      const bool logs = options.system_log != nullptr &&
+                        is_audit_logged(options.settings, settings.is_locked);
+      if (logs && !audit) {
+        audit.emplace(*options.system_log, host_audit_place(menu_directory));
+      }
       const char letter =
           logs ? entry_letter_of(read_entry_files(menu_directory),
                                  batch_lines(batch.text).front())
