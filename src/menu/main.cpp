@@ -4,7 +4,10 @@
 // file into another directory, and that the menu is locked. Its messages go
 // out with stdio: <iostream> would set up its streams and locale at every
 // start.
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -49,7 +52,12 @@ int main() {
     return 1;
   }
   std::string why_not;
-  auto console = korva::platform::TerminalConsole::open(why_not);
+  auto console = korva::platform::TerminalConsole::open(
+      {.input_fd = STDIN_FILENO,
+       .output_fd = STDOUT_FILENO,
+       .environment = std::getenv,
+       .clock = std::chrono::steady_clock::now},
+      why_not);
   if (!console) {
     std::fprintf(stderr, "korva-menu: %s\n", why_not.c_str());
     return 255;

@@ -14,7 +14,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -48,18 +47,24 @@ constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?1l\x1b>";
 
 // The name of the locale that sets the character set, lower-cased: the
 // first of LC_ALL, LC_CTYPE and LANG that is set; empty when none is.
-std::string character_set_locale_name() {
+// The locale that sets the character set: the first of LC_ALL, LC_CTYPE and
+// LANG that is set, as setlocale(LC_CTYPE, "") would take it; "C" when none
+// is.
+std::string character_set_locale(const TerminalSurroundings& surroundings) {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
+    const char* value = surroundings.environment(variable);
     if (value != nullptr && *value != '\0') {
-      std::string name(value);
-      for (char& c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
-      return name;
+      return value;
     }
   }
-  return "";
+  return "C";
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
 }
 
 bool says_utf8(const std::string& name) {
@@ -67,16 +72,16 @@ bool says_utf8(const std::string& name) {
          name.find("utf8") != std::string::npos;
 }
 
-GlyphSet glyph_set_of_locale() {
+GlyphSet glyph_set_of_locale(const TerminalSurroundings& surroundings) {
   // A name that says UTF-8 ("C.UTF-8", "en_US.utf8") is taken at its word:
   // loading the locale to ask it would cost more than the rest of the
   // start-up, and some 160 kB of memory, and the static C library of the
   // programs cannot load it at all (it answers ASCII).
-  const std::string name = character_set_locale_name();
-  if (says_utf8(name)) {
+  const std::string name = character_set_locale(surroundings);
+  if (says_utf8(lower_case(name))) {
     return GlyphSet::kUnicode;
   }
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr)) {
     const std::string_view codeset = nl_langinfo_l(CODESET, locale);
     const bool is_utf8 = codeset == "UTF-8";
     freelocale(locale);
@@ -88,9 +93,9 @@ GlyphSet glyph_set_of_locale() {
 }
 
 // tmux and screen say they are there in their variables.
-bool is_in_multiplexer() {
+bool is_in_multiplexer(const TerminalSurroundings& surroundings) {
   for (const char* variable : {"TMUX", "STY"}) {
-    const char* value = std::getenv(variable);
+    const char* value = surroundings.environment(variable);
     if (value != nullptr && *value != '\0') {
       return true;
     }
@@ -100,8 +105,10 @@ bool is_in_multiplexer() {
 
 }  // namespace
 
-std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
-  if (auto problem = not_a_terminal_problem()) {
+std::unique_ptr<TerminalConsole> TerminalConsole::open(
+    TerminalSurroundings surroundings, std::string& why_not) {
+  if (auto problem = not_a_terminal_problem(surroundings.input_fd,
+                                            surroundings.output_fd)) {
     why_not = std::move(*problem);
     return nullptr;
   }
@@ -110,33 +117,41 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& why_not) {
     return nullptr;
   }
   termios original{};
-  if (tcgetattr(STDIN_FILENO, &original) != 0) {
+  if (tcgetattr(surroundings.input_fd, &original) != 0) {
     why_not = std::string("cannot read the terminal's modes: ") +
               std::strerror(errno);
     return nullptr;
   }
-  const char* term_variable = std::getenv("TERM");
+  const char* term_variable = surroundings.environment("TERM");
   const std::string term = term_variable != nullptr ? term_variable : "";
-  const KeypadFamily family = keypad_family(term, is_in_multiplexer());
+  const KeypadFamily family =
+      keypad_family(term, is_in_multiplexer(surroundings));
+  const GlyphSet glyphs = glyph_set_of_locale(surroundings);
   return std::unique_ptr<TerminalConsole>(new TerminalConsole(
-      original, glyph_set_of_locale(), terminfo_key_strings(term), family,
+      std::move(surroundings), original, glyphs, terminfo_key_strings(term),
+      family,
       family.is_application_mode ? kStartModesApplicationKeypad
                                  : kStartModesNormalKeypad));
 }
 
-TerminalConsole::TerminalConsole(const termios& original, GlyphSet glyphs,
+TerminalConsole::TerminalConsole(TerminalSurroundings surroundings,
+                                 const termios& original, GlyphSet glyphs,
                                  std::vector<KeyString> key_strings,
                                  const KeypadFamily& family,
                                  std::string_view start_modes)
     // The handlers go in before raw mode, so that no way out misses them.
-    : signals_(original, kGiveBack),
+    : signals_(surroundings.input_fd, surroundings.output_fd, original,
+               kGiveBack),
+      input_fd_(surroundings.input_fd),
+      output_fd_(surroundings.output_fd),
+      clock_(std::move(surroundings.clock)),
       decoder_(std::move(key_strings), family),
       glyphs_(glyphs),
       start_modes_(start_modes),
       prefix_(start_modes),
-      first_change_(Clock::now()),
-      last_tick_(Clock::now()) {
-  raw_mode_.emplace(STDIN_FILENO, original);
+      first_change_(clock_()),
+      last_tick_(clock_()) {
+  raw_mode_.emplace(input_fd_, original);
   update_size();
 }
 
@@ -168,7 +183,7 @@ void TerminalConsole::note_byte_written() {
   note_change();
   if (++bytes_since_clock_look_ >= kBytesPerClockLook) {
     bytes_since_clock_look_ = 0;
-    flush_if_due(Clock::now());
+    flush_if_due(clock_());
   }
 }
 
@@ -193,13 +208,13 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
   }
   // One look at the clock serves the flush delay, the decoder's time and
   // the input poll: this runs at every keyboard check.
-  const Clock::time_point now = Clock::now();
+  const TimePoint now = clock_();
   flush_if_due(now);
   note_time_passed(now);
   if (!decoder_.has_key_bytes()) {
     if (now - last_input_poll_ >= kInputPollInterval) {
       last_input_poll_ = now;
-      pollfd input{STDIN_FILENO, POLLIN, 0};
+      pollfd input{input_fd_, POLLIN, 0};
       if (poll(&input, 1, 0) > 0) {
         read_input(input.revents);
       }
@@ -231,7 +246,7 @@ void TerminalConsole::wait_for_key() { wait_for_key(std::nullopt); }
 
 std::int64_t TerminalConsole::clock_ms() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
-             Clock::now().time_since_epoch())
+             clock_().time_since_epoch())
       .count();
 }
 
@@ -311,11 +326,11 @@ void TerminalConsole::act_on_signals() {
 void TerminalConsole::note_change() {
   if (!has_changes_) {
     has_changes_ = true;
-    first_change_ = Clock::now();
+    first_change_ = clock_();
   }
 }
 
-void TerminalConsole::flush_if_due(Clock::time_point now) {
+void TerminalConsole::flush_if_due(TimePoint now) {
   if (has_changes_ && now - first_change_ >= kFlushDelay) {
     flush();
   }
@@ -346,7 +361,7 @@ void TerminalConsole::flush(std::string_view trailer) {
 
 void TerminalConsole::write_all(std::string_view bytes) {
   while (!bytes.empty() && !has_lost_output_) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
@@ -355,7 +370,7 @@ void TerminalConsole::write_all(std::string_view bytes) {
       continue;
     }
     if (written < 0 && errno == EAGAIN) {
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      pollfd output{output_fd_, POLLOUT, 0};
       if (poll(&output, 1, 1000) > 0) {
         continue;
       }
@@ -391,11 +406,11 @@ void TerminalConsole::block_for_input(std::optional<std::int64_t> deadline) {
     limit.tv_nsec = static_cast<long>(*wait_ms % 1000) * 1'000'000;
     time_limit = &limit;
   }
-  pollfd input{STDIN_FILENO, POLLIN, 0};
+  pollfd input{input_fd_, POLLIN, 0};
   const int ready = ppoll(&input, 1, time_limit, &before);
   const int error = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  note_time_passed(Clock::now());
+  note_time_passed(clock_());
   if (ready > 0) {
     read_input(input.revents);
   } else if (ready < 0 && error != EINTR) {
@@ -406,11 +421,11 @@ void TerminalConsole::block_for_input(std::optional<std::int64_t> deadline) {
 void TerminalConsole::read_input(short events) {
   if ((events & POLLIN) != 0) {
     std::array<Byte, 256> buffer;
-    const ssize_t count = read(STDIN_FILENO, buffer.data(), buffer.size());
+    const ssize_t count = read(input_fd_, buffer.data(), buffer.size());
     if (count > 0) {
       decoder_.feed(std::span<const Byte>(buffer.data(),
                                           static_cast<std::size_t>(count)));
-      last_tick_ = Clock::now();
+      last_tick_ = clock_();
       return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -425,7 +440,7 @@ void TerminalConsole::read_input(short events) {
   }
 }
 
-void TerminalConsole::note_time_passed(Clock::time_point now) {
+void TerminalConsole::note_time_passed(TimePoint now) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - last_tick_);
   if (ms.count() > 0) {
@@ -437,7 +452,7 @@ void TerminalConsole::note_time_passed(Clock::time_point now) {
 
 void TerminalConsole::update_size() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+  if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
       size.ws_row > 0) {
     columns_ = size.ws_col;
     rows_ = size.ws_row;

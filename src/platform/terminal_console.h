@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,12 +23,27 @@
 
 namespace korva::platform {
 
+// What a terminal console runs on: the terminal's two descriptors, the
+// environment it reads (TERM, the locale's variables, the multiplexers'),
+// and the clock it measures time on. The programs pass the process's own:
+// standard input and output, std::getenv and the steady clock.
+struct TerminalSurroundings {
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  int input_fd;
+  int output_fd;
+  // A variable's value, or null when it is not set (getenv's answer).
+  std::function<const char*(const char*)> environment;
+  std::function<TimePoint()> clock;
+};
+
 class TerminalConsole final : public Console {
  public:
-  // The console on standard input and output. Nothing, with the reason in
-  // `why_not`, when either is not a terminal (or another terminal console is
-  // open); the terminal is then left untouched.
-  static std::unique_ptr<TerminalConsole> open(std::string& why_not);
+  // The console on the terminal that `surroundings` name. Nothing, with the
+  // reason in `why_not`, when input or output is not a terminal (or another
+  // terminal console is open); the terminal is then left untouched.
+  static std::unique_ptr<TerminalConsole> open(
+      TerminalSurroundings surroundings, std::string& why_not);
 
   // Sends the last frame, leaves it on the terminal with the cursor where
   // the text screen has it, and gives back the terminal's modes and the
@@ -53,16 +69,17 @@ class TerminalConsole final : public Console {
                          std::string_view hint) override;
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using TimePoint = TerminalSurroundings::TimePoint;
 
-  TerminalConsole(const termios& original, GlyphSet glyphs,
+  TerminalConsole(TerminalSurroundings surroundings, const termios& original,
+                  GlyphSet glyphs,
                   std::vector<KeyString> key_strings,
                   const KeypadFamily& family, std::string_view start_modes);
 
   void act_on_signals();
   void note_change();
   void note_byte_written();
-  void flush_if_due(Clock::time_point now);
+  void flush_if_due(TimePoint now);
   // Sends what changed (and `trailer`) in one write.
   void flush(std::string_view trailer = {});
   void write_all(std::string_view bytes);
@@ -71,13 +88,16 @@ class TerminalConsole final : public Console {
   void block_for_input(std::optional<std::int64_t> deadline = std::nullopt);
   void wait_for_key(std::optional<std::int64_t> deadline);
   void read_input(short events);
-  void note_time_passed(Clock::time_point now);
+  void note_time_passed(TimePoint now);
   void update_size();
   void drop_keys_while_too_small();
   bool has_key_bytes() const;
 
   // Declared first so that it goes last, after the modes are back.
   SignalGuard signals_;
+  int input_fd_;
+  int output_fd_;
+  std::function<TimePoint()> clock_;
   std::optional<RawModeGuard> raw_mode_;
   KeyDecoder decoder_;
   GlyphSet glyphs_;
@@ -99,9 +119,9 @@ class TerminalConsole final : public Console {
   int columns_ = kColumns;
   int rows_ = kRows;
   int bytes_since_clock_look_ = 0;
-  Clock::time_point first_change_;
-  Clock::time_point last_tick_;
-  Clock::time_point last_input_poll_{};  // the last look for a waiting key
+  TimePoint first_change_;
+  TimePoint last_tick_;
+  TimePoint last_input_poll_{};  // the last look for a waiting key
 };
 
 }  // namespace korva::platform

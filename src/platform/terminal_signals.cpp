@@ -19,6 +19,8 @@ struct SignalState {
   volatile std::sig_atomic_t has_resized = 0;
   volatile std::sig_atomic_t has_continued = 0;
   volatile std::sig_atomic_t is_in_use = 0;
+  int input_fd = -1;
+  int output_fd = -1;
   termios saved_modes{};
   const char* give_back = nullptr;
   std::size_t give_back_size = 0;
@@ -32,8 +34,8 @@ void on_continue(int) { signal_state.has_continued = 1; }
 // Gives the terminal back (async-signal-safe calls only), then lets the
 // signal do what it would have done: SA_RESETHAND has put back the default.
 void on_crash(int number) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &signal_state.saved_modes);
-  if (write(STDOUT_FILENO, signal_state.give_back,
+  tcsetattr(signal_state.input_fd, TCSANOW, &signal_state.saved_modes);
+  if (write(signal_state.output_fd, signal_state.give_back,
             signal_state.give_back_size) < 0) {
     // Nothing more can be done for the terminal here.
   }
@@ -73,8 +75,11 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 bool SignalGuard::is_in_use() { return signal_state.is_in_use != 0; }
 
-SignalGuard::SignalGuard(const termios& modes, std::string_view give_back) {
+SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
+                         std::string_view give_back) {
   signal_state = SignalState{};
+  signal_state.input_fd = input_fd;
+  signal_state.output_fd = output_fd;
   signal_state.saved_modes = modes;
   signal_state.give_back = give_back.data();
   signal_state.give_back_size = give_back.size();

@@ -19,9 +19,11 @@ class SignalGuard {
   // live in one place, and only one guard can live at a time.
   static bool is_in_use();
 
-  // Installs the handlers. On a crash, `modes` go back on standard input and
-  // `give_back` (static storage, written as is) on standard output.
-  SignalGuard(const termios& modes, std::string_view give_back);
+  // Installs the handlers. On a crash, `modes` go back on the terminal's
+  // `input_fd` and `give_back` (static storage, written as is) on its
+  // `output_fd`.
+  SignalGuard(int input_fd, int output_fd, const termios& modes,
+              std::string_view give_back);
   // Puts back the actions found by the constructor and clears the flags.
   ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;

@@ -139,18 +139,19 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
   return std::nullopt;
 }
 
-std::optional<std::string> not_a_terminal_problem() {
-  if (isatty(STDIN_FILENO) == 0) {
+std::optional<std::string> not_a_terminal_problem(int input_fd,
+                                                  int output_fd) {
+  if (isatty(input_fd) == 0) {
     return "standard input is not a terminal; Korva runs in a terminal";
   }
-  if (isatty(STDOUT_FILENO) == 0) {
+  if (isatty(output_fd) == 0) {
     return "standard output is not a terminal; Korva runs in a terminal";
   }
   return std::nullopt;
 }
 
 std::optional<std::string> menu_terminal_problem() {
-  if (auto problem = not_a_terminal_problem()) {
+  if (auto problem = not_a_terminal_problem(STDIN_FILENO, STDOUT_FILENO)) {
     return problem;
   }
   const char* term = std::getenv("TERM");

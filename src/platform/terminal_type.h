@@ -17,9 +17,9 @@ namespace korva::platform {
 // every terminal understands.
 std::optional<std::string> cursor_addressing_problem(const std::string& term);
 
-// Why standard input and output are no terminal for the menu, or nothing
-// when both are terminals.
-std::optional<std::string> not_a_terminal_problem();
+// Why the menu's input and output (standard input and output, as the
+// programs run it) are no terminal for it, or nothing when both are.
+std::optional<std::string> not_a_terminal_problem(int input_fd, int output_fd);
 
 // Why the menu cannot run on standard input and output with the $TERM of
 // the environment, or nothing when it can.

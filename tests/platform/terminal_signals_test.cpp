@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 namespace korva::platform {
 namespace {
@@ -15,7 +16,7 @@ struct sigaction action_of(int number) {
 }
 
 TEST(SignalGuard, SetsFlagsThatAreReadOnce) {
-  SignalGuard guard(termios{}, "");
+  SignalGuard guard(STDIN_FILENO, STDOUT_FILENO, termios{}, "");
   EXPECT_FALSE(guard.has_flags());
   raise(SIGWINCH);
   raise(SIGCONT);
@@ -39,7 +40,7 @@ TEST(SignalGuard, PutsBackTheActionsFoundAndClearsItsFlags) {
   sigaction(SIGHUP, &ignore, &before);
   {
     EXPECT_FALSE(SignalGuard::is_in_use());
-    SignalGuard guard(termios{}, "");
+    SignalGuard guard(STDIN_FILENO, STDOUT_FILENO, termios{}, "");
     EXPECT_TRUE(SignalGuard::is_in_use());
     EXPECT_NE(action_of(SIGHUP).sa_handler, SIG_IGN);
     raise(SIGHUP);
@@ -47,7 +48,7 @@ TEST(SignalGuard, PutsBackTheActionsFoundAndClearsItsFlags) {
   }
   EXPECT_FALSE(SignalGuard::is_in_use());
   EXPECT_EQ(action_of(SIGHUP).sa_handler, SIG_IGN);
-  SignalGuard next(termios{}, "");
+  SignalGuard next(STDIN_FILENO, STDOUT_FILENO, termios{}, "");
   EXPECT_EQ(next.ending_signal(), 0);
   sigaction(SIGHUP, &before, nullptr);
 }

@@ -8,6 +8,7 @@
 // Ends with 0 after the quit key, 255 when the console ended, 2 on misuse.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -163,7 +164,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string why_not;
-  auto console = TerminalConsole::open(why_not);
+  auto console = TerminalConsole::open({.input_fd = STDIN_FILENO,
+                                        .output_fd = STDOUT_FILENO,
+                                        .environment = std::getenv,
+                                        .clock = std::chrono::steady_clock::now},
+                                       why_not);
   if (!console) {
     std::cerr << "terminal_probe: " << why_not << '\n';
     return 255;
