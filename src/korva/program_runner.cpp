@@ -258,6 +258,8 @@ struct PosixProgramRunner::Host {
   sigset_t ending{};         // the ending signals korva holds
   // The mode the job had when it stopped, given back with the terminal.
   std::optional<termios> job_mode;
+  // The job goes on without the terminal, after "bg".
+  bool is_job_in_background = false;
   // The menu's environment: korva's own, then what this start tells it.
   std::vector<std::string> menu_environment;
   std::size_t inherited_entries = 0;
@@ -296,12 +298,24 @@ struct PosixProgramRunner::Host {
     return take_continue();
   }
 
-  // The job has stopped: korva takes the terminal back if the job had it,
-  // stops itself, and once continued gives the terminal back to the job and
-  // continues it if korva was continued in the foreground; continued in the
-  // background, the job goes on there without the terminal, as after "bg".
-  // Where korva cannot stop, the job is simply continued. An ending signal
-  // that came meanwhile is passed on, and the job then ends.
+  // Gives the terminal to `job` with the mode it had when it stopped.
+  void give_terminal_to_job(pid_t job) {
+    give_terminal(terminal, job);
+    if (job_mode) {
+      const TerminalHandOver hand_over;
+      tcsetattr(terminal, TCSADRAIN, &*job_mode);
+    }
+    is_job_in_background = false;
+  }
+
+  // The job has stopped: korva takes the terminal back if the job had it
+  // (Ctrl-Z), or wants it while in the background (the job read it after
+  // "bg"), and then stops itself. Once korva is continued in the
+  // foreground, it gives the terminal back to the job and continues it;
+  // continued in the background, the job goes on there without the
+  // terminal, as after "bg". Where korva cannot stop, the job is simply
+  // continued. An ending signal that came meanwhile is passed on, and the
+  // job then ends.
   void on_job_stopped(pid_t job, HeldSignals& held, int& ending_signal,
                       sigset_t& passed_on) {
     termios mode{};
@@ -311,16 +325,20 @@ struct PosixProgramRunner::Host {
       job_mode = mode;
       take_terminal_from(job);
     }
-    const bool has_stopped = stop_until_continued();
+    const bool has_stopped =
+        (job_had_terminal || !holds_terminal()) && stop_until_continued();
     if (pass_on_arrived(job, true, held, ending_signal, passed_on)) {
       return;
     }
-    if ((has_stopped || job_had_terminal) && holds_terminal()) {
-      give_terminal(terminal, job);
-      if (job_mode) {
-        const TerminalHandOver hand_over;
-        tcsetattr(terminal, TCSADRAIN, &*job_mode);
-      }
+    if (holds_terminal()) {
+      give_terminal_to_job(job);
+    } else if (!has_stopped && !job_had_terminal && terminal >= 0) {
+      // Stopped for want of the terminal while korva could not stop (its
+      // group orphaned in the background): continued, the job would only
+      // stop again at once, over and over. It waits for an ending signal.
+      return;
+    } else {
+      is_job_in_background = terminal >= 0;
     }
     kill(-job, SIGCONT);
   }
@@ -394,11 +412,20 @@ struct PosixProgramRunner::Host {
       if (waited < 0 && errno != EINTR) {
         return kCannotStart;
       }
+      // A shell's "fg" of a job that runs hands it the terminal without a
+      // signal: while the job goes on in the background, korva looks now
+      // and then whether its group has been given the terminal, and then
+      // hands it on to the job.
+      constexpr int kForegroundLookMs = 100;
+      const int wait_ms = is_job_in_background ? kForegroundLookMs : -1;
       pollfd signals{held.fd(), POLLIN, 0};
-      if (poll(&signals, 1, -1) < 0 && errno != EINTR) {
+      if (poll(&signals, 1, wait_ms) < 0 && errno != EINTR) {
         return kCannotStart;
       }
       pass_on_arrived(pid, is_job, held, ending_signal, passed_on);
+      if (is_job_in_background && ending_signal == 0 && holds_terminal()) {
+        give_terminal_to_job(pid);
+      }
     }
   }
 
@@ -412,6 +439,8 @@ struct PosixProgramRunner::Host {
     sigaction(SIGCHLD, &report_child, &start.old_child);
     start.mask = mask_at_start;
     start.terminal = terminal;
+    job_mode.reset();
+    is_job_in_background = false;
 
     int exit_code = kCannotStart;
     // vfork: korva's pages are not copied for a child that only sets itself

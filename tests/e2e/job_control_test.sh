@@ -118,6 +118,36 @@ send_keys F7
 wait_for "AFTER=0"
 shell_answers 5
 
+# fg while the command still goes on in the background: the command gets
+# the terminal back, so Ctrl-C ends the command alone.
+fail_context="Ctrl-Z, bg, fg while the command goes on"
+send_keys "clear; sh -c '$build_dir/korva $menu; echo AFTER=\$?'" Enter
+wait_for "F7 - Exit"
+send_keys Down
+wait_for "B ► Wait for a file"
+send_keys F1
+wait_for "Execute Wait for a file"
+send_keys y
+wait_for "RAN-B"
+send_keys C-z
+wait_for "Stopped"
+send_keys "bg" Enter
+shell_answers 9
+send_keys "fg" Enter
+# korva hands the terminal on to the command: its group is the terminal's
+# foreground group (the command leads the group, as korva's only child).
+command_has_terminal() {
+  local korva_pid command_pid
+  korva_pid=$(pgrep -x -s "$(tm display -p -t "$pane" '#{pane_pid}')" korva) || return 1
+  command_pid=$(pgrep -P "$korva_pid") || return 1
+  [ "$(ps -o tpgid= -p "$korva_pid" | tr -d ' ')" = "$command_pid" ]
+}
+wait_until 30 command_has_terminal || fail "korva did not hand the terminal on after fg"
+send_keys C-c
+wait_until 30 back_at_menu RAN-B || fail "Ctrl-C did not end the command alone"
+send_keys F7
+wait_for "AFTER=0"
+
 # Ended while stopped: korva and its command go, the terminal stays with
 # bash.
 fail_context="Ctrl-Z, kill %1"
