@@ -156,6 +156,13 @@ wait_for_exit
   note_failure "a private directory is left: $(private_left)"
 
 # --- Too few descriptors -----------------------------------------------------
+# The sanitizers' runtime opens descriptors of its own (a pipe at each check
+# of an object's type), so a sanitizer build cannot keep to these budgets.
+if grep -qx "KORVA_SANITIZE:BOOL=ON" "$build_dir/CMakeCache.txt" 2>/dev/null; then
+  echo "descriptor budgets not checked: sanitizer build"
+  harness_end
+  exit 0
+fi
 # korva says what the system refused it, removes what it made and ends
 # with 1; it never blames an entry file.
 # limit | what korva says
