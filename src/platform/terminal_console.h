@@ -72,8 +72,7 @@ class TerminalConsole final : public Console {
   using TimePoint = TerminalSurroundings::TimePoint;
 
   TerminalConsole(TerminalSurroundings surroundings, const termios& original,
-                  GlyphSet glyphs,
-                  std::vector<KeyString> key_strings,
+                  GlyphSet glyphs, std::vector<KeyString> key_strings,
                   const KeypadFamily& family, std::string_view start_modes);
 
   void act_on_signals();

@@ -139,8 +139,7 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
   return std::nullopt;
 }
 
-std::optional<std::string> not_a_terminal_problem(int input_fd,
-                                                  int output_fd) {
+std::optional<std::string> not_a_terminal_problem(int input_fd, int output_fd) {
   if (isatty(input_fd) == 0) {
     return "standard input is not a terminal; Korva runs in a terminal";
   }

@@ -51,8 +51,7 @@ class PtyConsole : public ::testing::Test {
   TerminalSurroundings surroundings(int fd) {
     return {.input_fd = fd,
             .output_fd = fd,
-            .environment =
-                [this](const char* name) -> const char* {
+            .environment = [this](const char* name) -> const char* {
               const auto found = environment_.find(name);
               return found == environment_.end() ? nullptr
                                                  : found->second.c_str();

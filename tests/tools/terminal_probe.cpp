@@ -164,11 +164,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string why_not;
-  auto console = TerminalConsole::open({.input_fd = STDIN_FILENO,
-                                        .output_fd = STDOUT_FILENO,
-                                        .environment = std::getenv,
-                                        .clock = std::chrono::steady_clock::now},
-                                       why_not);
+  auto console =
+      TerminalConsole::open({.input_fd = STDIN_FILENO,
+                             .output_fd = STDOUT_FILENO,
+                             .environment = std::getenv,
+                             .clock = std::chrono::steady_clock::now},
+                            why_not);
   if (!console) {
     std::cerr << "terminal_probe: " << why_not << '\n';
     return 255;
