@@ -1,6 +1,7 @@
 // korva: builds the real runner around the menu program found beside this
 // executable or where it is installed, and hands over to korva_main; a
-// signal that ends korva does so once korva_main has let go of everything.
+// signal that ends korva does so once korva_main has let go of everything,
+// and so does any other exception, as an internal error.
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -47,29 +48,33 @@ class StdioSink final : public korva::wrapper::OutputSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
-                                           argv + argc);
-  std::error_code error;
-  const std::filesystem::path self =
-      std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::filesystem::path korva_executable =
-      error ? std::filesystem::path() : self;
-  const auto candidates =
-      korva::wrapper::menu_program_candidates(korva_executable);
   StdioSink out(stdout);
   StdioSink errors(stderr);
-  // login and su - start a login shell under a name that begins with "-".
-  const bool is_login_shell =
-      argc > 0 && argv[0] != nullptr && argv[0][0] == '-';
-  korva::wrapper::PosixProgramRunner runner(
-      korva::wrapper::find_menu_program(candidates),
-      korva::wrapper::describe_candidates(candidates), is_login_shell);
-  korva::wrapper::HostSystemLog system_log;
   try {
-    return korva::wrapper::korva_main(
-        arguments, runner, korva::wrapper::Output(out),
-        korva::wrapper::Output(errors), &system_log,
-        korva::wrapper::installed_help_candidates(korva_executable));
+    return korva::wrapper::reporting_internal_errors(
+        korva::wrapper::Output(errors), [&] {
+          const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
+                                                   argv + argc);
+          std::error_code error;
+          const std::filesystem::path self =
+              std::filesystem::read_symlink("/proc/self/exe", error);
+          const std::filesystem::path korva_executable =
+              error ? std::filesystem::path() : self;
+          const auto candidates =
+              korva::wrapper::menu_program_candidates(korva_executable);
+          // login and su - start a login shell under a name that begins
+          // with "-".
+          const bool is_login_shell =
+              argc > 0 && argv[0] != nullptr && argv[0][0] == '-';
+          korva::wrapper::PosixProgramRunner runner(
+              korva::wrapper::find_menu_program(candidates),
+              korva::wrapper::describe_candidates(candidates), is_login_shell);
+          korva::wrapper::HostSystemLog system_log;
+          return korva::wrapper::korva_main(
+              arguments, runner, korva::wrapper::Output(out),
+              korva::wrapper::Output(errors), &system_log,
+              korva::wrapper::installed_help_candidates(korva_executable));
+        });
   } catch (const korva::wrapper::EndedBySignal& ended) {
     // Everything korva held (the hand-off directory, its lock) is let go.
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -302,6 +303,23 @@ int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
     return kFailure;
   }
   return exit_code;
+}
+
+int reporting_internal_errors(Output errors,
+                              const std::function<int()>& program) {
+  std::string what;
+  try {
+    return program();
+  } catch (const EndedBySignal&) {
+    throw;
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+    what = "an exception of unknown type";
+  }
+  errors << "korva: internal error: " << what << "\n";
+  errors.flush();
+  return kFailure;
 }
 
 }  // namespace korva::wrapper

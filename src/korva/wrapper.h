@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,5 +41,13 @@ int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
                Output out, Output errors, SystemLog* system_log = nullptr,
                const std::vector<std::filesystem::path>& installed_help = {});
+
+// Runs `program` (korva's whole work, as main builds it) and answers its
+// exit code. Any exception but an ending signal, which goes on to the
+// caller, ends it once the stack has unwound (so that what korva held is let
+// go: the private hand-off directory is removed): with "korva: internal
+// error: WHAT" on `errors`, and 1.
+int reporting_internal_errors(Output errors,
+                              const std::function<int()>& program);
 
 }  // namespace korva::wrapper

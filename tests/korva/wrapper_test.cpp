@@ -10,7 +10,9 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -218,7 +220,68 @@ TEST(RunWrapper, AnEndingSignalStillRemovesThePrivateDirectory) {
   EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
 }
 
-// The menu stops on a full disk where a file it writes is a link: korva's
+// A fault inside korva (the runner throws, as std::bad_alloc or a library
+// would) ends it as main runs it: everything unwound, the private directory
+// removed, one line that says so, and exit code 1.
+TEST(InternalErrors, UnwindEverythingAndEndWithOne) {
+  const std::string entry_a = block(
+      "List the files                      \r\n"
+      "ls -l                               \r\n");
+  struct Case {
+    const char* name;
+    std::function<int(std::string_view)> shell;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a standard exception",
+       [](std::string_view) -> int {
+         throw std::runtime_error("the runner broke");
+       },
+       "korva: internal error: the runner broke\n"},
+      {"out of memory", [](std::string_view) -> int { throw std::bad_alloc(); },
+       "korva: internal error: std::bad_alloc\n"},
+      {"anything else thrown", [](std::string_view) -> int { throw 42; },
+       "korva: internal error: an exception of unknown type\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir directory;
+    test_support::TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    directory.write_file("A", entry_a);
+    const OtherKorva other(directory.path());
+    RecordingRunner runner;
+    std::filesystem::path hand_off;
+    runner.menu = [&](const std::filesystem::path& place) {
+      hand_off = place;
+      put_file(place / "0Z.BAT", kRunForm);
+      return 0;
+    };
+    runner.shell = c.shell;
+    std::ostringstream out;
+    std::ostringstream errors;
+    const std::vector<std::string> arguments = {directory.path().string()};
+    EXPECT_EQ(
+        reporting_internal_errors(
+            errors, [&] { return korva_main(arguments, runner, out, errors); }),
+        1);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(errors.str(), c.said);
+    // The menu handed off in a private directory, now gone.
+    EXPECT_EQ(hand_off.parent_path(), runtime.path());
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+  }
+}
+
+TEST(InternalErrors, AnEndingSignalGoesOnToTheCaller) {
+  std::ostringstream errors;
+  EXPECT_THROW(reporting_internal_errors(
+                   errors, []() -> int { throw EndedBySignal{SIGTERM}; }),
+               EndedBySignal);
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_EQ(reporting_internal_errors(errors, [] { return 7; }), 7);
+}
+
 // line after the report says which file, and why.
 TEST(RunWrapper, AfterAStopNamesTheFileThatTheMenuWouldNotWrite) {
   struct Case {
@@ -368,7 +431,8 @@ TEST(KorvaMain, RejectsAWrongCommandLineWithCodeTwo) {
       {{"--init", "--blank"}, 2, "--init needs a DIRECTORY"},
       {{"--blank", dir}, 2, "--blank goes with --init only"},
       {{"--set", "A", "text"}, 2, "--set takes LETTER DESCRIPTION COMMAND"},
-      {{"--set", "A", "a", "b", dir, dir}, 2,
+      {{"--set", "A", "a", "b", dir, dir},
+       2,
        "--set takes LETTER DESCRIPTION COMMAND"},
       {{"--set", "K", "a", "b", dir}, 2, "--set needs an entry LETTER"},
       {{"--set", "A", "a", "b", ""}, 2, "the DIRECTORY is an empty name"},
