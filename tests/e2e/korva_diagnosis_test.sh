@@ -3,7 +3,8 @@
 # menu or the menu stops: a broken entry file (the report as the menu leaves
 # it, then korva's line naming the file), a directory without a menu, a
 # terminal type that cannot place the cursor or not as ANSI does, files an
-# ordinary user may not read, and no terminal at all.
+# ordinary user may not read, output that cannot be written or whose pipe
+# has closed, and no terminal at all.
 # Usage: bash korva_diagnosis_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -123,6 +124,27 @@ message=$("$korva" --help 2>&1 >/dev/full) || status=$?
 [ "$status" = 1 ] || fail "korva --help >/dev/full ended with $status, not 1"
 [ "$message" = "korva: write error on standard output: No space left on device" ] ||
   fail "korva --help >/dev/full said: $message"
+
+# Into a pipe whose reader has gone, --list and --check end by SIGPIPE
+# (status 141) without a word, as cat and ls do.
+# (Where this script was started with SIGPIPE ignored, korva inherits that
+# and reports the closed pipe as a write error instead, as cat does then.)
+"$korva" --init "$work/piped" >/dev/null
+ignored=$(awk '/^SigIgn:/ {print $2}' /proc/$$/status)
+modes=(--list --check)
+(((16#$ignored >> 12) & 1)) && modes=()
+for mode in "${modes[@]}"; do
+  {
+    sleep 0.3
+    piped=0
+    "$korva" "$mode" "$work/piped" 2>"$work/pipe-errors" || piped=$?
+    echo "$piped" >"$work/pipe-status"
+  } | true
+  [ "$(cat "$work/pipe-status")" = 141 ] ||
+    fail "korva $mode into a closed pipe ended with $(cat "$work/pipe-status"), not by SIGPIPE"
+  [ ! -s "$work/pipe-errors" ] ||
+    fail "korva $mode into a closed pipe said: $(cat "$work/pipe-errors")"
+done
 
 # No terminal on standard input: korva says so in its own words.
 start_program "$korva $menu </dev/null"
