@@ -180,7 +180,11 @@ std::vector<Byte> alt_pc_key_bytes(Byte character) {
 }
 
 std::vector<KeyCapability> key_capabilities() {
+  constexpr int kFunctionKeyCapabilities = 63;
   std::vector<KeyCapability> capabilities;
+  capabilities.reserve(std::size(kNamedCapabilities) +
+                       2 * std::size(kExtendedCapabilities) +
+                       kFunctionKeyCapabilities);
   for (const NamedCapability& named : kNamedCapabilities) {
     capabilities.push_back(
         {std::string(named.name), {named.key, named.modifiers}});
@@ -189,10 +193,17 @@ std::vector<KeyCapability> key_capabilities() {
     capabilities.push_back({std::string(stem) + "3", {key, kAlt}});
     capabilities.push_back({std::string(stem) + "5", {key, kCtrl}});
   }
-  for (int number = 1; number <= 63; ++number) {
+  for (int number = 1; number <= kFunctionKeyCapabilities; ++number) {
     const int block = (number - 1) / 12;
     const int key = (number - 1) % 12;
-    capabilities.push_back({"kf" + std::to_string(number),
+    // "kf" and the number, without std::to_string's detour: this runs at
+    // every start of the menu.
+    std::string name = "kf";
+    if (number >= 10) {
+      name += static_cast<char>('0' + number / 10);
+    }
+    name += static_cast<char>('0' + number % 10);
+    capabilities.push_back({std::move(name),
                             {static_cast<Key>(static_cast<int>(Key::kF1) + key),
                              kFunctionKeyBlocks[block]}});
   }
