@@ -3,13 +3,16 @@
 # every test suite, `make package` builds the Debian package and `make
 # uninstall` removes what `cmake --install` put in place. `make bench`
 # prints the terminal benchmark's table (bench/README.md). `make tidy`
-# builds into build-tidy/ with every C++ file checked by clang-tidy.
+# builds into build-tidy/ with every C++ file checked by clang-tidy. `make
+# format` lays out every tracked .cpp and .h file as clang-format would;
+# `make format-check` changes nothing and fails, naming each place, where
+# one is laid out otherwise.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build configure test run package uninstall bench tidy clean format
+.PHONY: all build configure test run package uninstall bench tidy clean format format-check
 
 all: build
 
@@ -45,6 +48,9 @@ tidy:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -970,9 +970,9 @@ int main(int argc, char** argv) {
       std::perror(static_build.c_str());
       return 2;
     }
-    programs.insert(programs.begin() + 1,
-                    {"Korva static", {std::string(real) + "/korva-menu"},
-                     "\x1b[18~"});
+    programs.insert(
+        programs.begin() + 1,
+        {"Korva static", {std::string(real) + "/korva-menu"}, "\x1b[18~"});
   }
   {
     std::vector<std::string> dialog = {"dialog", "--menu", "Korva",

@@ -50,9 +50,9 @@ std::vector<fs::path> installed_help_candidates(
     const fs::path& korva_executable) {
   std::vector<fs::path> candidates;
   if (!korva_executable.empty()) {
-    candidates.push_back((korva_executable.parent_path() /
-                          KORVA_RELATIVE_HELP_DIR / kHelpFile)
-                             .lexically_normal());
+    candidates.push_back(
+        (korva_executable.parent_path() / KORVA_RELATIVE_HELP_DIR / kHelpFile)
+            .lexically_normal());
   }
   const fs::path installed = fs::path(KORVA_INSTALL_HELP_DIR) / kHelpFile;
   if (std::find(candidates.begin(), candidates.end(), installed) ==

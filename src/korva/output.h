@@ -37,25 +37,31 @@ class StreamSink final : public OutputSink {
 class Output {
  public:
   explicit Output(OutputSink& sink) : sink_(&sink) {}
+  // Not formatted: clang-format 14 takes a requires-clause for the start of
+  // the declaration after it and runs the two into one line.
+  // clang-format off
   // A test's std::ostringstream, as it is passed.
   template <typename Stream>
-  requires std::derived_from<Stream, std::ostream> Output(
-      Stream& stream)  // implicit on purpose
+    requires std::derived_from<Stream, std::ostream>
+  Output(Stream& stream)  // implicit on purpose
       : owned_(std::make_shared<StreamSink>(stream)), sink_(owned_.get()) {}
+  // clang-format on
 
   Output& operator<<(std::string_view text) {
     sink_->write(text);
     return *this;
   }
   Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  // clang-format off
   template <std::integral Number>
-  requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) Output&
-  operator<<(Number number) {
+    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
+  Output& operator<<(Number number) {
     char text[24];
     const auto end = std::to_chars(text, text + sizeof text, number).ptr;
     return *this << std::string_view(text,
                                      static_cast<std::size_t>(end - text));
   }
+  // clang-format on
 
   bool flush() { return sink_->flush(); }
 
