@@ -2,12 +2,13 @@
 // log reader can take a line apart whatever the command holds.
 #include "korva/audit_log.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <utility>
+
+#include "korva/user_access.h"
 
 namespace korva::wrapper {
 
@@ -39,10 +40,9 @@ AuditPlace host_audit_place(const std::filesystem::path& menu_directory) {
   place.menu_directory = menu_directory;
   const uid_t user = ::getuid();
   place.user_id = user;
-  const passwd* entry = ::getpwuid(user);
-  place.user = entry != nullptr && entry->pw_name != nullptr
-                   ? std::string(entry->pw_name)
-                   : std::to_string(user);
+  // Through the user database as --check reads it, which a static build
+  // reads from /etc/passwd itself rather than by the name service.
+  place.user = user_name(user);
   const char* terminal = ::ttyname(STDIN_FILENO);
   place.terminal = terminal != nullptr ? terminal : "none";
   return place;
