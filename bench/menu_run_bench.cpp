@@ -9,8 +9,8 @@
 #include <string>
 
 #include "menu/run_menu.h"
-#include "platform/host_disk.h"
-#include "platform/scripted_console.h"
+#include "host/host_disk.h"
+#include "support/scripted_console.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "korva/batch.h"
+#include "wrapper/batch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

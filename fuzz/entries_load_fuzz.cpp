@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "memory_disk.h"
+#include "support/memory_disk.h"
 #include "menu/run_menu.h"
-#include "platform/scripted_console.h"
+#include "support/scripted_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

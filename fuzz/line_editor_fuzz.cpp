@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "memory_disk.h"
-#include "platform/scripted_console.h"
+#include "support/memory_disk.h"
+#include "support/scripted_console.h"
 #include "services/line_editor.h"
 #include "services/records.h"
 #include "services/run_state.h"

@@ -25,16 +25,16 @@ seed() {
 
 # The key decoder reads a terminal family first (00h: tmux's), then a
 # control byte before each chunk: 1Fh is 31 bytes read at once, no pause.
-seed key_decoder_fuzz '\x00\x1f' tests/platform/key_decoder_test.cpp
+seed key_decoder_fuzz '\x00\x1f' tests/terminal/key_decoder_test.cpp
 seed record_layout_fuzz '' tests/services/record_layout_test.cpp \
   tests/services/records_test.cpp
-seed batch_line_fuzz '' tests/korva/batch_test.cpp
-seed entry_text_fuzz '' tests/korva/set_entry_test.cpp \
-  tests/korva/user_check_test.cpp
+seed batch_line_fuzz '' tests/wrapper/batch_test.cpp
+seed entry_text_fuzz '' tests/wrapper/set_entry_test.cpp \
+  tests/wrapper/user_check_test.cpp
 seed line_editor_fuzz '' tests/services/units_test.cpp \
   tests/services/records_test.cpp tests/services/screen_keyboard_test.cpp
 seed entries_load_fuzz '' tests/menu/entries_test.cpp \
-  tests/korva/entry_reader_test.cpp
+  tests/wrapper/entry_reader_test.cpp
 # And a whole menu: the entry-file literals as A to J, cut by FEh.
 literals tests/menu/entries_test.cpp | head -10 | while IFS= read -r literal; do
   printf '%b\xfe' "$literal"

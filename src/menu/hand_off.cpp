@@ -7,7 +7,7 @@
 
 #include "menu/entries.h"
 #include "menu/key_loop.h"
-#include "platform/hand_off_contract.h"
+#include "hand_off/hand_off_contract.h"
 #include "services/records.h"
 #include "services/screen_keyboard.h"
 #include "services/units.h"

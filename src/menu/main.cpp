@@ -15,11 +15,11 @@
 #include <string_view>
 
 #include "menu/run_menu.h"
-#include "platform/hand_off_contract.h"
-#include "platform/host_disk.h"
-#include "platform/routing_disk.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_type.h"
+#include "hand_off/hand_off_contract.h"
+#include "host/host_disk.h"
+#include "host/routing_disk.h"
+#include "terminal/terminal_console.h"
+#include "terminal/terminal_type.h"
 
 namespace {
 

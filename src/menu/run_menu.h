@@ -2,8 +2,8 @@
 // disk, from the title lines to EXIT or a run-time error.
 #pragma once
 
-#include "platform/console.h"
-#include "platform/disk.h"
+#include "pc/console.h"
+#include "pc/disk.h"
 
 namespace korva::menu {
 

@@ -2,7 +2,7 @@
 // saved first when it holds bytes that the file lacks.
 #include "services/disk_unit_stream.h"
 
-#include "platform/control_bytes.h"
+#include "pc/control_bytes.h"
 #include "services/units.h"
 
 namespace korva::services {

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "platform/control_bytes.h"
+#include "pc/control_bytes.h"
 #include "services/screen_keyboard.h"
 #include "services/units.h"
 

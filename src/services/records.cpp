@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/control_bytes.h"
+#include "pc/control_bytes.h"
 #include "services/disk_unit_stream.h"
 #include "services/line_editor.h"
 #include "services/record_layout.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/console.h"
-#include "platform/disk.h"
+#include "pc/console.h"
+#include "pc/disk.h"
 #include "services/values.h"
 
 namespace korva::services {

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/control_bytes.h"
+#include "pc/control_bytes.h"
 
 namespace korva::services {
 namespace {

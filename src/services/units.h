@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "pc/disk.h"
 #include "services/run_state.h"
 #include "services/values.h"
 

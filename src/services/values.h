@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/types.h"
+#include "pc/types.h"
 
 namespace korva::services {
 

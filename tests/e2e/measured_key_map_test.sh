@@ -10,7 +10,7 @@ set -u
 source "$(dirname "$0")/tmux_harness.sh"
 harness_start measured_key_map_test "$@"
 probe=$build_dir/tools/terminal_probe
-keymap=$(cd "$(dirname "$0")/../platform/data" && pwd)/keymap_verified.tsv
+keymap=$(cd "$(dirname "$0")/../terminal/data" && pwd)/keymap_verified.tsv
 
 line_count() { wc -l < "$1"; }
 has_more_lines() { (( $(line_count "$1") > $2 )); }

@@ -12,7 +12,7 @@ set -u
 source "$(dirname "$0")/tmux_harness.sh"
 harness_start terminal_console_test "$@"
 probe=$build_dir/tools/terminal_probe
-cp437=$(cd "$(dirname "$0")/../platform/data" && pwd)/cp437.tsv
+cp437=$(cd "$(dirname "$0")/../terminal/data" && pwd)/cp437.tsv
 
 # The glyph rows as code page 437 shows them; capture-pane drops trailing
 # blanks.

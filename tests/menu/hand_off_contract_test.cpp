@@ -1,7 +1,7 @@
 // The menu's own writes hold to the contract that the wrapper and the sample
 // menu of `korva --init` build on: an entry file stored with F3, and each
 // form of the batch file, byte for byte as the contract's builders give them.
-#include "platform/hand_off_contract.h"
+#include "hand_off/hand_off_contract.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "menu/run_menu.h"
-#include "platform/faulty_disk.h"
-#include "platform/host_disk.h"
-#include "platform/scripted_console.h"
+#include "support/faulty_disk.h"
+#include "host/host_disk.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
 namespace korva::menu_testing {

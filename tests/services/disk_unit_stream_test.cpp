@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "services/service_rig.h"
+#include "service_rig.h"
 #include "services/units.h"
 
 namespace korva::services {

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "pc/text_screen.h"
 #include "services/screen_keyboard.h"
-#include "services/service_rig.h"
+#include "service_rig.h"
 #include "services/units.h"
 
 namespace korva::services {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "services/service_rig.h"
+#include "service_rig.h"
 
 namespace korva::services {
 namespace {

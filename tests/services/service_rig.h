@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/faulty_disk.h"
-#include "platform/host_disk.h"
-#include "platform/scripted_console.h"
+#include "support/faulty_disk.h"
+#include "host/host_disk.h"
+#include "support/scripted_console.h"
 #include "services/run_state.h"
 #include "support/temp_dir.h"
 

@@ -12,7 +12,7 @@
 
 #include "services/records.h"
 #include "services/screen_keyboard.h"
-#include "services/service_rig.h"
+#include "service_rig.h"
 
 namespace korva::services {
 namespace {

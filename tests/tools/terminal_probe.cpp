@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 

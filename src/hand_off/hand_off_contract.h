@@ -1,0 +1,91 @@
+// What the menu and the wrapper agree on: the hand-off batch file's name and
+// its three forms, the text file as the menu writes it (128-byte blocks, 1Ah
+// fill) and the entry-file form. Header only, included by both sides, so
+// that neither can drift from the other.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "pc/disk.h"
+
+namespace korva::hand_off {
+
+using platform::kBlockSize;
+inline constexpr char kEndOfFileMark =
+    static_cast<char>(platform::kEndOfFileMark);
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// The hand-off batch file, in the menu's directory unless korva names
+// another one in this variable of the menu's environment.
+inline constexpr std::string_view kBatchFileName = "0Z.BAT";
+inline constexpr char kHandOffDirectoryVariable[] = "KORVA_HAND_OFF_DIR";
+// Set (to anything) in the menu's environment: F3 and "=" do nothing, for
+// a user who cannot write the entries.
+inline constexpr char kLockedVariable[] = "KORVA_LOCKED";
+// Seconds (a whole number from 1 on) in the menu's environment: the menu
+// ends as F7 does once it has waited at its resting point that long for a
+// key.
+inline constexpr char kIdleLogoutVariable[] = "KORVA_IDLE_LOGOUT";
+
+inline constexpr std::string_view kHelpFileName = "KORVA.HLP";
+
+// The last line of the Run and Help forms: start the menu again.
+inline constexpr std::string_view kStartMenuLine = "KORVA";
+
+// The Help form shows the help text and starts the menu again.
+inline constexpr std::array<std::string_view, 5> kHelpForm = {
+    "ECHO OFF", "CLS", "TYPE KORVA.HLP", "PAUSE", kStartMenuLine,
+};
+static_assert(kHelpForm[2].ends_with(kHelpFileName));
+
+// The Exit form says goodbye and does not start the menu again.
+inline constexpr std::array<std::string_view, 2> kExitForm = {
+    "ECHO Thank you for using  QEV  Tamberlin Menu",
+    "ECHO ON",
+};
+
+// The entry files, each named by its entry's letter.
+inline constexpr std::string_view kEntryLetters = "ABCDEFGHIJ";
+
+// Each field of an entry file (description, command), and the command line
+// of the Run form: 36 characters, padded with blanks.
+inline constexpr std::size_t kFieldWidth = 36;
+
+inline std::string field(std::string_view text) {
+  std::string padded(text.substr(0, kFieldWidth));
+  padded.resize(kFieldWidth, ' ');
+  return padded;
+}
+
+// A text file as the menu writes it: each line and CR LF, then 1Ah up to the
+// end of the last 128-byte block; at least one 1Ah, so text that fills a
+// block exactly gets a block of 1Ah behind it.
+template <typename Lines>
+std::string text_file_bytes(const Lines& lines) {
+  std::string bytes;
+  for (const std::string_view line : lines) {
+    bytes += line;
+    bytes += kLineEnd;
+  }
+  bytes.resize((bytes.size() / kBlockSize + 1) * kBlockSize, kEndOfFileMark);
+  return bytes;
+}
+
+// The Run form: the entry's command as a field, then the start of the menu.
+inline std::string run_form_bytes(std::string_view command) {
+  const std::string line = field(command);
+  return text_file_bytes(std::array<std::string_view, 2>{line, kStartMenuLine});
+}
+
+// An entry file: the description and the command, each a field; 128 bytes.
+inline std::string entry_file_bytes(std::string_view description,
+                                    std::string_view command) {
+  const std::string first = field(description);
+  const std::string second = field(command);
+  return text_file_bytes(std::array<std::string_view, 2>{first, second});
+}
+
+}  // namespace korva::hand_off

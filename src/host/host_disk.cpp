@@ -1,0 +1,325 @@
+// The real disk on POSIX: every name is looked up relative to a directory
+// descriptor opened once, and every descriptor is close-on-exec. Host failures
+// become kFailed or nothing; this file never throws and never prints.
+#include "host/host_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "hand_off/name_rule.h"
+
+namespace korva::platform {
+namespace {
+
+// The host name for `name` when it is a plain file name in the disk's own
+// directory: drive 0, a name part that is not blank, no "/" or NUL, and not
+// "." or "..". Anything else never reaches the host file system.
+std::optional<std::string> plain_host_name(const FileName& name) {
+  if (name.drive != 0) {
+    return std::nullopt;  // a drive that is not there
+  }
+  const bool is_blank_name = std::all_of(name.name.begin(), name.name.end(),
+                                         [](Byte b) { return b == ' '; });
+  if (is_blank_name) {
+    return std::nullopt;  // "" or a bare ".EXT", a hidden host file
+  }
+  std::string host = host_name(name);
+  if (host == "." || host == ".." ||
+      host.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+    return std::nullopt;
+  }
+  return host;
+}
+
+// Opens `host` in the directory. Symbolic links are followed only while they
+// stay beneath the directory; where the kernel cannot promise that (no
+// openat2), they are not followed at all.
+int open_beneath(int directory_fd, const std::string& host, int flags,
+                 mode_t mode = 0) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = syscall(SYS_openat2, directory_fd, host.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+    return static_cast<int>(fd);
+  }
+  int plain_fd;
+  do {
+    plain_fd = openat(directory_fd, host.c_str(),
+                      flags | O_CLOEXEC | O_NOFOLLOW, mode);
+  } while (plain_fd < 0 && errno == EINTR);
+  return plain_fd;
+}
+
+bool is_regular(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens `host`, a plain name in the directory, for reading and writing
+// when it is a regular file with one name; -1 with errno set otherwise
+// (ELOOP: a symbolic link, EMLINK: a file with other names, EINVAL: no
+// regular file).
+int open_for_writing(int directory_fd, const std::string& host, int flags) {
+  int fd;
+  do {
+    fd = openat(directory_fd, host.c_str(),
+                O_RDWR | O_NOFOLLOW | O_CLOEXEC | flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    const int cause = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+    ::close(fd);
+    errno = cause;
+    return -1;
+  }
+  return fd;
+}
+
+// Among the directory's entries, the one that stands for `host` by the
+// name rule.
+std::optional<std::string> find_ignoring_case(int directory_fd,
+                                              const std::string& host) {
+  const int list_fd =
+      openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) {
+    return std::nullopt;
+  }
+  DIR* listing = fdopendir(list_fd);
+  if (listing == nullptr) {
+    ::close(list_fd);
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view candidate(entry->d_name);
+    if (hand_off::is_better_match(candidate, host, found)) {
+      found = std::string(candidate);
+    }
+  }
+  closedir(listing);
+  return found;
+}
+
+// A write past the process's file-size limit raises SIGXFSZ, whose default
+// ends the process. Held back for the length of one write, it leaves the
+// write failing with EFBIG, a failed block write like any other.
+class FileSizeSignalHold {
+ public:
+  FileSizeSignalHold() {
+    sigemptyset(&signal_);
+    sigaddset(&signal_, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &signal_, &previous_mask_);
+  }
+  ~FileSizeSignalHold() {
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+  }
+  FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+  FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+
+  // Takes back the signal that a write refused with EFBIG has raised.
+  void discard_raised() {
+    const timespec no_wait{};
+    while (sigtimedwait(&signal_, nullptr, &no_wait) > 0) {
+    }
+  }
+
+ private:
+  sigset_t signal_{};
+  sigset_t previous_mask_{};
+};
+
+bool write_all(int fd, std::span<const Byte, kBlockSize> block, off_t offset) {
+  FileSizeSignalHold hold;
+  std::size_t done = 0;
+  while (done < block.size()) {
+    const ssize_t n = pwrite(fd, block.data() + done, block.size() - done,
+                             offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      if (n < 0 && errno == EFBIG) {
+        hold.discard_raised();
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+HostDisk::HostDisk(const std::filesystem::path& directory)
+    : directory_fd_(
+          ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+HostDisk::~HostDisk() {
+  for (const auto& [file, fd] : files_) {
+    ::close(fd);
+  }
+  if (directory_fd_ >= 0) {
+    ::close(directory_fd_);
+  }
+}
+
+std::optional<std::string> HostDisk::existing_host_name(
+    const FileName& name) const {
+  const std::optional<std::string> host = plain_host_name(name);
+  if (!host || directory_fd_ < 0) {
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (fstatat(directory_fd_, host->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return host;
+  }
+  return find_ignoring_case(directory_fd_, *host);
+}
+
+int HostDisk::open_regular(const std::string& host) const {
+  // Look before opening: a path-only descriptor neither blocks (a FIFO) nor
+  // wakes a device.
+  const int probe = open_beneath(directory_fd_, host, O_PATH);
+  if (probe < 0) {
+    return -1;
+  }
+  const bool was_regular = is_regular(probe);
+  ::close(probe);
+  if (!was_regular) {
+    return -1;
+  }
+  // Writes go only into the file that bears the name itself (never through
+  // a link, checked by the open) and only into one that no other name
+  // shares. Anything else, or a file the host lets us only read, is still a
+  // file to read; its writes fail.
+  constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY;
+  int fd = open_for_writing(directory_fd_, host, kOpenFlags);
+  if (fd < 0 && (errno == ELOOP || errno == EMLINK || errno == EACCES ||
+                 errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
+    fd = open_beneath(directory_fd_, host, O_RDONLY | kOpenFlags);
+  }
+  // The name may have been replaced between the look and the open.
+  const int flags = fcntl(fd, F_GETFL);
+  if (!is_regular(fd) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<FileId> HostDisk::open(const FileName& name) {
+  const std::optional<std::string> host = existing_host_name(name);
+  if (!host) {
+    return std::nullopt;
+  }
+  const int fd = open_regular(*host);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  files_[next_file_] = fd;
+  return next_file_++;
+}
+
+std::optional<FileId> HostDisk::create(const FileName& name) {
+  const std::optional<std::string> host = plain_host_name(name);
+  if (!host || directory_fd_ < 0 || existing_host_name(name)) {
+    return std::nullopt;  // refused, or something already bears the name
+  }
+  const int fd = open_beneath(directory_fd_, *host,
+                              O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  files_[next_file_] = fd;
+  return next_file_++;
+}
+
+void HostDisk::close(FileId file) {
+  const auto it = files_.find(file);
+  if (it != files_.end()) {
+    ::close(it->second);
+    files_.erase(it);
+  }
+}
+
+bool HostDisk::remove(const FileName& name) {
+  const std::optional<std::string> host = existing_host_name(name);
+  if (!host) {
+    return false;
+  }
+  // Only what open would find is removed: never a directory, FIFO or link
+  // that leads out of the directory.
+  const int fd = open_regular(*host);
+  if (fd < 0) {
+    return false;
+  }
+  ::close(fd);
+  return unlinkat(directory_fd_, host->c_str(), 0) == 0;
+}
+
+int HostDisk::descriptor(FileId file) const {
+  const auto it = files_.find(file);
+  return it == files_.end() ? -1 : it->second;
+}
+
+ReadStatus HostDisk::read_block(FileId file, std::uint32_t block_index,
+                                std::span<Byte, kBlockSize> block) {
+  const int fd = descriptor(file);
+  if (fd < 0) {
+    return ReadStatus::kEndOfFile;
+  }
+  const off_t offset =
+      static_cast<off_t>(block_index) * static_cast<off_t>(kBlockSize);
+  std::size_t done = 0;
+  while (done < block.size()) {
+    const ssize_t n = pread(fd, block.data() + done, block.size() - done,
+                            offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return ReadStatus::kEndOfFile;  // a block that cannot be read is no data
+    }
+    if (n == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (done == 0) {
+    return ReadStatus::kEndOfFile;
+  }
+  std::fill(block.begin() + static_cast<std::ptrdiff_t>(done), block.end(),
+            kEndOfFileMark);
+  return ReadStatus::kOk;
+}
+
+DiskStatus HostDisk::write_block(FileId file, std::uint32_t block_index,
+                                 std::span<const Byte, kBlockSize> block) {
+  const int fd = descriptor(file);
+  const off_t offset =
+      static_cast<off_t>(block_index) * static_cast<off_t>(kBlockSize);
+  if (fd < 0 || !write_all(fd, block, offset)) {
+    return DiskStatus::kFailed;
+  }
+  return DiskStatus::kOk;
+}
+
+}  // namespace korva::platform

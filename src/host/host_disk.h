@@ -1,0 +1,51 @@
+// The real disk: file-control-block style services over one host directory,
+// fixed when the disk is made. Only regular files inside that directory are
+// files here; a name can never reach anything outside it. A file is written
+// only under its own name: one reached through a symbolic link, or one that
+// another name shares (a hard link), can be read, and its writes fail.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "pc/disk.h"
+
+namespace korva::platform {
+
+class HostDisk final : public Disk {
+ public:
+  // The directory is opened once, here; changing the process's working
+  // directory later does not move the disk. A directory that cannot be opened
+  // gives a disk on which nothing is found and nothing can be created.
+  explicit HostDisk(const std::filesystem::path& directory);
+  ~HostDisk() override;
+  HostDisk(const HostDisk&) = delete;
+  HostDisk& operator=(const HostDisk&) = delete;
+
+  std::optional<FileId> open(const FileName& name) override;
+  std::optional<FileId> create(const FileName& name) override;
+  void close(FileId file) override;
+  bool remove(const FileName& name) override;
+  ReadStatus read_block(FileId file, std::uint32_t block_index,
+                        std::span<Byte, kBlockSize> block) override;
+  DiskStatus write_block(FileId file, std::uint32_t block_index,
+                         std::span<const Byte, kBlockSize> block) override;
+
+ private:
+  // The host name in the directory that `name` stands for, when something
+  // there bears it: the exact upper-case name first, then a name equal to it
+  // ignoring ASCII case. Nothing when nothing bears it, or when the name is
+  // refused outright.
+  std::optional<std::string> existing_host_name(const FileName& name) const;
+  // An open file descriptor for a regular file under `host`, or -1.
+  int open_regular(const std::string& host) const;
+  int descriptor(FileId file) const;
+
+  int directory_fd_ = -1;
+  std::map<FileId, int> files_;  // FileId -> file descriptor
+  FileId next_file_ = 1;
+};
+
+}  // namespace korva::platform

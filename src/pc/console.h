@@ -1,0 +1,69 @@
+// What the services need of the PC's screen and keyboard: direct console
+// output at the cursor, direct console input without waiting, and the video
+// services for the cursor and blanking. Two implementations: the terminal
+// (real) and the scripted console (tests).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "pc/text_screen.h"
+#include "pc/types.h"
+
+namespace korva::platform {
+
+// Key bytes are PC key bytes: an ordinary key gives its character code; an
+// extended key gives 00h and then its scan code, as two bytes.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Direct console output of one byte at the cursor.
+  virtual void put_byte(Byte byte) = 0;
+
+  // Direct console input without waiting: the next waiting key byte, or
+  // nothing when none waits (or the console has ended).
+  virtual std::optional<Byte> take_waiting_key() = 0;
+
+  // Blocks until a key byte may be waiting, or until the console has ended.
+  // May return with nothing waiting; callers look again.
+  virtual void wait_for_key() = 0;
+
+  // The console's clock in milliseconds from a fixed point; it never goes
+  // back. Only the time a key may take to come is measured with it.
+  virtual std::int64_t clock_ms() const = 0;
+
+  // As wait_for_key, but returns by the time clock_ms() reads `deadline`.
+  virtual void wait_for_key_until(std::int64_t deadline) = 0;
+
+  // True once no key can ever come again: the input closed, the terminal went
+  // away, a terminating signal arrived, or the test script ran out. The
+  // services then end the run as the abort key does.
+  virtual bool has_ended() const = 0;
+
+  virtual CursorPosition cursor() const = 0;
+  virtual void set_cursor(CursorPosition position) = 0;
+
+  // Blanks the whole screen (attribute 07h) without moving the cursor.
+  virtual void blank_screen() = 0;
+
+  // The text screen as the program has drawn it.
+  virtual const TextScreen& screen() const = 0;
+
+  // A console that cannot show the screen for a while (a terminal smaller
+  // than 80 x 25) drops the keys typed meanwhile, since what they would do
+  // is not on view; except the keys whose code (an ordinary key's character
+  // code, an extended key's scan code) is among `codes`, which the program
+  // names where such a key is safe without a screen. `hint` says what they
+  // do, for the notice shown instead of the screen. Holds until called
+  // again; none at first. A console that always shows the screen ignores it.
+  virtual void take_while_hidden(std::span<const Byte> codes,
+                                 std::string_view hint) {
+    (void)codes;
+    (void)hint;
+  }
+};
+
+}  // namespace korva::platform

@@ -1,0 +1,101 @@
+// Turns the bytes a terminal sends for its keys into PC key bytes: xterm and
+// its kin, tmux and screen, PuTTY, mlterm, st, alacritty and rxvt, the Linux
+// console, and whatever the TERM's own terminfo strings add; the keypad as
+// each terminal family sends it. Plain code: time is passed in; nothing here
+// reads a terminal or sleeps.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "terminal/terminal_keys.h"
+#include "pc/types.h"
+
+namespace korva::platform {
+
+// How long the terminal may pause inside one key's bytes. An ESC followed by
+// nothing for this long is the Esc key itself.
+constexpr int kKeyWaitMs = 50;
+
+// Longest key sequence kept whole; a longer one is dropped to its end.
+constexpr std::size_t kMaxSequenceLength = 32;
+
+enum class DecodeStatus { kComplete, kNeedMore, kInvalid };
+
+struct DecodeResult {
+  DecodeStatus status = DecodeStatus::kNeedMore;
+  // Complete: the bytes the key took. Invalid: the bytes to drop.
+  std::size_t length = 0;
+  // Complete: the key's PC bytes (00h and the scan code for an extended key).
+  std::vector<Byte> pc_key;
+  // Invalid: the dropped bytes are the start of an overlong sequence whose
+  // remaining parameter bytes and final byte are to be dropped as well.
+  bool is_inside_sequence = false;
+};
+
+// How a family of terminals sends its keypad where families differ, and the
+// keypad mode that makes its keys do what their labels say there.
+struct KeypadFamily {
+  std::string_view name;
+  // The console puts the keypad in application (keypad-transmit) mode.
+  bool is_application_mode = true;
+  // SS3 x, r, t and v are the keypad's arrows (a DEC-style keypad with Num
+  // Lock off), not the digits 8, 2, 4 and 6.
+  bool are_ss3_arrows = false;
+  // A lone line feed is the keypad's Enter: the terminal sends Ctrl+J's code
+  // for it and so cannot tell the two apart.
+  bool is_line_feed_enter = false;
+  friend bool operator==(const KeypadFamily&, const KeypadFamily&) = default;
+};
+
+// The family of the terminal that TERM names; `is_in_multiplexer` says that
+// tmux or screen stands between (their variables are set), which matters
+// where TERM says xterm: the keys then come from the multiplexer.
+KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer);
+
+// Decodes the key at the start of `input`. `terminal_strings` are the TERM's
+// own key strings; a built-in sequence wins over them. `is_quiet` says the
+// terminal has paused for kKeyWaitMs, so an unfinished sequence is settled
+// now: a lone ESC is Esc, ESC and one byte is Alt with that byte, anything
+// else unfinished is dropped. Never answers kNeedMore when quiet. `family`
+// says what the keypad's bytes mean where terminals differ.
+DecodeResult decode_key(std::span<const Byte> input,
+                        std::span<const KeyString> terminal_strings,
+                        bool is_quiet, const KeypadFamily& family = {});
+
+// The decoder as the terminal console runs it: bytes are fed as they are
+// read, time is reported as it passes, and PC key bytes come out in order.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(std::vector<KeyString> terminal_strings = {},
+                      KeypadFamily family = {});
+
+  // Bytes just read from the terminal; the terminal is no longer quiet.
+  void feed(std::span<const Byte> bytes);
+  // `ms` milliseconds passed without input; settles what was waiting for
+  // more once the terminal has been quiet for kKeyWaitMs.
+  void elapsed(int ms);
+  // How long until elapsed() would settle something; nothing when no byte
+  // waits, so the caller may block without a time limit.
+  std::optional<int> ms_until_settled() const;
+
+  bool has_key_bytes() const { return next_key_byte_ < key_bytes_.size(); }
+  std::optional<Byte> take_key_byte();
+
+ private:
+  void accept(Byte byte);
+  void settle(bool is_quiet);
+
+  std::vector<KeyString> terminal_strings_;
+  KeypadFamily family_;
+  std::vector<Byte> pending_;
+  std::vector<Byte> key_bytes_;
+  std::size_t next_key_byte_ = 0;
+  int quiet_ms_ = 0;
+  bool is_dropping_sequence_ = false;
+};
+
+}  // namespace korva::platform

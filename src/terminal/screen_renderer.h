@@ -1,0 +1,37 @@
+// The bytes that make a terminal show a text screen: only the cells that
+// changed, the shortest cursor moves, an erase for the rest of a row that
+// turns blank, then the cursor where the text screen has it. Plain code:
+// returns bytes, writes nothing, knows no tty.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pc/text_screen.h"
+
+namespace korva::platform {
+
+// How glyphs reach the terminal: as Unicode in UTF-8, or as plain ASCII
+// stand-ins where the locale cannot show Unicode.
+enum class GlyphSet { kUnicode, kAscii };
+
+// The bytes that turn a terminal showing `shown` (its cursor at
+// shown.cursor()) into one showing `wanted`. Cells that look the same are
+// not sent again; where clearing the terminal and drawing `wanted` anew is
+// shorter (a screen that turns mostly blank), that is sent. Cells are drawn
+// in the terminal's normal colours: attribute 07h is the only one the text
+// screen holds.
+std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
+                           GlyphSet glyphs);
+
+// Clears the terminal and draws `wanted` from nothing, at its top-left
+// corner: for the first frame and after the terminal was resized.
+std::string render_full(const TextScreen& wanted, GlyphSet glyphs);
+
+// Clears the terminal and says, on a line each, that it is too small
+// (`columns` x `rows`) for the 80 x 25 screen and that keys are ignored
+// meanwhile, but for what `hint` names ("F7 leaves").
+std::string render_size_notice(int columns, int rows,
+                               std::string_view hint = {});
+
+}  // namespace korva::platform

@@ -1,0 +1,466 @@
+// The terminal console: a poll() that blocks without a time limit unless a
+// key sequence is half read, frames sent in one write each, and what the
+// signal flags ask for acted on between the two.
+#include "terminal/terminal_console.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "terminal/terminal_terminfo.h"
+#include "terminal/terminal_type.h"
+
+namespace korva::platform {
+namespace {
+
+// Changes shown on the terminal at the latest this long after they were
+// made, while the program writes without waiting for keys.
+constexpr auto kFlushDelay = std::chrono::milliseconds(30);
+// While bytes are written, the clock is read for that once every this many
+// bytes, not for each one.
+constexpr int kBytesPerClockLook = 64;
+// While the program writes, the terminal is asked for a waiting key at most
+// this often: a keyboard check comes with every record written, and each
+// would otherwise be a system call, some 300 for the main screen. Nobody
+// types faster than this.
+constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
+
+// Cursor keys in application mode, the keypad in the mode that makes its
+// keys do what their labels say on this terminal (keypad_family), and the
+// cursor shown, since the screen's cursor is the user's place and a
+// program run before may have hidden the terminal's.
+constexpr std::string_view kStartModesApplicationKeypad =
+    "\x1b[?1h\x1b=\x1b[?25h";
+constexpr std::string_view kStartModesNormalKeypad = "\x1b[?1h\x1b>\x1b[?25h";
+// Normal colours, cursor keys and keypad back in normal mode.
+constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?1l\x1b>";
+
+// The name of the locale that sets the character set, lower-cased: the
+// first of LC_ALL, LC_CTYPE and LANG that is set; empty when none is.
+// The locale that sets the character set: the first of LC_ALL, LC_CTYPE and
+// LANG that is set, as setlocale(LC_CTYPE, "") would take it; "C" when none
+// is.
+std::string character_set_locale(const TerminalSurroundings& surroundings) {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = surroundings.environment(variable);
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return "C";
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+bool says_utf8(const std::string& name) {
+  return name.find("utf-8") != std::string::npos ||
+         name.find("utf8") != std::string::npos;
+}
+
+GlyphSet glyph_set_of_locale(const TerminalSurroundings& surroundings) {
+  // A name that says UTF-8 ("C.UTF-8", "en_US.utf8") is taken at its word:
+  // loading the locale to ask it would cost more than the rest of the
+  // start-up, and some 160 kB of memory, and the static C library of the
+  // programs cannot load it at all (it answers ASCII).
+  const std::string name = character_set_locale(surroundings);
+  if (says_utf8(lower_case(name))) {
+    return GlyphSet::kUnicode;
+  }
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), nullptr)) {
+    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
+    const bool is_utf8 = codeset == "UTF-8";
+    freelocale(locale);
+    return is_utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  }
+  // The locale the environment names is not installed, and its name does
+  // not say UTF-8.
+  return GlyphSet::kAscii;
+}
+
+// tmux and screen say they are there in their variables.
+bool is_in_multiplexer(const TerminalSurroundings& surroundings) {
+  for (const char* variable : {"TMUX", "STY"}) {
+    const char* value = surroundings.environment(variable);
+    if (value != nullptr && *value != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open(
+    TerminalSurroundings surroundings, std::string& why_not) {
+  if (auto problem = not_a_terminal_problem(surroundings.input_fd,
+                                            surroundings.output_fd)) {
+    why_not = std::move(*problem);
+    return nullptr;
+  }
+  if (SignalGuard::is_in_use()) {
+    why_not = "the terminal is already in use by this program";
+    return nullptr;
+  }
+  termios original{};
+  if (tcgetattr(surroundings.input_fd, &original) != 0) {
+    why_not = std::string("cannot read the terminal's modes: ") +
+              std::strerror(errno);
+    return nullptr;
+  }
+  const char* term_variable = surroundings.environment("TERM");
+  const std::string term = term_variable != nullptr ? term_variable : "";
+  const KeypadFamily family =
+      keypad_family(term, is_in_multiplexer(surroundings));
+  const GlyphSet glyphs = glyph_set_of_locale(surroundings);
+  return std::unique_ptr<TerminalConsole>(new TerminalConsole(
+      std::move(surroundings), original, glyphs, terminfo_key_strings(term),
+      family,
+      family.is_application_mode ? kStartModesApplicationKeypad
+                                 : kStartModesNormalKeypad));
+}
+
+TerminalConsole::TerminalConsole(TerminalSurroundings surroundings,
+                                 const termios& original, GlyphSet glyphs,
+                                 std::vector<KeyString> key_strings,
+                                 const KeypadFamily& family,
+                                 std::string_view start_modes)
+    // The handlers go in before raw mode, so that no way out misses them.
+    : signals_(surroundings.input_fd, surroundings.output_fd, original,
+               kGiveBack),
+      input_fd_(surroundings.input_fd),
+      output_fd_(surroundings.output_fd),
+      clock_(std::move(surroundings.clock)),
+      decoder_(std::move(key_strings), family),
+      glyphs_(glyphs),
+      start_modes_(start_modes),
+      prefix_(start_modes),
+      first_change_(clock_()),
+      last_tick_(clock_()) {
+  raw_mode_.emplace(input_fd_, original);
+  update_size();
+}
+
+TerminalConsole::~TerminalConsole() {
+  act_on_signals();
+  // Below a size notice the shell's prompt goes on a line of its own.
+  std::string trailer(kGiveBack);
+  if (is_too_small_ ||
+      (needs_full_redraw_ && (columns_ < kColumns || rows_ < kRows))) {
+    trailer += "\r\n";
+  }
+  flush(trailer);
+  // The modes first: a signal after the old actions are back may end the
+  // process at once.
+  raw_mode_.reset();
+}
+
+void TerminalConsole::put_byte(Byte byte) {
+  screen_.put_byte(byte);
+  note_byte_written();
+}
+
+void TerminalConsole::put_glyph(Byte byte) {
+  screen_.put_glyph(byte);
+  note_byte_written();
+}
+
+void TerminalConsole::note_byte_written() {
+  note_change();
+  if (++bytes_since_clock_look_ >= kBytesPerClockLook) {
+    bytes_since_clock_look_ = 0;
+    flush_if_due(clock_());
+  }
+}
+
+void TerminalConsole::set_cursor(CursorPosition position) {
+  screen_.set_cursor(position);
+  note_change();
+}
+
+void TerminalConsole::blank_screen() {
+  screen_.blank();
+  note_change();
+}
+
+bool TerminalConsole::has_ended() const {
+  return has_ended_ || signals_.ending_signal() != 0;
+}
+
+std::optional<Byte> TerminalConsole::take_waiting_key() {
+  act_on_signals();
+  if (has_ended()) {
+    return std::nullopt;
+  }
+  // One look at the clock serves the flush delay, the decoder's time and
+  // the input poll: this runs at every keyboard check.
+  const TimePoint now = clock_();
+  flush_if_due(now);
+  note_time_passed(now);
+  if (!decoder_.has_key_bytes()) {
+    if (now - last_input_poll_ >= kInputPollInterval) {
+      last_input_poll_ = now;
+      pollfd input{input_fd_, POLLIN, 0};
+      if (poll(&input, 1, 0) > 0) {
+        read_input(input.revents);
+      }
+    }
+  }
+  if (has_ended()) {
+    return std::nullopt;
+  }
+  drop_keys_while_too_small();
+  if (!keys_taken_while_hidden_.empty()) {
+    const Byte byte = keys_taken_while_hidden_.front();
+    keys_taken_while_hidden_.pop_front();
+    return byte;
+  }
+  return decoder_.take_key_byte();
+}
+
+void TerminalConsole::take_while_hidden(std::span<const Byte> codes,
+                                        std::string_view hint) {
+  codes_taken_while_hidden_.assign(codes.begin(), codes.end());
+  hint_while_hidden_ = hint;
+}
+
+bool TerminalConsole::has_key_bytes() const {
+  return decoder_.has_key_bytes() || !keys_taken_while_hidden_.empty();
+}
+
+void TerminalConsole::wait_for_key() { wait_for_key(std::nullopt); }
+
+std::int64_t TerminalConsole::clock_ms() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             clock_().time_since_epoch())
+      .count();
+}
+
+void TerminalConsole::wait_for_key_until(std::int64_t deadline) {
+  wait_for_key(deadline);
+}
+
+void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
+  while (true) {
+    act_on_signals();
+    if (has_ended()) {
+      return;
+    }
+    // The notice says what the keys do where the program now waits; not
+    // sooner, so that a key that leaves does not redraw it on the way out.
+    if (is_too_small_ && shown_hint_ != hint_while_hidden_) {
+      needs_full_redraw_ = true;
+      note_change();
+    }
+    flush();
+    drop_keys_while_too_small();
+    if (has_key_bytes() || has_ended()) {
+      return;
+    }
+    if (deadline && clock_ms() >= *deadline) {
+      return;
+    }
+    block_for_input(deadline);
+    act_on_signals();
+    drop_keys_while_too_small();
+    if (has_key_bytes()) {
+      return;
+    }
+  }
+}
+
+void TerminalConsole::drop_keys_while_too_small() {
+  // What the program would do with a key is not on the screen while only the
+  // size notice shows: such keys are dropped, as typed-ahead keys are while
+  // the screen is written, and the program waits on unchanged; only the
+  // keys it names as safe without a screen are kept for it.
+  if (columns_ >= kColumns && rows_ >= kRows) {
+    return;
+  }
+  while (const std::optional<Byte> byte = decoder_.take_key_byte()) {
+    const bool is_extended = *byte == 0;
+    const std::optional<Byte> code =
+        is_extended ? decoder_.take_key_byte() : byte;
+    if (code && std::find(codes_taken_while_hidden_.begin(),
+                          codes_taken_while_hidden_.end(),
+                          *code) != codes_taken_while_hidden_.end()) {
+      if (is_extended) {
+        keys_taken_while_hidden_.push_back(0);
+      }
+      keys_taken_while_hidden_.push_back(*code);
+    }
+  }
+}
+
+void TerminalConsole::act_on_signals() {
+  if (signals_.ending_signal() != 0) {
+    has_ended_ = true;
+  }
+  if (signals_.take_continued()) {
+    raw_mode_->reapply();
+    prefix_ += start_modes_;
+    needs_full_redraw_ = true;
+    note_change();
+  }
+  if (signals_.take_resized()) {
+    update_size();
+    needs_full_redraw_ = true;
+    note_change();
+  }
+}
+
+void TerminalConsole::note_change() {
+  if (!has_changes_) {
+    has_changes_ = true;
+    first_change_ = clock_();
+  }
+}
+
+void TerminalConsole::flush_if_due(TimePoint now) {
+  if (has_changes_ && now - first_change_ >= kFlushDelay) {
+    flush();
+  }
+}
+
+void TerminalConsole::flush(std::string_view trailer) {
+  std::string bytes = std::move(prefix_);
+  prefix_.clear();
+  if (has_changes_ || needs_full_redraw_) {
+    if (needs_full_redraw_) {
+      is_too_small_ = columns_ < kColumns || rows_ < kRows;
+      bytes += is_too_small_
+                   ? render_size_notice(columns_, rows_, hint_while_hidden_)
+                   : render_full(screen_, glyphs_);
+      shown_hint_ = hint_while_hidden_;
+      needs_full_redraw_ = false;
+    } else if (!is_too_small_) {
+      bytes += render_changes(shown_, screen_, glyphs_);
+    }
+    if (!is_too_small_) {
+      shown_ = screen_;
+    }
+    has_changes_ = false;
+  }
+  bytes += trailer;
+  write_all(bytes);
+}
+
+void TerminalConsole::write_all(std::string_view bytes) {
+  while (!bytes.empty() && !has_lost_output_) {
+    const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && errno == EAGAIN) {
+      pollfd output{output_fd_, POLLOUT, 0};
+      if (poll(&output, 1, 1000) > 0) {
+        continue;
+      }
+    }
+    // The terminal is gone: nothing more will show, and no key will come.
+    has_lost_output_ = true;
+    has_ended_ = true;
+  }
+}
+
+void TerminalConsole::block_for_input(std::optional<std::int64_t> deadline) {
+  const sigset_t waited = SignalGuard::waited_signals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &waited, &before);
+  if (signals_.has_flags()) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return;
+  }
+  // No time limit unless a key sequence waits for its rest or the caller
+  // has a deadline.
+  std::optional<std::int64_t> wait_ms;
+  if (const auto ms = decoder_.ms_until_settled()) {
+    wait_ms = *ms;
+  }
+  if (deadline) {
+    const std::int64_t left = std::max<std::int64_t>(*deadline - clock_ms(), 0);
+    wait_ms = wait_ms ? std::min(*wait_ms, left) : left;
+  }
+  timespec limit{};
+  const timespec* time_limit = nullptr;
+  if (wait_ms) {
+    limit.tv_sec = static_cast<time_t>(*wait_ms / 1000);
+    limit.tv_nsec = static_cast<long>(*wait_ms % 1000) * 1'000'000;
+    time_limit = &limit;
+  }
+  pollfd input{input_fd_, POLLIN, 0};
+  const int ready = ppoll(&input, 1, time_limit, &before);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  note_time_passed(clock_());
+  if (ready > 0) {
+    read_input(input.revents);
+  } else if (ready < 0 && error != EINTR) {
+    has_ended_ = true;
+  }
+}
+
+void TerminalConsole::read_input(short events) {
+  if ((events & POLLIN) != 0) {
+    std::array<Byte, 256> buffer;
+    const ssize_t count = read(input_fd_, buffer.data(), buffer.size());
+    if (count > 0) {
+      decoder_.feed(std::span<const Byte>(buffer.data(),
+                                          static_cast<std::size_t>(count)));
+      last_tick_ = clock_();
+      return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+      return;
+    }
+    // End of input, or the terminal hung up (EIO).
+    has_ended_ = true;
+    return;
+  }
+  if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    has_ended_ = true;
+  }
+}
+
+void TerminalConsole::note_time_passed(TimePoint now) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - last_tick_);
+  if (ms.count() > 0) {
+    decoder_.elapsed(
+        static_cast<int>(std::min<long long>(ms.count(), 1'000'000)));
+    last_tick_ += ms;
+  }
+}
+
+void TerminalConsole::update_size() {
+  winsize size{};
+  if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+  } else {
+    // A terminal that does not say its size is taken to fit.
+    columns_ = kColumns;
+    rows_ = kRows;
+  }
+}
+
+}  // namespace korva::platform

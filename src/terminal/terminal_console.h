@@ -1,0 +1,126 @@
+// The real console: the text screen mirrored onto the terminal the program
+// runs in, and the terminal's keys decoded into PC key bytes. Written on
+// termios and ANSI output, not on curses; never switches to the alternate
+// screen, so the last screen stays in place when the program ends.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/console.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_renderer.h"
+#include "terminal/terminal_raw_mode.h"
+#include "terminal/terminal_signals.h"
+
+namespace korva::platform {
+
+// What a terminal console runs on: the terminal's two descriptors, the
+// environment it reads (TERM, the locale's variables, the multiplexers'),
+// and the clock it measures time on. The programs pass the process's own:
+// standard input and output, std::getenv and the steady clock.
+struct TerminalSurroundings {
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  int input_fd;
+  int output_fd;
+  // A variable's value, or null when it is not set (getenv's answer).
+  std::function<const char*(const char*)> environment;
+  std::function<TimePoint()> clock;
+};
+
+class TerminalConsole final : public Console {
+ public:
+  // The console on the terminal that `surroundings` name. Nothing, with the
+  // reason in `why_not`, when input or output is not a terminal (or another
+  // terminal console is open); the terminal is then left untouched.
+  static std::unique_ptr<TerminalConsole> open(
+      TerminalSurroundings surroundings, std::string& why_not);
+
+  // Sends the last frame, leaves it on the terminal with the cursor where
+  // the text screen has it, and gives back the terminal's modes and the
+  // signal actions found at open().
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void put_byte(Byte byte) override;
+  // Stores any byte as a glyph, CR, LF and BS included (for test programs
+  // that show every glyph).
+  void put_glyph(Byte byte);
+  std::optional<Byte> take_waiting_key() override;
+  void wait_for_key() override;
+  std::int64_t clock_ms() const override;
+  void wait_for_key_until(std::int64_t deadline) override;
+  bool has_ended() const override;
+  CursorPosition cursor() const override { return screen_.cursor(); }
+  void set_cursor(CursorPosition position) override;
+  void blank_screen() override;
+  const TextScreen& screen() const override { return screen_; }
+  void take_while_hidden(std::span<const Byte> codes,
+                         std::string_view hint) override;
+
+ private:
+  using TimePoint = TerminalSurroundings::TimePoint;
+
+  TerminalConsole(TerminalSurroundings surroundings, const termios& original,
+                  GlyphSet glyphs, std::vector<KeyString> key_strings,
+                  const KeypadFamily& family, std::string_view start_modes);
+
+  void act_on_signals();
+  void note_change();
+  void note_byte_written();
+  void flush_if_due(TimePoint now);
+  // Sends what changed (and `trailer`) in one write.
+  void flush(std::string_view trailer = {});
+  void write_all(std::string_view bytes);
+  // Blocks for input, a signal or the settling of a key sequence, and no
+  // later than `deadline` on clock_ms()'s clock when one is given.
+  void block_for_input(std::optional<std::int64_t> deadline = std::nullopt);
+  void wait_for_key(std::optional<std::int64_t> deadline);
+  void read_input(short events);
+  void note_time_passed(TimePoint now);
+  void update_size();
+  void drop_keys_while_too_small();
+  bool has_key_bytes() const;
+
+  // Declared first so that it goes last, after the modes are back.
+  SignalGuard signals_;
+  int input_fd_;
+  int output_fd_;
+  std::function<TimePoint()> clock_;
+  std::optional<RawModeGuard> raw_mode_;
+  KeyDecoder decoder_;
+  GlyphSet glyphs_;
+  std::string_view start_modes_;  // sent at the start and after SIGCONT
+  TextScreen screen_;
+  TextScreen shown_;    // what the terminal shows now
+  std::string prefix_;  // mode changes to send with the next frame
+  // The key codes taken while the terminal is too small, what they do, and
+  // such keys waiting (PC key bytes).
+  std::vector<Byte> codes_taken_while_hidden_;
+  std::string hint_while_hidden_;
+  std::string shown_hint_;  // the one in the notice on the terminal
+  std::deque<Byte> keys_taken_while_hidden_;
+  bool needs_full_redraw_ = true;
+  bool has_changes_ = true;
+  bool is_too_small_ = false;
+  bool has_ended_ = false;
+  bool has_lost_output_ = false;
+  int columns_ = kColumns;
+  int rows_ = kRows;
+  int bytes_since_clock_look_ = 0;
+  TimePoint first_change_;
+  TimePoint last_tick_;
+  TimePoint last_input_poll_{};  // the last look for a waiting key
+};
+
+}  // namespace korva::platform

@@ -1,0 +1,136 @@
+// The signal guard: a table of handlers installed together and taken away
+// together, and the little state they may touch.
+#include "terminal/terminal_signals.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "host/ending_signals.h"
+
+namespace korva::platform {
+namespace {
+
+// Signal handlers cannot reach the guard, so the little they touch lives
+// here and nowhere else: flags that the console acts on when it next looks,
+// and what a crash handler puts back on the terminal.
+struct SignalState {
+  volatile std::sig_atomic_t ending_signal = 0;  // SIGHUP, SIGTERM, ...
+  volatile std::sig_atomic_t has_resized = 0;
+  volatile std::sig_atomic_t has_continued = 0;
+  volatile std::sig_atomic_t is_in_use = 0;
+  int input_fd = -1;
+  int output_fd = -1;
+  termios saved_modes{};
+  const char* give_back = nullptr;
+  std::size_t give_back_size = 0;
+};
+SignalState signal_state;
+
+void on_ending_signal(int number) { signal_state.ending_signal = number; }
+void on_resize(int) { signal_state.has_resized = 1; }
+void on_continue(int) { signal_state.has_continued = 1; }
+
+// Gives the terminal back (async-signal-safe calls only), then lets the
+// signal do what it would have done: SA_RESETHAND has put back the default.
+void on_crash(int number) {
+  tcsetattr(signal_state.input_fd, TCSANOW, &signal_state.saved_modes);
+  if (write(signal_state.output_fd, signal_state.give_back,
+            signal_state.give_back_size) < 0) {
+    // Nothing more can be done for the terminal here.
+  }
+  raise(number);
+}
+
+struct Handler {
+  int number;
+  void (*handler)(int);
+  bool is_crash = false;  // once only, then the default action
+};
+
+// No SA_RESTART: a signal interrupts the wait, which then acts on its flag.
+// Every ending signal (ending_signals.h) comes first, then these.
+constexpr Handler kHandlers[] = {
+    {SIGWINCH, on_resize},
+    // Stopped and continued: whoever had the terminal may have reset it.
+    {SIGCONT, on_continue},
+    // Crashes.
+    {SIGSEGV, on_crash, true},
+    {SIGBUS, on_crash, true},
+    {SIGFPE, on_crash, true},
+    {SIGILL, on_crash, true},
+    {SIGABRT, on_crash, true},
+};
+
+// Reads a flag and clears it.
+bool take(volatile std::sig_atomic_t& flag) {
+  if (flag == 0) {
+    return false;
+  }
+  flag = 0;
+  return true;
+}
+
+}  // namespace
+
+bool SignalGuard::is_in_use() { return signal_state.is_in_use != 0; }
+
+SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
+                         std::string_view give_back) {
+  signal_state = SignalState{};
+  signal_state.input_fd = input_fd;
+  signal_state.output_fd = output_fd;
+  signal_state.saved_modes = modes;
+  signal_state.give_back = give_back.data();
+  signal_state.give_back_size = give_back.size();
+  signal_state.is_in_use = 1;
+  const auto install = [this](const Handler& handler) {
+    struct sigaction action {};
+    action.sa_handler = handler.handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler.is_crash ? SA_RESETHAND : 0;
+    struct sigaction before {};
+    sigaction(handler.number, &action, &before);
+    previous_actions_.emplace_back(handler.number, before);
+  };
+  for (const int number : kEndingSignals) {
+    install({number, on_ending_signal});
+  }
+  for (const Handler& handler : kHandlers) {
+    install(handler);
+  }
+}
+
+SignalGuard::~SignalGuard() {
+  for (const auto& [number, action] : previous_actions_) {
+    sigaction(number, &action, nullptr);
+  }
+  signal_state = SignalState{};
+}
+
+int SignalGuard::ending_signal() const { return signal_state.ending_signal; }
+
+bool SignalGuard::take_resized() { return take(signal_state.has_resized); }
+
+bool SignalGuard::take_continued() { return take(signal_state.has_continued); }
+
+bool SignalGuard::has_flags() const {
+  return signal_state.ending_signal != 0 || signal_state.has_resized != 0 ||
+         signal_state.has_continued != 0;
+}
+
+sigset_t SignalGuard::waited_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : kEndingSignals) {
+    sigaddset(&set, number);
+  }
+  for (const Handler& handler : kHandlers) {
+    if (!handler.is_crash) {
+      sigaddset(&set, handler.number);
+    }
+  }
+  return set;
+}
+
+}  // namespace korva::platform

@@ -1,0 +1,25 @@
+// The key strings a terminal type declares in the terminfo database. Reads
+// the database only: writes nothing to the terminal, changes no mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "terminal/terminal_keys.h"
+
+namespace korva::platform {
+
+// The key strings of terminal type `term` (as $TERM names it) for every
+// capability of key_capabilities() it declares; empty when the type is not
+// in the database. Only strings that start with ESC are kept: single bytes
+// are decoded the same way on every terminal.
+std::vector<KeyString> terminfo_key_strings(const std::string& term);
+
+// setupterm() for `term` with an error slot: its answer (0 when the entry is
+// set up) and, in `error`, what the slot says. A successful entry is kept
+// current for the process, and asking again for the same type answers from
+// it: the type probe and the key strings both read it, and reading it is
+// most of what a look-up costs.
+int set_up_terminfo_entry(const std::string& term, int& error);
+
+}  // namespace korva::platform

@@ -1,0 +1,160 @@
+// The terminal type probe through libtinfo: setupterm(), tigetstr() and
+// tigetflag(), nothing else of curses, and never output.
+#include "terminal/terminal_type.h"
+
+#include <sys/stat.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "terminal/terminal_terminfo.h"
+
+namespace korva::platform {
+
+namespace {
+
+bool has_string(const char* name) {
+  const char* value = tigetstr(name);
+  // tigetstr answers (char*)-1 for a name that is not a string capability.
+  return value != nullptr && value != reinterpret_cast<const char*>(-1) &&
+         *value != '\0';
+}
+
+std::string cannot_place_cursor(const std::string& term) {
+  return "the terminal type '" + term +
+         "' (TERM) cannot place the cursor, which the menu needs; use a "
+         "terminal that can, such as xterm, with TERM set to its type";
+}
+
+std::string places_cursor_otherwise(const std::string& term) {
+  return "the terminal type '" + term +
+         "' (TERM) places the cursor with other sequences than the ANSI ones "
+         "the menu sends; use an ANSI terminal, such as xterm, with TERM set "
+         "to its type";
+}
+
+// The ANSI control sequence introducer, in its 7-bit and 8-bit forms.
+bool starts_with_csi(std::string_view sequence) {
+  return sequence.starts_with("\x1b[") || sequence.starts_with("\x9b");
+}
+
+// The directories the terminfo library looks in, in its order: $TERMINFO,
+// ~/.terminfo, $TERMINFO_DIRS (an empty part is the system's directory),
+// then the places the library was built with.
+std::vector<std::string> terminfo_directories() {
+  std::vector<std::string> directories;
+  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own) {
+    directories.emplace_back(own);
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home) {
+    directories.push_back(std::string(home) + "/.terminfo");
+  }
+  if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr) {
+    std::string_view rest(list);
+    while (true) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view part = rest.substr(0, colon);
+      directories.emplace_back(part.empty() ? "/usr/share/terminfo" : part);
+      if (colon == std::string_view::npos) {
+        break;
+      }
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  for (const char* built_in :
+       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+    directories.emplace_back(built_in);
+  }
+  return directories;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Whether the database holds an entry named `term`, readable or not: the
+// library answers "not found" for a generic entry as for a missing one.
+// Entries lie under their first letter, or its code in hex on some hosts.
+bool has_terminfo_entry(const std::string& term) {
+  if (term.find('/') != std::string::npos || term == "." || term == "..") {
+    return false;  // never a name in the database, and no path to follow
+  }
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x",
+                static_cast<unsigned>(static_cast<unsigned char>(term[0])));
+  for (const std::string& directory : terminfo_directories()) {
+    if (is_regular_file(directory + "/" + term[0] + "/" + term) ||
+        is_regular_file(directory + "/" + hex + "/" + term)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> cursor_addressing_problem(const std::string& term) {
+  if (term == "dumb") {
+    return cannot_place_cursor(term);
+  }
+  if (term.empty()) {
+    return std::nullopt;
+  }
+  int error = 0;
+  TERMINAL* const before = cur_term;
+  const bool is_set_up = set_up_terminfo_entry(term, error) == 0;
+  if (!is_set_up) {
+    // A hardcopy type is read and then refused; its entry stays current.
+    if (cur_term != nullptr && cur_term != before) {
+      del_curterm(cur_term);
+      set_curterm(before);
+    }
+    constexpr int kHardcopy = 1;
+    constexpr int kNotFoundOrGeneric = 0;
+    if (error == kHardcopy) {
+      return cannot_place_cursor(term);
+    }
+    // A generic entry ("unknown", "network") has no cursor addressing; only
+    // a type the database does not hold at all is tried as ANSI.
+    if (error == kNotFoundOrGeneric && has_terminfo_entry(term)) {
+      return cannot_place_cursor(term);
+    }
+    return std::nullopt;  // not in the database: works as an ANSI terminal
+  }
+  // The entry stays set up: the key strings are read from it next.
+  const bool can_place = has_string("cup") && tigetflag("hc") <= 0;
+  if (!can_place) {
+    return cannot_place_cursor(term);
+  }
+  // The screen is drawn with ANSI's cursor moves; a terminal whose own are
+  // others (a VT52's ESC Y) would show them as stray characters.
+  if (!starts_with_csi(tigetstr("cup"))) {
+    return places_cursor_otherwise(term);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> not_a_terminal_problem(int input_fd, int output_fd) {
+  if (isatty(input_fd) == 0) {
+    return "standard input is not a terminal; Korva runs in a terminal";
+  }
+  if (isatty(output_fd) == 0) {
+    return "standard output is not a terminal; Korva runs in a terminal";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> menu_terminal_problem() {
+  if (auto problem = not_a_terminal_problem(STDIN_FILENO, STDOUT_FILENO)) {
+    return problem;
+  }
+  const char* term = std::getenv("TERM");
+  return cursor_addressing_problem(term != nullptr ? term : "");
+}
+
+}  // namespace korva::platform

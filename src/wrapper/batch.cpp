@@ -1,0 +1,227 @@
+// The batch interpreter. TYPE opens its file relative to the menu's
+// directory and never through the shell; only a command line reaches it.
+// What the echo shows can never drive the terminal.
+#include "wrapper/batch.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "wrapper/hand_off_files.h"
+#include "wrapper/visible_text.h"
+#include "hand_off/hand_off_contract.h"
+#include "hand_off/name_rule.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hand_off::kEndOfFileMark;  // ends the text; the block's fill follows
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kShellOperators = "<>|";
+constexpr char kNul = '\0';
+
+struct CommandWord {
+  std::string_view word;  // upper case
+  BatchCommand command;
+};
+
+// The interpreter's own commands, in upper case as every form of the batch
+// file has them; every other word, "echo" or "type" too, is a program for
+// the shell.
+constexpr CommandWord kCommandWords[] = {
+    {"ECHO", BatchCommand::kEcho},
+    {"CLS", BatchCommand::kCls},
+    {"TYPE", BatchCommand::kType},
+    {"PAUSE", BatchCommand::kPause},
+    {hand_off::kStartMenuLine, BatchCommand::kKorva},
+};
+
+std::string_view trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+class Interpreter {
+ public:
+  Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on,
+              LineWatch* watch)
+      : directory_(directory),
+        prompt_(as_visible(directory.string() + ">")),
+        runner_(runner),
+        is_echo_on_(is_echo_on),
+        watch_(watch) {}
+
+  // Carries out one line; true when the batch file goes on after it.
+  bool carry_out(std::string_view line) {
+    const BatchLine parsed = parse_batch_line(line);
+    if (parsed.command == BatchCommand::kEmpty) {
+      return true;
+    }
+    if (is_echo_on_) {
+      runner_.write_text("\n" + prompt_ + as_visible(line) + "\n");
+    }
+    if (parsed.command == BatchCommand::kKorva) {
+      return false;
+    }
+    if (watch_ != nullptr) {
+      watch_->starting(line);
+    }
+    const int status = perform(parsed);
+    if (watch_ != nullptr) {
+      watch_->ended(line, status);
+    }
+    return true;
+  }
+
+ private:
+  // Carries out a line other than KORVA; the shell's exit status, or 0.
+  int perform(const BatchLine& parsed) {
+    switch (parsed.command) {
+      case BatchCommand::kEmpty:
+      case BatchCommand::kKorva:
+        return 0;
+      case BatchCommand::kShell:
+        return runner_.run_shell(parsed.argument, directory_);
+      case BatchCommand::kEcho:
+        echo(parsed.argument);
+        return 0;
+      case BatchCommand::kCls:
+        runner_.clear_screen();
+        return 0;
+      case BatchCommand::kType:
+        type(parsed.argument);
+        return 0;
+      case BatchCommand::kPause:
+        pause();
+        return 0;
+    }
+    return 0;
+  }
+
+  // ECHO alone reports the state; ON and OFF set it; anything else is shown
+  // exactly as written, inner and leading blanks included.
+  void echo(std::string_view argument) {
+    const std::string_view word = trim(argument);
+    if (word.empty()) {
+      runner_.write_text(is_echo_on_ ? "ECHO is on\n" : "ECHO is off\n");
+    } else if (hand_off::equal_ignoring_ascii_case(word, "ON")) {
+      is_echo_on_ = true;
+    } else if (hand_off::equal_ignoring_ascii_case(word, "OFF")) {
+      is_echo_on_ = false;
+    } else {
+      runner_.write_text(as_visible(argument) + "\n");
+    }
+  }
+
+  // Shows a file up to its first 1Ah, byte for byte: the help file is the
+  // menu owner's text. Names are looked up as written, then in upper case,
+  // the way DOS stored them.
+  void type(std::string_view argument) {
+    const std::string_view trimmed = trim(argument);
+    const std::string_view name =
+        trimmed.substr(0, trimmed.find_first_of(kBlanks));
+    if (name.empty()) {
+      runner_.write_text("Required parameter missing\n");
+      return;
+    }
+    std::string upper_name(name);
+    std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(),
+                   hand_off::fold_ascii);
+    const auto show = [this](std::string_view bytes) {
+      runner_.write_text(bytes);
+    };
+    for (const std::string& candidate : {std::string(name), upper_name}) {
+      if (copy_text_file(directory_ / candidate, show)) {
+        return;
+      }
+    }
+    runner_.write_text("File not found - " + as_visible(name) + "\n");
+  }
+
+  void pause() {
+    runner_.write_text("Press any key to continue . . .");
+    runner_.wait_for_key();
+    runner_.write_text("\n");
+  }
+
+  const fs::path& directory_;
+  const std::string prompt_;  // as the echo shows it
+  ProgramRunner& runner_;
+  bool is_echo_on_;
+  LineWatch* watch_;
+};
+
+}  // namespace
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string_view{}
+                                        : text.substr(0, last + 1);
+}
+
+std::vector<std::string> batch_lines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    lines.emplace_back(without_trailing_blanks(bytes.substr(0, end)));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    const bool is_cr_lf =
+        bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    bytes.remove_prefix(end + (is_cr_lf ? 2 : 1));
+  }
+  return lines;
+}
+
+BatchLine parse_batch_line(std::string_view line) {
+  const std::string_view text = without_trailing_blanks(line);
+  const std::size_t start = text.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) {
+    return {BatchCommand::kEmpty, {}};
+  }
+  if (text.find_first_of(kShellOperators) != std::string_view::npos) {
+    return {BatchCommand::kShell, text};
+  }
+  const std::size_t word_end =
+      std::min(text.find_first_of(kBlanks, start), text.size());
+  const std::string_view word = text.substr(start, word_end - start);
+  for (const CommandWord& known : kCommandWords) {
+    if (word == known.word) {
+      // One separator belongs to the command word; the rest is the argument.
+      const std::size_t argument_start = std::min(word_end + 1, text.size());
+      return {known.command, text.substr(argument_start)};
+    }
+  }
+  return {BatchCommand::kShell, text};
+}
+
+BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
+                   ProgramRunner& runner, const BatchSource& source,
+                   bool is_echo_on, LineWatch* watch) {
+  Interpreter interpreter(directory, runner, is_echo_on, watch);
+  int number = 0;
+  for (const std::string& line : batch_lines(bytes)) {
+    ++number;
+    if (line.find(kNul) != std::string::npos) {
+      Output errors = source.errors;
+      errors << "korva: line " << number << " of " << source.name
+             << " holds a NUL byte, which would cut the command short; it "
+                "was not run\n";
+      continue;
+    }
+    if (!interpreter.carry_out(line)) {
+      return BatchEnd::kStartMenu;
+    }
+  }
+  return BatchEnd::kFinished;
+}
+
+}  // namespace korva::wrapper

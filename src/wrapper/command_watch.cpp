@@ -1,0 +1,52 @@
+// The audit lines and the pause around an entry's command.
+#include "wrapper/command_watch.h"
+
+#include <string>
+
+#include "hand_off/hand_off_contract.h"
+
+namespace korva::wrapper {
+
+bool is_run_form(std::string_view batch_text) {
+  const std::vector<std::string> lines = batch_lines(batch_text);
+  return lines.size() == 2 && lines[1] == hand_off::kStartMenuLine &&
+         parse_batch_line(lines[0]).command != BatchCommand::kKorva;
+}
+
+char entry_letter_of(const std::vector<EntryFile>& entries,
+                     std::string_view command_line) {
+  const std::string_view wanted = without_trailing_blanks(command_line);
+  for (const EntryFile& entry : entries) {
+    if (entry.stop == EntryStop::kNone &&
+        without_trailing_blanks(entry.command) == wanted) {
+      return entry.letter;
+    }
+  }
+  return '?';
+}
+
+void pause_after_command(ProgramRunner& runner, int status) {
+  if (status != 0) {
+    runner.write_text("Exit status " + std::to_string(status) + "\n");
+  }
+  runner.write_text("Press any key to return to the menu");
+  runner.wait_for_key();
+  runner.write_text("\n");
+}
+
+void CommandWatch::starting(std::string_view line) {
+  if (audit_ != nullptr) {
+    audit_->started(letter_, line);
+  }
+}
+
+void CommandWatch::ended(std::string_view /*line*/, int status) {
+  if (audit_ != nullptr) {
+    audit_->ended(status);
+  }
+  if (pauses_) {
+    pause_after_command(runner_, status);
+  }
+}
+
+}  // namespace korva::wrapper

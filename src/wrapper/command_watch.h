@@ -1,0 +1,44 @@
+// What korva does around the command of an entry that F1 runs: the audit
+// log's start and end lines, and the pause after the command. The batch
+// interpreter tells it of the command; the wrapper decides whether a batch
+// file is the Run form at all.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "wrapper/audit_log.h"
+#include "wrapper/batch.h"
+#include "wrapper/entry_reader.h"
+#include "wrapper/program_runner.h"
+
+namespace korva::wrapper {
+
+// True when `batch_text` is the menu's Run form: a command line, then KORVA.
+bool is_run_form(std::string_view batch_text);
+
+// The letter of the first entry whose command is `command_line` (trailing
+// blanks aside); '?' when no entry holds it.
+char entry_letter_of(const std::vector<EntryFile>& entries,
+                     std::string_view command_line);
+
+// Shows "Exit status N" for a status other than 0, then waits for a key.
+void pause_after_command(ProgramRunner& runner, int status);
+
+class CommandWatch final : public LineWatch {
+ public:
+  // `audit` may be null: no audit log. `letter` is the entry's.
+  CommandWatch(ProgramRunner& runner, AuditLog* audit, char letter, bool pauses)
+      : runner_(runner), audit_(audit), letter_(letter), pauses_(pauses) {}
+
+  void starting(std::string_view line) override;
+  void ended(std::string_view line, int status) override;
+
+ private:
+  ProgramRunner& runner_;
+  AuditLog* audit_;
+  char letter_;
+  bool pauses_;
+};
+
+}  // namespace korva::wrapper

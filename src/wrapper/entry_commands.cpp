@@ -1,0 +1,353 @@
+// --list, --check and --run over the entry reader, and the words korva uses
+// for a faulty entry file: the file, what is wrong, and what to do.
+#include "wrapper/entry_commands.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+#include <vector>
+
+#include "wrapper/batch.h"
+#include "wrapper/entry_reader.h"
+#include "wrapper/hand_off_files.h"
+#include "wrapper/shell_word.h"
+#include "wrapper/system_log.h"
+#include "wrapper/user_check.h"
+#include "wrapper/visible_text.h"
+#include "hand_off/hand_off_contract.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kNul = '\0';
+constexpr int kFailure = 1;
+
+std::string path_of(const fs::path& directory, const EntryFile& entry) {
+  return shown_name(directory / entry.host_name);
+}
+
+std::string check_command(const fs::path& directory) {
+  return as_visible("korva --check " + as_shell_word(directory.string()));
+}
+
+// What is wrong with an entry file that stops the menu, and what to do.
+std::string fault_text(const fs::path& directory, const EntryFile& entry) {
+  const std::string path = path_of(directory, entry);
+  const std::string line = std::to_string(entry.fault_line);
+  const std::string end_kind = entry.is_at_end_mark
+                                   ? "its end-of-file mark (1Ah)"
+                                   : "the end of the file";
+  constexpr std::string_view kTwoLines =
+      "give it two lines, the description and the command, each ended by CR "
+      "LF";
+  switch (entry.fault) {
+    case EntryFault::kNone:
+      return path;
+    case EntryFault::kMissing:
+      return path + " is missing: the menu would create it empty and stop";
+    case EntryFault::kNotAFile:
+      return path +
+             " is not a regular file (a directory, a device or a link out of "
+             "the directory): the menu would stop; put an entry file there";
+    case EntryFault::kUnreadable:
+      return path +
+             " cannot be read by this user: the menu would stop; make it "
+             "readable";
+    case EntryFault::kEmpty:
+      return path +
+             (entry.is_at_end_mark
+                  ? " holds nothing before its end-of-file mark (1Ah)"
+                  : " is empty") +
+             ": the menu would stop; " + std::string(kTwoLines);
+    case EntryFault::kOneLine:
+      return path +
+             " holds only one line: the menu would stop; add the command as a "
+             "second line, ended by CR LF";
+    case EntryFault::kLoneLineFeed:
+      // Lines that already end with CR LF keep one CR: a plain 's/$/\r/'
+      // would give them two, and the menu would read an empty line.
+      return path + ": line " + line +
+             " ends with LF alone: the menu would stop; end its lines with "
+             "CR LF, for instance with sed -i 's/\\r*$/\\r/' " +
+             as_shell_word(path);
+    case EntryFault::kNoLineEnd:
+      return path + ": line " + line + " has no CR LF before " + end_kind +
+             ": the menu would stop; end the line with CR LF";
+    case EntryFault::kLineTooLong:
+      return path + ": line " + line +
+             " holds more than 250 characters: the menu would stop; shorten "
+             "it (the menu shows 36)";
+  }
+  return path;
+}
+
+std::string warning_text(const fs::path& directory, const EntryFile& entry,
+                         const EntryWarning& warning) {
+  const std::string where = path_of(directory, entry) + ": warning: line " +
+                            std::to_string(warning.line);
+  const bool is_command = warning.record == 2;
+  switch (warning.kind) {
+    case EntryWarningKind::kLoneLineFeed:
+      return where +
+             " ends with LF alone; the menu needs CR LF, and reads the next "
+             "line as part of this one";
+    case EntryWarningKind::kCutText:
+      return where + " holds " + std::to_string(warning.length) +
+             " characters; the menu " +
+             (is_command ? "shows and runs" : "shows") + " the first 36";
+    case EntryWarningKind::kUtf8:
+      return where +
+             " holds UTF-8 text beyond ASCII; the menu shows each byte as its "
+             "code page 437 glyph: \"" +
+             warning.shown_text + "\"";
+  }
+  return where;
+}
+
+// A field without the blanks that pad it.
+std::string_view without_padding(std::string_view field) {
+  return field.substr(0, field.find_last_not_of(' ') + 1);
+}
+
+// The entry's letter and texts as the menu's table row shows them.
+std::string screen_row(const EntryFile& entry) {
+  std::string row =
+      std::string(1, entry.letter) + "   " + as_shown(entry.description) + " |";
+  // An entry without a command ends at the bar, with no blank left behind.
+  const std::string_view command = without_padding(entry.command);
+  if (!command.empty()) {
+    row += ' ' + as_shown(command);
+  }
+  return row;
+}
+
+std::string null_field(std::string_view text) {
+  std::string field(without_padding(text));
+  for (char& c : field) {
+    if (c == kNul) {
+      c = ' ';  // the menu shows it as a blank; a NUL would end the field
+    }
+  }
+  return field + kNul;
+}
+
+const EntryFile* first_stop(const std::vector<EntryFile>& entries) {
+  for (const EntryFile& entry : entries) {
+    if (entry.stop != EntryStop::kNone) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> no_menu_message(
+    const fs::path& directory, const std::vector<EntryFile>& entries) {
+  if (holds_a_menu(entries)) {
+    return std::nullopt;
+  }
+  return "korva: " + shown_name(directory) +
+         " holds no menu (no entry file A to J); make one with: korva --init " +
+         as_visible(as_shell_word(directory.string()));
+}
+
+// The ten entry files of `directory`; nothing, with the reason on `errors`,
+// where they hold no menu.
+std::optional<std::vector<EntryFile>> menu_entries(const fs::path& directory,
+                                                   Output errors) {
+  std::vector<EntryFile> entries = read_entry_files(directory);
+  if (const auto message = no_menu_message(directory, entries)) {
+    errors << *message << "\n";
+    return std::nullopt;
+  }
+  return entries;
+}
+
+}  // namespace
+
+fs::path full_name(const fs::path& directory) {
+  std::error_code error;
+  fs::path name = fs::canonical(directory, error);
+  return error ? fs::absolute(directory).lexically_normal() : name;
+}
+
+std::optional<std::string> no_menu_message(const fs::path& directory) {
+  return no_menu_message(directory, read_entry_files(directory));
+}
+
+int list_entries(const fs::path& directory, ListForm form, Output out,
+                 Output errors) {
+  const std::optional<std::vector<EntryFile>> entries =
+      menu_entries(directory, errors);
+  if (!entries) {
+    return kFailure;
+  }
+  if (const EntryFile* stop = first_stop(*entries)) {
+    errors << "korva: the menu would not start: "
+           << fault_text(directory, *stop) << "\n"
+           << "korva: " << check_command(directory) << " tells more\n";
+    return kFailure;
+  }
+  for (const EntryFile& entry : *entries) {
+    if (form == ListForm::kNull) {
+      out << entry.letter << kNul << null_field(entry.description)
+          << null_field(entry.command);
+    } else {
+      out << screen_row(entry) << "\n";
+    }
+  }
+  return 0;
+}
+
+int check_entries(const fs::path& directory, const UserIds& user, Output out,
+                  Output errors) {
+  const std::optional<std::vector<EntryFile>> entries =
+      menu_entries(directory, errors);
+  if (!entries) {
+    return kFailure;
+  }
+  bool would_stop = false;
+  bool has_findings = false;
+  for (const EntryFile& entry : *entries) {
+    if (entry.stop != EntryStop::kNone) {
+      out << fault_text(directory, entry) << "\n";
+      would_stop = true;
+      has_findings = true;
+    }
+    for (const EntryWarning& warning : entry.warnings) {
+      out << warning_text(directory, entry, warning) << "\n";
+      has_findings = true;
+    }
+  }
+  // The way to the directory and its files, judged on their full names.
+  const fs::path where = full_name(directory);
+  for (const AccessFinding& finding :
+       check_menu_access(where, user, *entries, can_reach_system_log())) {
+    out << finding.text << "\n";
+    would_stop = would_stop || finding.is_fault;
+    has_findings = true;
+  }
+  if (!has_findings) {
+    out << shown_name(directory)
+        << ": the ten entry files read as the menu needs them, and "
+        << as_visible(user.name) << " meets the menu as it should\n";
+  }
+  return would_stop ? kFailure : 0;
+}
+
+int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
+              Output errors, AuditLog* audit) {
+  const std::optional<std::vector<EntryFile>> entries =
+      menu_entries(directory, errors);
+  if (!entries) {
+    return kFailure;
+  }
+  const EntryFile& entry = (*entries)[hand_off::kEntryLetters.find(letter)];
+  if (entry.stop != EntryStop::kNone) {
+    errors << "korva: " << fault_text(directory, entry) << "\n"
+           << "korva: " << check_command(directory) << " tells more\n";
+    return kFailure;
+  }
+  const std::string_view command = without_trailing_blanks(entry.command);
+  if (command.empty()) {
+    errors << "korva: entry " << letter << " of " << shown_name(directory)
+           << " has no command; nothing was run\n";
+    return kFailure;
+  }
+  if (command.find(kNul) != std::string_view::npos) {
+    errors << "korva: the command of entry " << letter << " of "
+           << shown_name(directory)
+           << " holds a NUL byte, which would cut it short; nothing was run\n";
+    return kFailure;
+  }
+  // The line goes where F1 sends it: to the shell, or to the interpreter's
+  // own words (ECHO, TYPE, ...), which have no exit status of their own.
+  const fs::path where = full_name(directory);
+  if (audit != nullptr) {
+    audit->started(letter, command);
+  }
+  int status = 0;
+  const BatchLine line = parse_batch_line(command);
+  if (line.command == BatchCommand::kShell) {
+    status = runner.run_shell(line.argument, where);
+  } else {
+    const BatchSource source{errors, "entry " + std::string(1, letter)};
+    run_batch(command, where, runner, source, /*is_echo_on=*/false);
+  }
+  if (audit != nullptr) {
+    audit->ended(status);
+  }
+  return status;
+}
+
+std::optional<std::string> stop_diagnosis(const fs::path& directory) {
+  const std::vector<EntryFile> entries = read_entry_files(directory);
+  const EntryFile* stop = first_stop(entries);
+  if (stop == nullptr) {
+    return std::nullopt;
+  }
+  return "korva: the menu stopped on " + path_of(directory, *stop) + "; " +
+         check_command(directory) + " tells what to mend";
+}
+
+}  // namespace korva::wrapper
+
+namespace korva::wrapper {
+
+namespace {
+
+// Why the menu writes nothing into `name` of `directory`, or nothing when
+// it may.
+std::optional<std::string> write_refusal(const fs::path& directory,
+                                         std::string_view name) {
+  const std::optional<std::string> found = find_name(directory, name);
+  if (!found) {
+    return std::nullopt;
+  }
+  const fs::path path = directory / *found;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  const std::string shown = shown_name(path);
+  if (S_ISLNK(st.st_mode)) {
+    return shown + " is a symbolic link";
+  }
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    return shown + " has " + std::to_string(st.st_nlink) +
+           " names (hard links)";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> refused_write_diagnosis(
+    const fs::path& directory, const fs::path& hand_off_directory,
+    bool may_change_entries) {
+  std::vector<std::string> refusals;
+  if (may_change_entries) {
+    for (const char letter : hand_off::kEntryLetters) {
+      if (auto why = write_refusal(directory, std::string_view(&letter, 1))) {
+        refusals.push_back(std::move(*why));
+      }
+    }
+  }
+  if (auto why = write_refusal(hand_off_directory, hand_off::kBatchFileName)) {
+    refusals.push_back(std::move(*why));
+  }
+  if (refusals.empty()) {
+    return std::nullopt;
+  }
+  std::string line =
+      "korva: the menu writes no file through a link, nor one that another "
+      "name shares: ";
+  for (std::size_t i = 0; i < refusals.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + refusals[i];
+  }
+  return line + "; put a file of its own there";
+}
+
+}  // namespace korva::wrapper

@@ -1,0 +1,64 @@
+// korva's commands on the entry files without the screen: --list, --check
+// and --run, the "no menu" refusal, and the line that names the entry file
+// after the menu has stopped on one. All read through the entry reader.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "wrapper/audit_log.h"
+#include "wrapper/output.h"
+#include "wrapper/program_runner.h"
+#include "wrapper/user_access.h"
+
+namespace korva::wrapper {
+
+// The directory as the prompt and korva's messages show it: absolute,
+// without "." or "..", its links resolved where it exists.
+std::filesystem::path full_name(const std::filesystem::path& directory);
+
+// How --list writes the entries.
+enum class ListForm {
+  kScreen,  // one line each, as the menu's table row shows it
+  kNull,    // letter, description, command, each ended by a NUL byte
+};
+
+// The ten entries of `directory`. 0; 1 with a message on `errors` when the
+// menu would not start there.
+int list_entries(const std::filesystem::path& directory, ListForm form,
+                 Output out, Output errors);
+
+// Every entry file of `directory` against the menu's reading rules, and the
+// menu as `user` meets it (korva --check --user), one line per finding on
+// `out`. 1 when one would stop the menu or keep it from starting for
+// `user`, 0 otherwise.
+int check_entries(const std::filesystem::path& directory, const UserIds& user,
+                  Output out, Output errors);
+
+// Carries out entry `letter`'s command as F1 and "Y" would, in `directory`;
+// the command's exit status, or 1 with a message when there is none to run.
+// The run goes to `audit` when one is given.
+int run_entry(const std::filesystem::path& directory, char letter,
+              ProgramRunner& runner, Output errors, AuditLog* audit = nullptr);
+
+// The message for a directory where none of A to J holds a byte, or nothing
+// when it holds a menu.
+std::optional<std::string> no_menu_message(
+    const std::filesystem::path& directory);
+
+// After the menu has stopped: the line naming the first entry file at fault
+// and the command that tells more, or nothing when every file reads well.
+std::optional<std::string> stop_diagnosis(
+    const std::filesystem::path& directory);
+
+// After the menu has stopped, where no entry file explains it: the line
+// naming the files that the menu refuses to write (a symbolic link, or a
+// file that other names share), among the entry files of `directory` when
+// `may_change_entries`, and the 0Z.BAT of `hand_off_directory`; nothing
+// when there is none.
+std::optional<std::string> refused_write_diagnosis(
+    const std::filesystem::path& directory,
+    const std::filesystem::path& hand_off_directory, bool may_change_entries);
+
+}  // namespace korva::wrapper

@@ -1,0 +1,166 @@
+// UTF-8 to code page 437, one character at a time, with the character's
+// place counted from 1 as a person counts them in the text.
+#include "wrapper/entry_text.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/cp437.h"
+#include "hand_off/hand_off_contract.h"
+#include "pc/types.h"
+
+namespace korva::wrapper {
+
+namespace {
+
+using platform::Byte;
+
+constexpr Byte kDel = 0x7F;
+
+struct Decoded {
+  char32_t code_point = 0;
+  std::size_t length = 0;  // bytes taken; 0 when they are no UTF-8
+};
+
+// The character that starts `text`, as the terminal's decoder takes one: no
+// overlong form, no surrogate, nothing past U+10FFFF.
+Decoded decode_one(std::string_view text) {
+  const auto byte_at = [&](std::size_t i) {
+    return static_cast<Byte>(text[i]);
+  };
+  const Byte lead = byte_at(0);
+  if (lead < 0x80) {
+    return {lead, 1};
+  }
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  Byte lowest = 0x80;
+  Byte highest = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    lowest = lead == 0xE0 ? 0xA0 : 0x80;
+    highest = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    lowest = lead == 0xF0 ? 0x90 : 0x80;
+    highest = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return {};
+  }
+  for (std::size_t at = 1; at < length; ++at) {
+    if (at >= text.size()) {
+      return {};
+    }
+    const Byte next = byte_at(at);
+    if (next < (at == 1 ? lowest : 0x80) || next > (at == 1 ? highest : 0xBF)) {
+      return {};
+    }
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  return {code_point, length};
+}
+
+std::string hex_byte(unsigned value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF], 'h'};
+}
+
+std::string code_point_name(char32_t code_point) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) {
+    digits.insert(digits.begin(), kDigits[rest & 0xF]);
+  }
+  return "U+" + digits;
+}
+
+// A control character as a person reads it: "the control byte 09h (TAB)".
+std::string control_name(char32_t code_point) {
+  struct Named {
+    char32_t code_point;
+    std::string_view name;
+  };
+  constexpr Named kNames[] = {
+      {0x00, "NUL"},    {0x09, "TAB"}, {0x0A, "LF"},  {0x0D, "CR"},
+      {0x1A, "Ctrl-Z"}, {0x1B, "ESC"}, {kDel, "DEL"},
+  };
+  if (code_point >= 0x80) {
+    return "the control character " + code_point_name(code_point);
+  }
+  std::string name = "Ctrl-";
+  name += static_cast<char>('@' + code_point);
+  for (const Named& named : kNames) {
+    if (named.code_point == code_point) {
+      name = named.name;
+    }
+  }
+  return "the control byte " + hex_byte(code_point) + " (" + name + ")";
+}
+
+// True for the glyphs that code page 437 shows only for its control bytes
+// (01h-1Fh, 7Fh): an entry file holding them would hold control bytes.
+bool is_control_glyph(char32_t code_point) {
+  for (unsigned byte = 0x01; byte <= kDel; ++byte) {
+    if ((byte < 0x20 || byte == kDel) &&
+        platform::cp437_code_point(static_cast<Byte>(byte)) == code_point) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_control(char32_t code_point) {
+  return code_point < 0x20 || (code_point >= kDel && code_point < 0xA0);
+}
+
+std::string at_character(std::size_t index) {
+  return " at character " + std::to_string(index);
+}
+
+}  // namespace
+
+EntryText entry_text_from_utf8(std::string_view utf8) {
+  std::string bytes;
+  std::size_t characters = 0;
+  for (std::size_t offset = 0; offset < utf8.size();) {
+    ++characters;
+    const Decoded decoded = decode_one(utf8.substr(offset));
+    if (decoded.length == 0) {
+      return EntryTextRefusal{
+          "is not UTF-8: byte " + hex_byte(static_cast<Byte>(utf8[offset])) +
+          at_character(characters) + " starts no character"};
+    }
+    offset += decoded.length;
+    if (is_control(decoded.code_point)) {
+      return EntryTextRefusal{"holds " + control_name(decoded.code_point) +
+                              at_character(characters) +
+                              "; an entry holds no control byte"};
+    }
+    const std::optional<Byte> byte =
+        platform::cp437_byte_for(decoded.code_point);
+    if (!byte) {
+      std::string shown;
+      platform::append_utf8(shown, decoded.code_point);
+      return EntryTextRefusal{
+          "holds \"" + shown + "\" (" + code_point_name(decoded.code_point) +
+          ")" + at_character(characters) +
+          (is_control_glyph(decoded.code_point)
+               ? ", which code page 437 shows only for a control byte"
+               : ", which code page 437 has no glyph for")};
+    }
+    bytes.push_back(static_cast<char>(*byte));
+  }
+  if (characters > hand_off::kFieldWidth) {
+    return EntryTextRefusal{"holds " + std::to_string(characters) +
+                            " characters; an entry holds " +
+                            std::to_string(hand_off::kFieldWidth) + " at most"};
+  }
+  return bytes;
+}
+
+}  // namespace korva::wrapper

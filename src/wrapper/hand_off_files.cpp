@@ -1,0 +1,162 @@
+// The wrapper's reading of files, on POSIX: every open is non-blocking (a
+// FIFO planted under the name never hangs korva), close-on-exec and checked
+// to be a regular file before a byte is read.
+#include "wrapper/hand_off_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "hand_off/hand_off_contract.h"
+#include "hand_off/name_rule.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens `path` for reading as a regular file, blocking reads from then on;
+// -1 with errno set otherwise (EINVAL: not a regular file).
+int open_regular(const fs::path& path, int extra_flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(),
+                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Reads the next block of at most `buffer.size()` bytes; the count, 0 at the
+// end, -1 on an error.
+ssize_t read_block(int fd, std::span<char> buffer) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::string> find_name(const fs::path& directory,
+                                     std::string_view name) {
+  const std::string exact(name);
+  struct stat st {};
+  if (fstatat(AT_FDCWD, (directory / exact).c_str(), &st,
+              AT_SYMLINK_NOFOLLOW) == 0) {
+    return exact;
+  }
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view candidate(entry->d_name);
+    if (hand_off::is_better_match(candidate, name, found)) {
+      found = std::string(candidate);
+    }
+  }
+  closedir(listing);
+  return found;
+}
+
+BatchFile read_batch_file(const fs::path& directory, std::size_t bound) {
+  BatchFile batch;
+  const std::optional<std::string> name =
+      find_name(directory, hand_off::kBatchFileName);
+  batch.path = directory / (name ? *name : hand_off::kBatchFileName);
+  if (!name) {
+    return batch;
+  }
+  // A link is never followed: the file carried out is the one the menu
+  // wrote, not one that a name in the directory points to.
+  const Descriptor file(open_regular(batch.path, O_NOFOLLOW));
+  if (file.get() < 0) {
+    batch.status = (errno == EINVAL || errno == ELOOP)
+                       ? BatchFileStatus::kNotRegular
+                       : BatchFileStatus::kFailed;
+    batch.error = std::strerror(errno);
+    return batch;
+  }
+  std::array<char, hand_off::kBlockSize> block{};
+  for (;;) {
+    const ssize_t n = read_block(file.get(), block);
+    if (n < 0) {
+      batch.status = BatchFileStatus::kFailed;
+      batch.error = std::strerror(errno);
+      return batch;
+    }
+    batch.bytes_read += static_cast<std::uint64_t>(n);
+    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
+    const std::size_t mark = bytes.find(hand_off::kEndOfFileMark);
+    batch.text += bytes.substr(0, mark);
+    if (batch.text.size() > bound) {
+      batch.status = BatchFileStatus::kTooLong;
+      batch.text.clear();
+      return batch;
+    }
+    if (n == 0 || mark != std::string_view::npos) {
+      batch.status = BatchFileStatus::kRead;
+      return batch;
+    }
+  }
+}
+
+bool copy_text_file(const fs::path& path,
+                    const std::function<void(std::string_view)>& sink) {
+  const Descriptor file(open_regular(path, 0));
+  if (file.get() < 0) {
+    return false;
+  }
+  std::array<char, kCopyBlockSize> block{};
+  for (;;) {
+    const ssize_t n = read_block(file.get(), block);
+    if (n <= 0) {
+      return true;
+    }
+    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
+    const std::size_t mark = bytes.find(hand_off::kEndOfFileMark);
+    sink(bytes.substr(0, mark));
+    if (mark != std::string_view::npos) {
+      return true;
+    }
+  }
+}
+
+}  // namespace korva::wrapper

@@ -1,0 +1,262 @@
+// The sample menu: a few everyday commands for a Linux user, the rest of the
+// entries blank, and the help text.
+#include "wrapper/sample_menu.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "wrapper/help_text.h"
+#include "wrapper/settings.h"
+#include "wrapper/shell_word.h"
+#include "wrapper/visible_text.h"
+#include "hand_off/hand_off_contract.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hand_off::kEntryLetters;
+
+// The output of commands that only print stays until a key, as the
+// sample's settings file asks korva (pause = yes).
+constexpr SampleEntry kSampleEntries[] = {
+    {"List the files in this directory", "ls -la"},
+    {"Free space on the file systems", "df -h"},
+    {"Memory in use", "free -h"},
+    {"Date and time", "date"},
+    {"Running programs (q to quit)", "top"},
+    {"Edit the notes file", "${EDITOR:-vi} notes.txt"},
+    {"A shell (type exit to come back)", "${SHELL:-sh}"},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+};
+static_assert(std::size(kSampleEntries) == kEntryLetters.size());
+
+constexpr std::string_view kSampleSettings =
+    "# How korva runs this menu; korva(1) names every setting.\n"
+    "# After each command: its exit status when not 0, then a key before\n"
+    "# the menu comes back.\n"
+    "pause = yes\n";
+
+// An entry file of 0 bytes holds nothing to keep: it is what a start of the
+// menu in a directory without entry files leaves behind.
+bool is_empty_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(fs::symlink_status(path, error)) &&
+         fs::file_size(path, error) == 0 && !error;
+}
+
+// Opens `path` to write a new file there, or, with `may_fill_empty`, to
+// fill the entry file found there: only one that bears the name itself (no
+// link is followed), a regular file of this user's with no other name and
+// still empty. The open descriptor is what is checked, so nothing can be
+// swapped in after the check. -1 with `error` set otherwise.
+int open_to_write(const fs::path& path, bool may_fill_empty,
+                  std::string& error) {
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST || !may_fill_empty) {
+    if (fd < 0) {
+      error = std::strerror(errno);
+    }
+    return fd;
+  }
+  // Non-blocking: a FIFO under the name must not hang the open.
+  fd = ::open(path.c_str(), kFlags | O_NONBLOCK);
+  if (fd < 0) {
+    // ENXIO: a FIFO that nobody reads.
+    error = errno == ELOOP   ? "it is a symbolic link"
+            : errno == ENXIO ? "it is not a regular file"
+                             : std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+  } else if (st.st_nlink != 1) {
+    error = "it has other names (hard links)";
+  } else if (st.st_uid != geteuid()) {
+    error = "it belongs to another user";
+  } else if (st.st_size != 0) {
+    error = "it is no longer empty";
+  } else {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes `bytes` into `path`: a new file, or one that `may_fill_empty`
+// lets it fill because it is still empty. Refuses a file that holds a byte,
+// even one written a moment after the check. A file it cannot write whole
+// is removed.
+bool write_file(const fs::path& path, std::string_view bytes,
+                bool may_fill_empty, std::string& error) {
+  const int fd = open_to_write(path, may_fill_empty, error);
+  if (fd < 0) {
+    return false;
+  }
+  const bool is_written = write_all(fd, bytes);
+  const bool is_closed = ::close(fd) == 0;
+  if (!is_written || !is_closed) {
+    error = "cannot write all of it";
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return false;
+  }
+  return true;
+}
+
+std::optional<fs::path> first_regular_file(
+    const std::vector<fs::path>& candidates) {
+  for (const fs::path& candidate : candidates) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+// The whole of the file at `path` into `bytes`.
+bool read_file(const fs::path& path, std::string& bytes, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  char block[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.append(block, count);
+  }
+  const bool is_read = std::ferror(file) == 0;
+  std::fclose(file);
+  if (!is_read) {
+    error = "a read error";
+  }
+  return is_read;
+}
+
+}  // namespace
+
+std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
+
+std::string_view sample_settings() { return kSampleSettings; }
+
+int init_menu(const fs::path& directory, Output out, Output errors,
+              const std::function<void(const fs::path&)>& before_write,
+              const std::vector<fs::path>& installed_help, MenuForm form) {
+  std::string help(help_text());
+  if (const auto installed = first_regular_file(installed_help)) {
+    std::string why;
+    if (!read_file(*installed, help, why)) {
+      errors << "korva: cannot read the help text " << installed->string()
+             << ": " << why << "; the menu was not made\n";
+      return 1;
+    }
+  }
+
+  struct File {
+    std::string name;
+    std::string bytes;
+    bool is_entry = false;
+  };
+  std::vector<File> files;
+  for (std::size_t i = 0; i < std::size(kSampleEntries); ++i) {
+    const SampleEntry entry =
+        form == MenuForm::kBlank ? SampleEntry{} : kSampleEntries[i];
+    files.push_back(
+        {std::string(1, kEntryLetters[i]),
+         hand_off::entry_file_bytes(entry.description, entry.command), true});
+  }
+  files.push_back(
+      {std::string(hand_off::kHelpFileName), std::move(help), false});
+  // A blank menu's settings are the administrator's to write.
+  if (form == MenuForm::kSample) {
+    files.push_back(
+        {std::string(kSettingsFileName), std::string(kSampleSettings), false});
+  }
+
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error || !fs::is_directory(directory)) {
+    errors << "korva: cannot make the directory " << shown_name(directory)
+           << (error ? ": " + error.message() : std::string()) << "\n";
+    return 1;
+  }
+  std::vector<std::string> existing;
+  for (const File& file : files) {
+    const fs::path path = directory / file.name;
+    if (fs::exists(fs::symlink_status(path, error)) &&
+        !(file.is_entry && is_empty_file(path))) {
+      existing.push_back(file.name);
+    }
+  }
+  if (!existing.empty()) {
+    errors << "korva: " << shown_name(directory) << " already holds";
+    for (const std::string& name : existing) {
+      errors << " " << name;
+    }
+    errors << "; nothing was written\n";
+    return 1;
+  }
+  // Half a menu would not start, and a second --init would refuse it: on a
+  // failure the files written so far go again.
+  std::vector<fs::path> written;
+  for (const File& file : files) {
+    std::string why;
+    if (before_write) {
+      before_write(directory / file.name);
+    }
+    if (!write_file(directory / file.name, file.bytes, file.is_entry, why)) {
+      errors << "korva: cannot write " << shown_name(directory / file.name)
+             << ": " << why << "; the menu was not made\n";
+      for (const fs::path& path : written) {
+        fs::remove(path, error);
+      }
+      return 1;
+    }
+    written.push_back(directory / file.name);
+  }
+  const std::string shell_name = as_visible(as_shell_word(directory.string()));
+  if (form == MenuForm::kBlank) {
+    out << "korva: made a menu of blank entries in " << shown_name(directory)
+        << "; fill them with: korva --set LETTER DESCRIPTION COMMAND "
+        << shell_name << "\n";
+  } else {
+    out << "korva: made a menu in " << shown_name(directory)
+        << "; start it with: korva " << shell_name << "\n";
+  }
+  return 0;
+}
+
+}  // namespace korva::wrapper

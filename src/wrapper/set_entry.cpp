@@ -1,0 +1,63 @@
+// Both texts are checked before anything is written, so a refusal leaves
+// the entry as it was.
+#include "wrapper/set_entry.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "wrapper/entry_commands.h"
+#include "wrapper/entry_file_replace.h"
+#include "wrapper/entry_text.h"
+#include "wrapper/hand_off_files.h"
+#include "wrapper/visible_text.h"
+#include "hand_off/hand_off_contract.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailure = 1;
+
+}  // namespace
+
+int set_entry(const fs::path& directory, char letter,
+              std::string_view description, std::string_view command,
+              Output errors) {
+  struct Text {
+    std::string_view name;
+    std::string_view utf8;
+    std::string bytes;
+  };
+  Text texts[] = {{"description", description, {}}, {"command", command, {}}};
+  for (Text& text : texts) {
+    EntryText converted = entry_text_from_utf8(text.utf8);
+    if (const auto* refusal = std::get_if<EntryTextRefusal>(&converted)) {
+      errors << "korva: the " << text.name << " of entry " << letter << " "
+             << refusal->reason << "; nothing was written\n";
+      return kFailure;
+    }
+    text.bytes = std::get<std::string>(std::move(converted));
+  }
+  if (const auto message = no_menu_message(directory)) {
+    errors << *message << " (or --init --blank for a menu of blank entries)\n";
+    return kFailure;
+  }
+  // The file the menu reads for this letter: a lower-case name where only
+  // that one is there.
+  const std::string letter_name(1, letter);
+  const std::string name =
+      find_name(directory, letter_name).value_or(letter_name);
+  if (const auto why_not = replace_file(
+          directory, name,
+          hand_off::entry_file_bytes(texts[0].bytes, texts[1].bytes))) {
+    errors << "korva: cannot write " << shown_name(directory / name) << ": "
+           << *why_not << "; nothing was written\n";
+    return kFailure;
+  }
+  return 0;
+}
+
+}  // namespace korva::wrapper

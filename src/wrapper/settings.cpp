@@ -1,0 +1,239 @@
+// Parsing and loading korva.conf. The file is opened once, without blocking
+// on a device or a FIFO, and judged by what the open descriptor is, so that
+// nothing can be swapped between the check and the read.
+#include "wrapper/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "wrapper/visible_text.h"
+#include "hand_off/name_rule.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+constexpr uid_t kRoot = 0;
+
+std::string_view trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A value as the error shows it: quoted, its control bytes as "?", cut
+// short, so that a bad file cannot drive the terminal through the message.
+std::string shown(std::string_view value) {
+  constexpr std::size_t kShownLength = 40;
+  std::string text = "'";
+  for (const char byte : value.substr(0, kShownLength)) {
+    const auto code = static_cast<unsigned char>(byte);
+    text += code < 0x20 || code == 0x7F ? '?' : byte;
+  }
+  if (value.size() > kShownLength) {
+    text += "...";
+  }
+  return text + "'";
+}
+
+std::optional<bool> yes_or_no(std::string_view value) {
+  if (hand_off::equal_ignoring_ascii_case(value, "yes")) {
+    return true;
+  }
+  if (hand_off::equal_ignoring_ascii_case(value, "no")) {
+    return false;
+  }
+  return std::nullopt;
+}
+
+// Sets one key from its value; the reason when the key or value is wrong.
+using Setter = std::optional<std::string> (*)(Settings&, std::string_view);
+
+std::optional<std::string> set_flag(bool& flag, std::string_view key,
+                                    std::string_view value) {
+  const std::optional<bool> answer = yes_or_no(value);
+  if (!answer) {
+    return std::string(key) + " is yes or no, not " + shown(value);
+  }
+  flag = *answer;
+  return std::nullopt;
+}
+
+struct Key {
+  std::string_view name;
+  Setter set;
+};
+
+// Every key the file may hold.
+constexpr Key kKeys[] = {
+    {"locked",
+     [](Settings& settings, std::string_view value) {
+       return set_flag(settings.is_locked, "locked", value);
+     }},
+    {"pause",
+     [](Settings& settings, std::string_view value) {
+       return set_flag(settings.pauses, "pause", value);
+     }},
+    {"log",
+     [](Settings& settings, std::string_view value) {
+       bool logs = false;
+       auto error = set_flag(logs, "log", value);
+       if (!error) {
+         settings.logs = logs;
+       }
+       return error;
+     }},
+    {"idle-logout",
+     [](Settings& settings,
+        std::string_view value) -> std::optional<std::string> {
+       int seconds = 0;
+       const auto [end, failure] =
+           std::from_chars(value.data(), value.data() + value.size(), seconds);
+       if (value.empty() || failure != std::errc() ||
+           end != value.data() + value.size() || seconds < 0 ||
+           seconds > kMaximumIdleSeconds) {
+         return "idle-logout is a number of seconds from 0 (never) to " +
+                std::to_string(kMaximumIdleSeconds) + ", not " + shown(value);
+       }
+       settings.idle_seconds = seconds;
+       return std::nullopt;
+     }},
+};
+
+SettingsError whole_file_error(const fs::path& file, std::string reason) {
+  return {file, 0, std::move(reason)};
+}
+
+}  // namespace
+
+std::string SettingsError::message() const {
+  return shown_name(file) + (line == 0 ? "" : ":" + std::to_string(line)) +
+         ": " + reason;
+}
+
+std::variant<Settings, SettingsError> parse_settings(std::string_view text,
+                                                     const fs::path& file) {
+  Settings settings;
+  std::optional<std::size_t> line_of[std::size(kKeys)];
+  std::size_t line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    line = trim(line.substr(0, line.find('#')));
+    if (line.empty()) {
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      return SettingsError{file, line_number,
+                           "expected 'key = value', not " + shown(line)};
+    }
+    const std::string_view key = trim(line.substr(0, equals));
+    const std::string_view value = trim(line.substr(equals + 1));
+    std::size_t index = 0;
+    while (index < std::size(kKeys) && kKeys[index].name != key) {
+      ++index;
+    }
+    if (index == std::size(kKeys)) {
+      return SettingsError{file, line_number,
+                           "unknown key " + shown(key) +
+                               " (known: locked, pause, log, idle-logout)"};
+    }
+    if (line_of[index]) {
+      return SettingsError{file, line_number,
+                           std::string(key) + " given again (first on line " +
+                               std::to_string(*line_of[index]) + ")"};
+    }
+    line_of[index] = line_number;
+    if (auto reason = kKeys[index].set(settings, value)) {
+      return SettingsError{file, line_number, std::move(*reason)};
+    }
+  }
+  return settings;
+}
+
+SettingsLoad load_settings(const fs::path& menu_directory, uid_t user) {
+  SettingsLoad load;
+  load.file = menu_directory / kSettingsFileName;
+  const int fd =
+      ::open(load.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      load.error = whole_file_error(
+          load.file, std::string("cannot read it: ") + std::strerror(errno));
+    }
+    return load;
+  }
+  struct stat status {};
+  std::string text;
+  std::optional<std::string> fault;
+  if (::fstat(fd, &status) != 0) {
+    fault = std::string("cannot read it: ") + std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    fault = "not a regular file";
+  } else if (status.st_uid != user && status.st_uid != kRoot) {
+    load.warning = shown_name(load.file) + " belongs to user " +
+                   std::to_string(status.st_uid) +
+                   ", neither you nor root; ignored";
+  } else {
+    char block[4096];
+    for (;;) {
+      const ssize_t count = ::read(fd, block, sizeof block);
+      if (count < 0 && errno == EINTR) {
+        continue;
+      }
+      if (count < 0) {
+        fault = std::string("cannot read it: ") + std::strerror(errno);
+        break;
+      }
+      if (count == 0) {
+        break;
+      }
+      text.append(block, static_cast<std::size_t>(count));
+      if (text.size() > kSettingsFileBound) {
+        fault = "longer than " + std::to_string(kSettingsFileBound) +
+                " bytes, which no settings file needs";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (fault) {
+    load.error = whole_file_error(load.file, std::move(*fault));
+    return load;
+  }
+  if (load.warning) {
+    return load;
+  }
+  auto parsed = parse_settings(text, load.file);
+  if (auto* error = std::get_if<SettingsError>(&parsed)) {
+    load.error = std::move(*error);
+  } else {
+    load.settings = std::get<Settings>(parsed);
+  }
+  return load;
+}
+
+Settings with_options(Settings settings, const SettingOptions& options) {
+  settings.is_locked = settings.is_locked || options.is_locked;
+  settings.pauses = settings.pauses || options.pauses;
+  return settings;
+}
+
+bool is_audit_logged(const Settings& settings, bool is_locked) {
+  return settings.logs.value_or(is_locked);
+}
+
+}  // namespace korva::wrapper

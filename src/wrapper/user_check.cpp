@@ -1,0 +1,319 @@
+// Each finding names the file, who can do what there, what follows for the
+// menu, and what to do. The way to the directory comes first: where the
+// user cannot reach it, nothing behind it is judged.
+#include "wrapper/user_check.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "wrapper/hand_off_files.h"
+#include "wrapper/settings.h"
+#include "wrapper/shell_escapes.h"
+#include "wrapper/shell_word.h"
+#include "wrapper/visible_text.h"
+#include "hand_off/hand_off_contract.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kRoot = 0;
+
+std::string octal_mode(mode_t mode) {
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = static_cast<char>('0' + (mode & 7));
+    mode >>= 3;
+  }
+  return text;
+}
+
+// "mode 0640, owner root, group adm".
+std::string described(const FileOwnership& file) {
+  return "mode " + octal_mode(file.mode & 07777) + ", owner " +
+         user_name(file.owner) + ", group " + group_name(file.group);
+}
+
+// Everybody but root who may write `file`, in words ("operator, the group
+// staff and anybody"), `user` first where `user` counts; empty when nobody
+// is.
+std::string writers(const FileOwnership& file, const std::string& user_first,
+                    const UserIds& user) {
+  std::vector<std::string> names;
+  if (!user_first.empty()) {
+    names.push_back(user_first);
+  }
+  if ((file.mode & S_IWUSR) != 0 && file.owner != kRoot &&
+      file.owner != user.uid) {
+    names.push_back("its owner " + user_name(file.owner));
+  }
+  if ((file.mode & S_IWGRP) != 0) {
+    names.push_back("the group " + group_name(file.group));
+  }
+  if ((file.mode & S_IWOTH) != 0) {
+    names.push_back("anybody");
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+class AccessCheck {
+ public:
+  AccessCheck(const fs::path& directory, const UserIds& user,
+              const std::vector<EntryFile>& entries)
+      : directory_(directory), user_(user), entries_(entries) {}
+
+  std::vector<AccessFinding> run(bool can_reach_log) {
+    if (!can_reach_directory()) {
+      return std::move(findings_);
+    }
+    const std::optional<Settings> settings = check_settings_file();
+    check_entry_files();
+    is_locked_ = (settings && settings->is_locked) || is_locked_by_files();
+    check_writers();
+    check_help_file();
+    check_hand_off_place();
+    if (settings && is_audit_logged(*settings, is_locked_) && !can_reach_log) {
+      warn(shown_name(directory_) + ": warning: the audit log is on for " +
+           user_.name +
+           ", but no system log daemon listens at /dev/log: runs of "
+           "commands would not be recorded");
+    }
+    if (is_locked_) {
+      check_shell_escapes();
+    }
+    return std::move(findings_);
+  }
+
+ private:
+  void fault(std::string text) { findings_.push_back({true, std::move(text)}); }
+  void warn(std::string text) { findings_.push_back({false, std::move(text)}); }
+
+  bool may_user(const FileOwnership& file, Access access) const {
+    return may(user_, file, access);
+  }
+
+  // Every directory on the way must let the user through, and the menu's
+  // own must let the user list it (the menu finds its files by listing).
+  bool can_reach_directory() {
+    fs::path way;
+    for (const fs::path& part : directory_) {
+      way /= part;
+      const std::optional<FileOwnership> step = ownership_of(way.string());
+      if (!step) {
+        continue;
+      }
+      if (!may_user(*step, Access::kSearch)) {
+        fault(shown_name(way) + " (" + described(*step) + ") does not let " +
+              user_.name + " through: korva cannot reach the menu for " +
+              user_.name + "; give " + user_.name +
+              " search (x) permission there");
+        return false;
+      }
+    }
+    directory_status_ = ownership_of(directory_.string());
+    if (directory_status_ && !may_user(*directory_status_, Access::kRead)) {
+      fault(shown_name(directory_) + " (" + described(*directory_status_) +
+            ") cannot be read by " + user_.name +
+            ": korva would stop, unable to list the menu's files; give " +
+            user_.name + " read (r) permission there");
+      return false;
+    }
+    return directory_status_.has_value();
+  }
+
+  // A settings file the user cannot read, or one with an error, stops
+  // korva before the menu starts; the settings otherwise.
+  std::optional<Settings> check_settings_file() {
+    const fs::path file = directory_ / kSettingsFileName;
+    const std::optional<FileOwnership> status = ownership_of(file.string());
+    if (status && S_ISREG(status->mode) && !may_user(*status, Access::kRead)) {
+      fault(shown_name(file) + " (" + described(*status) +
+            ") cannot be read by " + user_.name +
+            ": korva would not start for " + user_.name + "; give " +
+            user_.name + " read (r) permission");
+      return std::nullopt;
+    }
+    const SettingsLoad load = load_settings(directory_, user_.uid);
+    if (load.error) {
+      fault(load.error->message() + ": korva would not start for " +
+            user_.name);
+      return std::nullopt;
+    }
+    if (load.warning) {
+      warn(*load.warning + " (for " + user_.name + ")");
+    }
+    if (status) {
+      settings_status_ = status;
+    }
+    return load.settings;
+  }
+
+  void check_entry_files() {
+    for (const EntryFile& entry : entries_) {
+      if (!entry.exists) {
+        continue;
+      }
+      const fs::path path = directory_ / entry.host_name;
+      std::error_code error;
+      const std::optional<FileOwnership> status =
+          ownership_of(fs::canonical(path, error).string());
+      if (!status || !S_ISREG(status->mode)) {
+        continue;  // the entry reader names it
+      }
+      entry_status_.push_back({path, *status});
+      // Checked by the user who runs korva, the entry reader has said so.
+      if (!may_user(*status, Access::kRead) &&
+          entry.fault != EntryFault::kUnreadable) {
+        fault(shown_name(path) + " (" + described(*status) +
+              ") cannot be read by " + user_.name +
+              ": the menu would stop for " + user_.name +
+              " (DISK IS FULL); give " + user_.name + " read (r) permission");
+      }
+    }
+  }
+
+  // As korva decides at each start: locked where the user cannot write an
+  // entry file, or create a missing one.
+  bool is_locked_by_files() const {
+    const bool can_create = may_user(*directory_status_, Access::kWrite) &&
+                            may_user(*directory_status_, Access::kSearch);
+    for (const EntryFile& entry : entries_) {
+      if (!entry.exists) {
+        if (!can_create) {
+          return true;
+        }
+        continue;
+      }
+      bool is_writable = false;
+      for (const auto& [path, status] : entry_status_) {
+        if (path.filename() == entry.host_name) {
+          is_writable = may_user(status, Access::kWrite);
+        }
+      }
+      if (!is_writable) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Who could change the menu: whoever may write the directory, a
+  // directory above it, an entry file or the settings file.
+  void check_writers() {
+    fs::path way;
+    for (const fs::path& part : directory_.parent_path()) {
+      way /= part;
+      const std::optional<FileOwnership> step = ownership_of(way.string());
+      // In a sticky directory (as /tmp) nobody moves what is not theirs.
+      if (!step || (step->mode & S_ISVTX) != 0) {
+        continue;
+      }
+      note_writers(
+          shown_name(way), *step,
+          "could put another menu in place of " + shown_name(directory_));
+    }
+    note_writers(shown_name(directory_), *directory_status_,
+                 "could replace the entry files and the settings file, and "
+                 "so change or unlock the menu");
+    for (const auto& [path, status] : entry_status_) {
+      note_writers(shown_name(path), status, "could change the entry");
+    }
+    if (settings_status_) {
+      note_writers(shown_name(directory_ / kSettingsFileName),
+                   *settings_status_,
+                   "could change the settings and unlock the menu");
+    }
+  }
+
+  // A locked menu must be out of the user's reach; any menu out of the
+  // reach of everybody but root and the user.
+  void note_writers(const std::string& path, const FileOwnership& status,
+                    const std::string& consequence) {
+    const bool is_user_writer =
+        user_.uid != kRoot && is_locked_ && may_user(status, Access::kWrite);
+    const std::string others = writers(status, "", user_);
+    if (others.empty() && !is_user_writer) {
+      return;
+    }
+    const std::string who =
+        is_user_writer ? writers(status, user_.name, user_) : others;
+    warn(path + ": warning: " + who + " can write it (" + described(status) +
+         "): " + (is_user_writer ? user_.name : std::string("they")) + " " +
+         consequence + "; make it root's and writable by root alone");
+  }
+
+  void check_help_file() {
+    const std::optional<std::string> found =
+        find_name(directory_, hand_off::kHelpFileName);
+    if (!found) {
+      return;
+    }
+    const fs::path path = directory_ / *found;
+    std::error_code error;
+    const std::optional<FileOwnership> status =
+        ownership_of(fs::canonical(path, error).string());
+    if (status && !may_user(*status, Access::kRead)) {
+      warn(shown_name(path) + ": warning: " + user_.name + " cannot read it (" +
+           described(*status) + "): F5 would show no help; give " + user_.name +
+           " read (r) permission");
+    }
+  }
+
+  // Where the user cannot write the menu's directory, korva hands off in a
+  // private directory, which it makes under /tmp unless the login names
+  // another place.
+  void check_hand_off_place() {
+    if (may_user(*directory_status_, Access::kWrite)) {
+      return;
+    }
+    const std::optional<FileOwnership> tmp = ownership_of("/tmp");
+    if (tmp &&
+        !(may_user(*tmp, Access::kWrite) && may_user(*tmp, Access::kSearch))) {
+      warn("/tmp: warning: " + user_.name + " cannot make a directory there (" +
+           described(*tmp) + "), where korva hands off for a menu " +
+           user_.name +
+           " cannot write; unless $XDG_RUNTIME_DIR or $TMPDIR names "
+           "another place, korva would not start");
+    }
+  }
+
+  void check_shell_escapes() {
+    for (const EntryFile& entry : entries_) {
+      if (entry.stop != EntryStop::kNone) {
+        continue;
+      }
+      for (const ShellEscape& escape : shell_escapes(entry.command)) {
+        warn(shown_name(directory_ / entry.host_name) + ": warning: entry " +
+             entry.letter + " runs " + as_visible(escape.word) + ", " +
+             std::string(escape.why) + ": " + user_.name +
+             " could get a shell from this locked menu");
+      }
+    }
+  }
+
+  const fs::path& directory_;
+  const UserIds& user_;
+  const std::vector<EntryFile>& entries_;
+  std::optional<FileOwnership> directory_status_;
+  std::optional<FileOwnership> settings_status_;
+  std::vector<std::pair<fs::path, FileOwnership>> entry_status_;
+  bool is_locked_ = false;
+  std::vector<AccessFinding> findings_;
+};
+
+}  // namespace
+
+std::vector<AccessFinding> check_menu_access(
+    const fs::path& directory, const UserIds& user,
+    const std::vector<EntryFile>& entries, bool can_reach_log) {
+  return AccessCheck(directory, user, entries).run(can_reach_log);
+}
+
+}  // namespace korva::wrapper

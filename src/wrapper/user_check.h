@@ -1,0 +1,29 @@
+// The menu as one user meets it, for korva --check: what that user cannot
+// reach or read (the menu would not start, or would stop), what that user or
+// anybody but root could change in it, and in a menu locked for that user
+// the entries that lead to a shell. Decided from owners and modes, so root
+// can judge a menu for an operator.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "wrapper/entry_reader.h"
+#include "wrapper/user_access.h"
+
+namespace korva::wrapper {
+
+struct AccessFinding {
+  bool is_fault = false;  // the menu would not start or would stop
+  std::string text;       // the path first, then what and what to do
+};
+
+// What `user` meets in the menu in `directory` (its full name), whose entry
+// files read as `entries`. `can_reach_log` says whether a system log daemon
+// listens.
+std::vector<AccessFinding> check_menu_access(
+    const std::filesystem::path& directory, const UserIds& user,
+    const std::vector<EntryFile>& entries, bool can_reach_log);
+
+}  // namespace korva::wrapper

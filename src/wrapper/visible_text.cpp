@@ -1,0 +1,102 @@
+// Caret notation for control bytes, as cat -v writes them, with well-formed
+// UTF-8 text beyond the C1 controls left as it is.
+#include "wrapper/visible_text.h"
+
+#include "pc/control_bytes.h"
+
+namespace korva::wrapper {
+
+namespace {
+
+constexpr unsigned char kTab = '\t';
+constexpr unsigned char kDelete = platform::kDel;
+constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
+// C1 controls, 80h to 9Fh: CSI, OSC and the like in one byte. A terminal in
+// an 8-bit mode takes them as bytes; one that decodes UTF-8 first (VTE, GNU
+// screen) takes U+0080 to U+009F, which UTF-8 writes as C2h and the byte.
+// Inside a well-formed UTF-8 character beyond U+009F such a byte is part of
+// the text, and stays.
+constexpr unsigned char kFirstC1 = 0x80;
+constexpr unsigned char kLastC1 = 0x9F;
+constexpr unsigned char kC1Lead = 0xC2;
+
+// The length of the well-formed UTF-8 character beyond U+009F that `text`
+// starts with, or 0. Overlong forms and surrogates are not well formed: a
+// lax decoder could find a control in them.
+std::size_t printable_utf8_length(std::string_view text) {
+  struct Form {
+    unsigned char first_lead, last_lead;
+    std::size_t length;
+    unsigned char lowest, highest;  // the bounds of the byte after the lead
+  };
+  constexpr Form kForms[] = {
+      {0xC2, 0xC2, 2, 0xA0, 0xBF},  // U+00A0 on: U+0080 to U+009F are C1
+      {0xC3, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+      {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
+      {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+      {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+  };
+  const auto byte = [&text](std::size_t at) {
+    return static_cast<unsigned char>(text[at]);
+  };
+  for (const Form& form : kForms) {
+    if (byte(0) < form.first_lead || byte(0) > form.last_lead) {
+      continue;
+    }
+    if (text.size() < form.length || byte(1) < form.lowest ||
+        byte(1) > form.highest) {
+      return 0;
+    }
+    for (std::size_t at = 2; at < form.length; ++at) {
+      if (byte(at) < 0x80 || byte(at) > 0xBF) {
+        return 0;
+      }
+    }
+    return form.length;
+  }
+  return 0;
+}
+
+// Appends `byte` as it is, or a control as caret notation, with "M-" before
+// a C1 control, as cat -v writes them.
+void append_visible(std::string& shown, unsigned char byte) {
+  if (byte >= kFirstC1 && byte <= kLastC1) {
+    shown += "M-";
+    byte = static_cast<unsigned char>(byte - kFirstC1);
+  }
+  if ((byte < 0x20 && byte != kTab) || byte == kDelete) {
+    shown += '^';
+    shown += static_cast<char>(byte ^ kCaretOffset);
+  } else {
+    shown += static_cast<char>(byte);
+  }
+}
+}  // namespace
+
+std::string as_visible(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view rest = text.substr(at);
+    const auto byte = static_cast<unsigned char>(rest[0]);
+    if (const std::size_t length = printable_utf8_length(rest)) {
+      shown += rest.substr(0, length);
+      at += length;
+    } else if (byte == kC1Lead && rest.size() > 1 &&
+               static_cast<unsigned char>(rest[1]) >= kFirstC1 &&
+               static_cast<unsigned char>(rest[1]) <= kLastC1) {
+      append_visible(shown, static_cast<unsigned char>(rest[1]));
+      at += 2;
+    } else {
+      append_visible(shown, byte);
+      at += 1;
+    }
+  }
+  return shown;
+}
+
+std::string shown_name(const std::filesystem::path& path) {
+  return as_visible(path.string());
+}
+
+}  // namespace korva::wrapper

@@ -1,0 +1,325 @@
+// The wrapper loop and the command line. A new run of the menu is one more
+// turn of a loop, never a nested call, so round trips cost nothing.
+#include "wrapper/wrapper.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "wrapper/audit_log.h"
+#include "wrapper/batch.h"
+#include "wrapper/command_line.h"
+#include "wrapper/command_watch.h"
+#include "wrapper/entry_commands.h"
+#include "wrapper/entry_reader.h"
+#include "wrapper/hand_off_files.h"
+#include "wrapper/hand_off_place.h"
+#include "wrapper/sample_menu.h"
+#include "wrapper/set_entry.h"
+#include "wrapper/shown_entries.h"
+#include "wrapper/user_access.h"
+#include "wrapper/visible_text.h"
+#include "hand_off/hand_off_contract.h"
+
+namespace korva::wrapper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hand_off::kBatchFileName;
+constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+constexpr int kMenuStopped = 255;  // the menu's run-time error report
+
+// Why the batch file the menu left cannot be carried out; nothing when it
+// can.
+std::optional<std::string> refusal(const BatchFile& batch,
+                                   const fs::path& directory) {
+  switch (batch.status) {
+    case BatchFileStatus::kRead:
+      return std::nullopt;
+    case BatchFileStatus::kMissing:
+      return "the menu left no " + std::string(kBatchFileName) + " in " +
+             shown_name(directory);
+    case BatchFileStatus::kNotRegular:
+      return shown_name(batch.path) +
+             " is not a regular file (a link, a directory or a device); "
+             "not carried out";
+    case BatchFileStatus::kTooLong:
+      return shown_name(batch.path) + " holds more than " +
+             std::to_string(kBatchFileBound) +
+             " bytes before its end mark, which no menu writes; not "
+             "carried out";
+    case BatchFileStatus::kFailed:
+      return "cannot read " + shown_name(batch.path) + ": " + batch.error;
+  }
+  return std::nullopt;
+}
+
+// The settings of the menu in `directory` with the command line's options
+// added; nothing, with the message on `errors`, when the file is at fault.
+std::optional<Settings> menu_settings(const fs::path& directory,
+                                      const CommandLine& command_line,
+                                      Output errors) {
+  const SettingsLoad load = load_settings(directory, ::geteuid());
+  if (load.error) {
+    errors << "korva: " << load.error->message() << "\n";
+    return std::nullopt;
+  }
+  if (load.warning) {
+    errors << "korva: warning: " << *load.warning << "\n";
+  }
+  return with_options(load.settings, {.is_locked = command_line.is_locked,
+                                      .pauses = command_line.pauses});
+}
+
+// The message names what the command line gave, which may hold anything.
+int usage_error(Output errors, const std::string& message) {
+  errors << "korva: " << as_visible(message) << "\n"
+         << "Try 'korva --help' for more information.\n";
+  return kUsageError;
+}
+
+}  // namespace
+
+int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
+                const WrapperOptions& options) {
+  if (runner.is_background_job()) {
+    errors << "korva: started in the background, but the menu needs the "
+              "terminal; start korva in the foreground (without &)\n";
+    return kFailure;
+  }
+  const fs::path menu_directory = full_name(directory);
+  std::string error;
+  const std::unique_ptr<HandOffPlace> place =
+      HandOffPlace::take(menu_directory, error);
+  if (!place) {
+    errors << "korva: " << error << "\n";
+    return kFailure;
+  }
+  MenuSettings settings{place->private_directory(), options.settings.is_locked,
+                        options.settings.idle_seconds.value_or(0)};
+  const fs::path hand_off_directory =
+      place->private_directory().value_or(menu_directory);
+  // An operator who walks away at a pause or the help is logged out too:
+  // the wait ends, and the menu's own idle time follows.
+  runner.set_key_wait_limit(options.settings.idle_seconds.value_or(0));
+  // Made at the first command it logs: who and where are looked up once.
+  std::optional<AuditLog> audit;
+  for (;;) {
+    // Files may have changed hands since the last start.
+    settings.is_locked =
+        options.settings.is_locked || is_read_only_for_user(menu_directory);
+    // Where the user can change nothing, only what the menu showed runs.
+    std::optional<std::vector<EntryFile>> shown_entries;
+    if (settings.is_locked) {
+      shown_entries = read_entry_files(menu_directory);
+    }
+    const int exit_code = runner.run_menu(menu_directory, settings);
+    if (exit_code == kMenuStopped) {
+      if (const auto diagnosis = stop_diagnosis(directory)) {
+        errors << *diagnosis << "\n";
+      } else if (const auto refusal = refused_write_diagnosis(
+                     menu_directory, hand_off_directory, !settings.is_locked)) {
+        errors << *refusal << "\n";
+      }
+    }
+    if (exit_code != 0) {
+      return exit_code;
+    }
+    const BatchFile batch = read_batch_file(hand_off_directory);
+    if (const auto why_not = refusal(batch, hand_off_directory)) {
+      errors << "korva: " << *why_not << "\n";
+      return kFailure;
+    }
+    if (shown_entries) {
+      const ShownCheck check =
+          check_shown(batch.text, *shown_entries,
+                      is_run_form(batch.text) ? read_entry_files(menu_directory)
+                                              : std::vector<EntryFile>{});
+      if (!check.is_shown) {
+        errors << "korva: "
+               << (check.changed_entry
+                       ? "entry " + std::string(1, *check.changed_entry) +
+                             " changed while the menu was shown"
+                       : shown_name(batch.path) +
+                             " holds a command the menu did not show")
+               << "; nothing was run\n";
+        continue;
+      }
+    }
+    std::optional<CommandWatch> watch;
+    if (is_run_form(batch.text)) {
+      const bool logs = options.system_log != nullptr &&
+                        is_audit_logged(options.settings, settings.is_locked);
+      if (logs && !audit) {
+        audit.emplace(*options.system_log, host_audit_place(menu_directory));
+      }
+      const char letter =
+          logs ? entry_letter_of(read_entry_files(menu_directory),
+                                 batch_lines(batch.text).front())
+               : '?';
+      watch.emplace(runner, logs ? &*audit : nullptr, letter,
+                    options.settings.pauses);
+    }
+    const BatchSource source{errors, shown_name(batch.path)};
+    if (run_batch(batch.text, menu_directory, runner, source,
+                  /*is_echo_on=*/true,
+                  watch ? &*watch : nullptr) == BatchEnd::kFinished) {
+      return 0;
+    }
+  }
+}
+
+namespace {
+
+// What the command line asks for, on `out` and `errors`; its exit code.
+int carry_out(const CommandLine& command_line, ProgramRunner& runner,
+              Output out, Output errors, SystemLog* system_log,
+              const std::vector<fs::path>& installed_help) {
+  switch (command_line.action) {
+    case Action::kUsageError:
+      return usage_error(errors, command_line.error);
+    case Action::kRefuseCommand:
+      errors << "korva: korva is a menu and runs no command given with -c "
+                "(as ssh HOST COMMAND or su -c asks); log in without a "
+                "command to use the menu\n";
+      return kFailure;
+    case Action::kHelp:
+      out << usage_text();
+      return 0;
+    case Action::kVersion:
+      out << "korva " << KORVA_VERSION << "\n";
+      return 0;
+    case Action::kInit:
+      return init_menu(
+          command_line.directory, out, errors, {}, installed_help,
+          command_line.is_blank ? MenuForm::kBlank : MenuForm::kSample);
+    case Action::kRun:
+    case Action::kList:
+    case Action::kCheck:
+    case Action::kRunEntry:
+    case Action::kSetEntry:
+      break;
+  }
+  const fs::path directory = command_line.directory.empty()
+                                 ? fs::path(".")
+                                 : fs::path(command_line.directory);
+  std::error_code error;
+  if (!fs::exists(directory, error)) {
+    return usage_error(errors, "no such directory: " + shown_name(directory));
+  }
+  if (!fs::is_directory(directory, error)) {
+    return usage_error(errors, "not a directory: " + shown_name(directory));
+  }
+  // A directory that cannot be listed would look like one without a menu.
+  // The listing is only a look: its descriptor is closed at once, not held
+  // for the whole run.
+  if (fs::directory_iterator(directory, error); error) {
+    errors << "korva: cannot read the directory " << shown_name(directory)
+           << ": " << error.message() << "\n";
+    return kFailure;
+  }
+  switch (command_line.action) {
+    case Action::kList:
+      return list_entries(
+          directory,
+          command_line.is_null_form ? ListForm::kNull : ListForm::kScreen, out,
+          errors);
+    case Action::kCheck: {
+      const std::optional<UserIds> user = command_line.user.empty()
+                                              ? this_user()
+                                              : look_up_user(command_line.user);
+      if (!user) {
+        errors << "korva: no such user: " << as_visible(command_line.user)
+               << "\n";
+        return kFailure;
+      }
+      return check_entries(directory, *user, out, errors);
+    }
+    case Action::kSetEntry:
+      return set_entry(directory, command_line.letter, command_line.description,
+                       command_line.command, errors);
+    default:
+      break;
+  }
+  const std::optional<Settings> settings =
+      menu_settings(directory, command_line, errors);
+  if (!settings) {
+    return kFailure;
+  }
+  if (command_line.action == Action::kRunEntry) {
+    std::optional<AuditLog> audit;
+    if (system_log != nullptr &&
+        is_audit_logged(*settings, settings->is_locked ||
+                                       is_read_only_for_user(directory))) {
+      audit.emplace(*system_log, host_audit_place(full_name(directory)));
+    }
+    return run_entry(directory, command_line.letter, runner, errors,
+                     audit ? &*audit : nullptr);
+  }
+  // The menu would meet no entry file, make an empty A and stop: say so
+  // before anything is made.
+  if (const auto message = no_menu_message(directory)) {
+    errors << *message << "\n";
+    return kFailure;
+  }
+  if (const auto problem = runner.terminal_problem()) {
+    errors << "korva: " << *problem << "\n";
+    return kFailure;
+  }
+  return run_wrapper(directory, runner, errors,
+                     {.settings = *settings, .system_log = system_log});
+}
+
+}  // namespace
+
+int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
+               Output out, Output errors, SystemLog* system_log,
+               const std::vector<fs::path>& installed_help) {
+  const int exit_code = carry_out(parse_command_line(arguments), runner, out,
+                                  errors, system_log, installed_help);
+  // Output that never arrived is a failure, as in the GNU tools: a full
+  // disk behind --help or --list. A pipe closed early (korva --list | head
+  // -1) ends korva quietly by SIGPIPE, as it ends other tools; korva holds
+  // nothing any more here.
+  errno = 0;
+  if (!out.flush()) {
+    const int cause = errno;
+    if (cause == EPIPE) {
+      throw EndedBySignal{SIGPIPE};
+    }
+    errors << "korva: write error on standard output"
+           << (cause != 0 ? std::string(": ") + std::strerror(cause) : "")
+           << "\n";
+    return kFailure;
+  }
+  return exit_code;
+}
+
+int reporting_internal_errors(Output errors,
+                              const std::function<int()>& program) {
+  std::string what;
+  try {
+    return program();
+  } catch (const EndedBySignal&) {
+    throw;
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+    what = "an exception of unknown type";
+  }
+  errors << "korva: internal error: " << what << "\n";
+  errors.flush();
+  return kFailure;
+}
+
+}  // namespace korva::wrapper

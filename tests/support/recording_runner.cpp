@@ -1,0 +1,35 @@
+// The recording runner's transcript.
+#include "support/recording_runner.h"
+
+#include <string>
+
+namespace korva::wrapper {
+
+int RecordingRunner::run_menu(const std::filesystem::path& directory,
+                              const MenuSettings& settings) {
+  transcript_ += "{menu}";
+  ++menu_starts_;
+  menu_settings_ = settings;
+  return menu ? menu(settings.hand_off_directory.value_or(directory)) : 255;
+}
+
+int RecordingRunner::run_shell(std::string_view command_line,
+                               const std::filesystem::path&) {
+  transcript_ += "{sh ";
+  transcript_ += command_line;
+  transcript_ += "}";
+  return shell ? shell(command_line) : 0;
+}
+
+void RecordingRunner::write_text(std::string_view text) { transcript_ += text; }
+
+void RecordingRunner::clear_screen() { transcript_ += "{cls}"; }
+
+void RecordingRunner::wait_for_key() {
+  transcript_ +=
+      key_wait_limit_seconds_ > 0
+          ? "{key <=" + std::to_string(key_wait_limit_seconds_) + " s}"
+          : std::string("{key}");
+}
+
+}  // namespace korva::wrapper

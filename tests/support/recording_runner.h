@@ -1,0 +1,60 @@
+// A runner for tests: starts nothing, and writes everything it is asked to
+// do into one transcript. The menu is a function the test gives.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "wrapper/program_runner.h"
+
+namespace korva::wrapper {
+
+// The transcript holds the text written, as it is, with the other actions
+// between braces: "{menu}", "{sh ls -l}", "{cls}", "{key}".
+class RecordingRunner final : public ProgramRunner {
+ public:
+  // What a start of the menu does: typically writes a 0Z.BAT into the
+  // directory it is given (the hand-off directory, which is the menu's own
+  // unless korva names another) and returns an exit code. Without one the
+  // menu exits 255.
+  std::function<int(const std::filesystem::path& hand_off_directory)> menu;
+  // The exit status of each shell command; 0 without one.
+  std::function<int(std::string_view command_line)> shell;
+  // What terminal_problem() answers; nothing: a terminal fit for the menu.
+  std::optional<std::string> no_terminal;
+
+  // What is_background_job answers.
+  bool is_background = false;
+
+  const std::string& transcript() const { return transcript_; }
+  int menu_starts() const { return menu_starts_; }
+  // What the last start of the menu was told.
+  const MenuSettings& menu_settings() const { return menu_settings_; }
+
+  int run_menu(const std::filesystem::path& directory,
+               const MenuSettings& settings) override;
+  int run_shell(std::string_view command_line,
+                const std::filesystem::path& directory) override;
+  void write_text(std::string_view text) override;
+  void clear_screen() override;
+  // "{key}", or "{key <=N s}" under a key wait limit of N seconds.
+  void wait_for_key() override;
+  void set_key_wait_limit(int seconds) override {
+    key_wait_limit_seconds_ = seconds;
+  }
+  bool is_background_job() const override { return is_background; }
+  std::optional<std::string> terminal_problem() const override {
+    return no_terminal;
+  }
+
+ private:
+  std::string transcript_;
+  MenuSettings menu_settings_;
+  int menu_starts_ = 0;
+  int key_wait_limit_seconds_ = 0;
+};
+
+}  // namespace korva::wrapper

@@ -1,0 +1,320 @@
+// The screen renderer: two screens in, the bytes between them out; and those
+// bytes played on a small model of a terminal.
+#include "terminal/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "pc/cp437.h"
+
+namespace korva::platform {
+namespace {
+
+// A screen with `text` written from `at`, the cursor then put at `cursor`.
+TextScreen screen_with(std::string_view text, CursorPosition at = {0, 0},
+                       CursorPosition cursor = {0, 0}) {
+  TextScreen screen;
+  screen.set_cursor(at);
+  for (char c : text) {
+    screen.put_byte(static_cast<Byte>(c));
+  }
+  screen.set_cursor(cursor);
+  return screen;
+}
+
+TEST(ScreenRenderer, SendsOnlyWhatChangedWithTheShortestMoves) {
+  struct Case {
+    const char* what;
+    TextScreen shown;
+    TextScreen wanted;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"nothing changed", screen_with("abc", {3, 0}, {2, 2}),
+       screen_with("abc", {3, 0}, {2, 2}), ""},
+      {"one cell, then back one column", screen_with(""), screen_with("X"),
+       "X\b"},
+      {"short gaps are written again", screen_with("abcdef"),
+       screen_with("aXcYef"), "aXcY\r"},
+      {"a long gap is skipped", screen_with(""),
+       screen_with("X", {0, 70}, {0, 71}), "\x1b[70CX"},
+      {"cursor only, far down", screen_with("", {0, 0}, {5, 10}),
+       screen_with("", {0, 0}, {20, 0}), "\x1b[21H"},
+      {"cursor only, one row down", screen_with("", {0, 0}, {3, 4}),
+       screen_with("", {0, 0}, {4, 4}), "\n"},
+      {"cursor only, near the left edge", screen_with("", {0, 0}, {10, 40}),
+       screen_with("", {0, 0}, {10, 2}), "\r  "},
+      {"cursor only, up", screen_with("", {0, 0}, {10, 40}),
+       screen_with("", {0, 0}, {7, 40}), "\x1b[3A"},
+      {"00h and 20h look the same", screen_with(std::string(1, '\0')),
+       screen_with(" "), ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(render_changes(c.shown, c.wanted, GlyphSet::kUnicode), c.bytes);
+  }
+  // After the last column the terminal waits to wrap: the next move is
+  // absolute.
+  TextScreen wrapped = screen_with("X", {0, 79}, {0, 0});
+  wrapped.set_cursor({1, 0});
+  wrapped.put_byte('Y');
+  wrapped.set_cursor({0, 0});
+  EXPECT_EQ(render_changes(screen_with(""), wrapped, GlyphSet::kUnicode),
+            "\x1b[79CX\x1b[2HY\x1b[H");
+}
+
+TEST(ScreenRenderer, SendsGlyphsAsUnicodeOrAsAsciiStandIns) {
+  struct Case {
+    Byte byte;
+    GlyphSet glyphs;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {0x10, GlyphSet::kUnicode, "\xe2\x96\xba"},  // the pointer
+      {0x10, GlyphSet::kAscii, ">"},
+      {0x82, GlyphSet::kUnicode, "\xc3\xa9"},
+      {0xC9, GlyphSet::kAscii, "+"},
+      {0x7F, GlyphSet::kUnicode, "\xe2\x8c\x82"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const std::string glyph_row = std::string(1, static_cast<char>(c.byte));
+    EXPECT_EQ(render_changes(screen_with(""),
+                             screen_with(glyph_row, {0, 0}, {0, 1}), c.glyphs),
+              c.bytes);
+  }
+  // In ASCII two glyphs may share a stand-in; they look the same then.
+  EXPECT_EQ(render_changes(screen_with("\xc4"), screen_with("\xcd"),
+                           GlyphSet::kAscii),
+            "");
+}
+
+TEST(ScreenRenderer, ShowsControlBytesStoredAsGlyphs) {
+  TextScreen screen;
+  for (Byte byte : {kCarriageReturn, kLineFeed, kBackspace}) {
+    screen.put_glyph(byte);
+  }
+  EXPECT_EQ(screen.cursor(), (CursorPosition{0, 3}));
+  EXPECT_EQ(render_changes(TextScreen(), screen, GlyphSet::kUnicode),
+            "\u266a\u25d9\u25d8");
+}
+
+TEST(ScreenRenderer, DrawsAFullFrameOnAClearedTerminal) {
+  EXPECT_EQ(render_full(TextScreen(), GlyphSet::kUnicode),
+            "\x1b[0m\x1b[H\x1b[2J");
+  EXPECT_EQ(render_full(screen_with("Hi", {1, 0}, {24, 79}), GlyphSet::kAscii),
+            "\x1b[0m\x1b[H\x1b[2J\nHi\x1b[25;80H");
+}
+
+TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmallAndThatKeysAreIgnored) {
+  EXPECT_EQ(render_size_notice(60, 20),
+            "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 60 x "
+            "20.\r\nKeys are ignored until it is 80 x 25 or larger.");
+  // With the keys that still act, as 80 x 24 shows it whole.
+  EXPECT_EQ(render_size_notice(80, 24, "F7 leaves"),
+            "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 80 x "
+            "24.\r\nKeys are ignored until it is 80 x 25 or larger; F7 "
+            "leaves.");
+  // Each line cut to fit, never wrapped; a one-row terminal gets the first.
+  EXPECT_EQ(render_size_notice(20, 5),
+            "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25\r\nKeys are ignored un");
+  EXPECT_EQ(
+      render_size_notice(100, 1),
+      "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 100 x 1.");
+}
+
+// Just enough of a terminal to play the renderer's output: cursor moves,
+// carriage return, line feed, backspace, SGR, clearing the screen or the
+// rest of a line, UTF-8 glyphs and the wait to wrap after the last column.
+class TerminalModel {
+ public:
+  explicit TerminalModel(const TextScreen& showing, GlyphSet glyphs)
+      : glyphs_(glyphs) {
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        cells_[row][column] = glyph_of(showing.cell(row, column).character);
+      }
+    }
+    row_ = showing.cursor().row;
+    column_ = showing.cursor().column;
+  }
+
+  void play(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      at = step(bytes, at);
+    }
+  }
+
+  bool shows(const TextScreen& screen) const {
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        if (cells_[row][column] !=
+            glyph_of(screen.cell(row, column).character)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+  CursorPosition cursor() const { return {row_, column_}; }
+
+ private:
+  std::string glyph_of(Byte byte) const {
+    return glyphs_ == GlyphSet::kUnicode
+               ? cp437_utf8(byte)
+               : std::string(1, cp437_ascii_stand_in(byte));
+  }
+
+  std::size_t step(std::string_view bytes, std::size_t at) {
+    const char c = bytes[at];
+    if (c == '\x1b') {
+      return control(bytes, at);
+    }
+    if (c == '\r' || c == '\n' || c == '\b') {
+      is_wrap_pending_ = false;
+      if (c == '\r') {
+        column_ = 0;
+      } else if (c == '\n') {
+        row_ = std::min(row_ + 1, kRows - 1);
+      } else {
+        column_ = std::max(column_ - 1, 0);
+      }
+      return at + 1;
+    }
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(c);
+    if (lead >= 0xF0) {
+      length = 4;
+    } else if (lead >= 0xE0) {
+      length = 3;
+    } else if (lead >= 0xC0) {
+      length = 2;
+    }
+    if (is_wrap_pending_) {
+      column_ = 0;
+      row_ = std::min(row_ + 1, kRows - 1);  // the model never scrolls
+      is_wrap_pending_ = false;
+    }
+    cells_[row_][column_] = std::string(bytes.substr(at, length));
+    if (column_ == kColumns - 1) {
+      is_wrap_pending_ = true;
+    } else {
+      ++column_;
+    }
+    return at + length;
+  }
+
+  std::size_t control(std::string_view bytes, std::size_t at) {
+    EXPECT_EQ(bytes.at(at + 1), '[');
+    std::size_t end = at + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) {
+      ++end;
+    }
+    const std::string parameters(bytes.substr(at + 2, end - at - 2));
+    const char final_byte = bytes.at(end);
+    const int first = parameters.empty() ? 1 : std::atoi(parameters.c_str());
+    is_wrap_pending_ = false;
+    switch (final_byte) {
+      case 'H': {
+        const auto semicolon = parameters.find(';');
+        row_ = first - 1;
+        column_ = semicolon == std::string::npos
+                      ? 0
+                      : std::atoi(parameters.c_str() + semicolon + 1) - 1;
+        break;
+      }
+      case 'G':
+        column_ = first - 1;
+        break;
+      case 'A':
+        row_ -= first;
+        break;
+      case 'B':
+        row_ += first;
+        break;
+      case 'C':
+        column_ += first;
+        break;
+      case 'D':
+        column_ -= first;
+        break;
+      case 'J':
+        for (auto& row : cells_) {
+          row.fill(" ");
+        }
+        break;
+      case 'K':
+        EXPECT_TRUE(parameters.empty());  // from the cursor to the line end
+        for (int column = column_; column < kColumns; ++column) {
+          cells_[row_][column] = std::string(1, ' ');
+        }
+        break;
+      case 'm':
+        break;
+      default:
+        ADD_FAILURE() << "unexpected control " << final_byte;
+    }
+    EXPECT_TRUE(row_ >= 0 && row_ < kRows && column_ >= 0 &&
+                column_ < kColumns);
+    return end + 1;
+  }
+
+  GlyphSet glyphs_;
+  std::array<std::array<std::string, kColumns>, kRows> cells_;
+  int row_ = 0;
+  int column_ = 0;
+  bool is_wrap_pending_ = false;
+};
+
+// A screen of random glyphs: sparse, dense, or a screenful.
+TextScreen random_screen(std::mt19937& random, int density) {
+  TextScreen screen;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      if (static_cast<int>(random() % 100) < density) {
+        screen.set_cursor({row, column});
+        screen.put_byte(static_cast<Byte>(32 + random() % 224));
+      }
+    }
+  }
+  screen.set_cursor({static_cast<int>(random() % kRows),
+                     static_cast<int>(random() % kColumns)});
+  return screen;
+}
+
+TEST(ScreenRenderer, ItsBytesMakeTheTerminalShowTheWantedScreen) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const GlyphSet glyphs =
+        round % 3 == 0 ? GlyphSet::kAscii : GlyphSet::kUnicode;
+    const TextScreen shown = random_screen(random, round % 4 * 30);
+    TextScreen wanted = shown;
+    const TextScreen changes = random_screen(random, round % 5 * 5 + 1);
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        if (changes.cell(row, column).character != ' ') {
+          wanted.set_cursor({row, column});
+          wanted.put_byte(changes.cell(row, column).character);
+        }
+      }
+    }
+    wanted.set_cursor(changes.cursor());
+
+    TerminalModel terminal(shown, glyphs);
+    terminal.play(render_changes(shown, wanted, glyphs));
+    EXPECT_TRUE(terminal.shows(wanted));
+    EXPECT_EQ(terminal.cursor(), wanted.cursor());
+
+    TerminalModel redrawn(random_screen(random, 50), glyphs);
+    redrawn.play(render_full(wanted, glyphs));
+    EXPECT_TRUE(redrawn.shows(wanted));
+    EXPECT_EQ(redrawn.cursor(), wanted.cursor());
+  }
+}
+
+}  // namespace
+}  // namespace korva::platform

@@ -1,0 +1,101 @@
+// The terminal type probe: which types can show the menu, read from the
+// terminfo database, with two types of our own compiled for the test.
+#include "terminal/terminal_type.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace korva::platform {
+namespace {
+
+// Terminfo entries in a directory of the test's own, found before the
+// system's while the object lives.
+class OwnTerminfo {
+ public:
+  explicit OwnTerminfo(const std::string& source) {
+    const auto file = dir_.path() / "types.src";
+    std::ofstream(file) << source;
+    const std::string command = "tic -x -o '" + dir_.path().string() + "' '" +
+                                file.string() + "' 2>/dev/null";
+    is_made_ = std::system(command.c_str()) == 0;
+    const char* old = std::getenv("TERMINFO");
+    if (old != nullptr) {
+      old_ = old;
+    }
+    setenv("TERMINFO", dir_.path().c_str(), 1);
+  }
+  ~OwnTerminfo() {
+    if (old_) {
+      setenv("TERMINFO", old_->c_str(), 1);
+    } else {
+      unsetenv("TERMINFO");
+    }
+  }
+  OwnTerminfo(const OwnTerminfo&) = delete;
+  OwnTerminfo& operator=(const OwnTerminfo&) = delete;
+  bool is_made() const { return is_made_; }
+
+ private:
+  test_support::TempDir dir_;
+  std::optional<std::string> old_;
+  bool is_made_ = false;
+};
+
+TEST(CursorAddressingProblem, RefusesOnlyTypesThatCannotPlaceTheCursor) {
+  const OwnTerminfo terminfo(
+      "korva-nocup|a glass teletype, am, cols#80, lines#24, bel=^G, cr=\\r, "
+      "cud1=\\n, ind=\\n,\n"
+      "korva-hardcopy|a printing terminal, hc, cols#80, "
+      "cup=\\E[%i%p1%d;%p2%dH, "
+      "cr=\\r,\n"
+      "korva-generic|a generic type, gn, am, cols#80, bel=^G, cr=\\r, "
+      "cud1=\\n, ind=\\n,\n"
+      "korva-vt52|a VT52, cols#80, lines#24, clear=\\EH\\EJ, "
+      "cup=\\EY%p1%' '%+%c%p2%' '%+%c, cr=\\r,\n"
+      "korva-ansi|a small ANSI terminal, cols#80, lines#25, "
+      "cup=\\E[%i%p1%d;%p2%dH, cr=\\r,\n"
+      "korva-ansi8|an ANSI terminal with 8-bit controls, cols#80, lines#25, "
+      "cup=\\233%i%p1%d;%p2%dH, cr=\\r,\n");
+  ASSERT_TRUE(terminfo.is_made()) << "tic could not compile the test types";
+  struct Case {
+    std::string term;
+    std::string refusal;  // what the message says; empty: not refused
+  };
+  const std::string kCannotPlace = "cannot place the cursor";
+  const std::string kNotAnsi = "places the cursor with other sequences";
+  const Case kCases[] = {
+      {"dumb", kCannotPlace},
+      {"korva-nocup", kCannotPlace},
+      {"korva-hardcopy", kCannotPlace},
+      // The database reports a generic type as if it had no entry.
+      {"korva-generic", kCannotPlace},
+      {"korva-vt52", kNotAnsi},
+      {"korva-ansi", ""},
+      {"korva-ansi8", ""},
+      {"xterm", ""},
+      // Unknown to the database, or not set: the ANSI sequences are tried.
+      {"no-such-terminal", ""},
+      {"../korva-generic", ""},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.term);
+    const std::optional<std::string> problem =
+        cursor_addressing_problem(c.term);
+    EXPECT_EQ(problem.has_value(), !c.refusal.empty());
+    if (problem) {
+      EXPECT_NE(problem->find("'" + c.term + "' (TERM) " + c.refusal),
+                std::string::npos)
+          << *problem;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva::platform
