@@ -1,4 +1,4 @@
-// Basic value types shared by the whole platform layer: a byte as the PC
+// Basic value types shared by the whole emulated PC: a byte as the PC
 // sees it, and a position on the 80 x 25 text screen.
 #pragma once
 

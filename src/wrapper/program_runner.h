@@ -75,7 +75,7 @@ struct EndedBySignal {
 // "bg" lets it go on without the terminal, and korva stops again whenever it
 // would need the terminal back before "fg". A login shell, a session leader
 // and a korva with nothing above it with job control continue the command
-// at once instead. Every ending signal (platform/ending_signals.h) not
+// at once instead. Every ending signal (host/ending_signals.h) not
 // ignored at the start is held back for as long as the runner lives and
 // passed on to the child that runs; once the child has ended and the
 // terminal is back in its normal mode, the runner throws EndedBySignal. One

@@ -1,4 +1,4 @@
-// A small program on the platform layer for the terminal console's
+// A small program on the terminal layer for the terminal console's
 // end-to-end tests: draws a known screen (all 256 glyphs, rows 2-9, 32 to a
 // row), then shows and logs each PC key it receives, one key per line.
 //
