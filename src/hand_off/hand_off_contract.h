@@ -35,6 +35,15 @@ inline constexpr std::string_view kHelpFileName = "KORVA.HLP";
 // The last line of the Run and Help forms: start the menu again.
 inline constexpr std::string_view kStartMenuLine = "KORVA";
 
+// How each program ends, as the other reads it. 0: the menu ended as asked,
+// its hand-off file written; korva did what it was asked. 1: the program
+// could not do its part (korva, or the menu before its screen was up).
+// 255: the menu stopped with a run-time error, its report on the screen;
+// korva ends with it too.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitStopped = 255;
+
 // The Help form shows the help text and starts the menu again.
 inline constexpr std::array<std::string_view, 5> kHelpForm = {
     "ECHO OFF", "CLS", "TYPE KORVA.HLP", "PAUSE", kStartMenuLine,

@@ -49,7 +49,7 @@ int main() {
   if (const auto problem = korva::platform::cursor_addressing_problem(
           term != nullptr ? term : "")) {
     std::fprintf(stderr, "korva-menu: %s\n", problem->c_str());
-    return 1;
+    return korva::hand_off::kExitFailure;
   }
   std::string why_not;
   auto console = korva::platform::TerminalConsole::open(
@@ -60,7 +60,7 @@ int main() {
       why_not);
   if (!console) {
     std::fprintf(stderr, "korva-menu: %s\n", why_not.c_str());
-    return 255;
+    return korva::hand_off::kExitStopped;
   }
   namespace hand_off = korva::hand_off;
   const korva::menu::MenuOptions options{

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "hand_off/hand_off_contract.h"
 #include "pc/control_bytes.h"
 
 namespace korva::services {
@@ -188,7 +189,7 @@ void DELETE(RunState& run, NameText name) {
 
 void EXIT(RunState& run) {
   close_all(run);
-  throw RunEnded{0};
+  throw RunEnded{hand_off::kExitDone};
 }
 
 void close_all(RunState& run) {
@@ -211,7 +212,7 @@ void run_time_error(RunState& run, RunTimeError error) {
   put_text(console, "Pgm was executing line ???? in routine ");
   put_text(console, kRoutineName);
   put_text(console, kGap);
-  throw RunEnded{255};
+  throw RunEnded{hand_off::kExitStopped};
 }
 
 int integer_value(RunState& run, Number value) {

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kNul = '\0';
-constexpr int kFailure = 1;
+using hand_off::kExitDone;
+using hand_off::kExitFailure;
 
 std::string path_of(const fs::path& directory, const EntryFile& entry) {
   return shown_name(directory / entry.host_name);
@@ -182,13 +183,13 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
   const std::optional<std::vector<EntryFile>> entries =
       menu_entries(directory, errors);
   if (!entries) {
-    return kFailure;
+    return kExitFailure;
   }
   if (const EntryFile* stop = first_stop(*entries)) {
     errors << "korva: the menu would not start: "
            << fault_text(directory, *stop) << "\n"
            << "korva: " << check_command(directory) << " tells more\n";
-    return kFailure;
+    return kExitFailure;
   }
   for (const EntryFile& entry : *entries) {
     if (form == ListForm::kNull) {
@@ -198,7 +199,7 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
       out << screen_row(entry) << "\n";
     }
   }
-  return 0;
+  return kExitDone;
 }
 
 int check_entries(const fs::path& directory, const UserIds& user, Output out,
@@ -206,7 +207,7 @@ int check_entries(const fs::path& directory, const UserIds& user, Output out,
   const std::optional<std::vector<EntryFile>> entries =
       menu_entries(directory, errors);
   if (!entries) {
-    return kFailure;
+    return kExitFailure;
   }
   bool would_stop = false;
   bool has_findings = false;
@@ -234,7 +235,7 @@ int check_entries(const fs::path& directory, const UserIds& user, Output out,
         << ": the ten entry files read as the menu needs them, and "
         << as_visible(user.name) << " meets the menu as it should\n";
   }
-  return would_stop ? kFailure : 0;
+  return would_stop ? kExitFailure : kExitDone;
 }
 
 int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
@@ -242,25 +243,25 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   const std::optional<std::vector<EntryFile>> entries =
       menu_entries(directory, errors);
   if (!entries) {
-    return kFailure;
+    return kExitFailure;
   }
   const EntryFile& entry = (*entries)[hand_off::kEntryLetters.find(letter)];
   if (entry.stop != EntryStop::kNone) {
     errors << "korva: " << fault_text(directory, entry) << "\n"
            << "korva: " << check_command(directory) << " tells more\n";
-    return kFailure;
+    return kExitFailure;
   }
   const std::string_view command = without_trailing_blanks(entry.command);
   if (command.empty()) {
     errors << "korva: entry " << letter << " of " << shown_name(directory)
            << " has no command; nothing was run\n";
-    return kFailure;
+    return kExitFailure;
   }
   if (command.find(kNul) != std::string_view::npos) {
     errors << "korva: the command of entry " << letter << " of "
            << shown_name(directory)
            << " holds a NUL byte, which would cut it short; nothing was run\n";
-    return kFailure;
+    return kExitFailure;
   }
   // The line goes where F1 sends it: to the shell, or to the interpreter's
   // own words (ECHO, TYPE, ...), which have no exit status of their own.

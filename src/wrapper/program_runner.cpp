@@ -33,8 +33,9 @@ namespace {
 constexpr int kCannotEnterDirectory = 126;
 constexpr int kCannotStart = 127;
 // A menu that cannot be found or started is korva's own failure, not the
-// menu's: korva ends with 1, as it does whenever it cannot do its part.
-constexpr int kKorvaFailure = 1;
+// menu's: korva ends with kExitFailure, as it does whenever it cannot do its
+// part.
+using hand_off::kExitFailure;
 constexpr char kClearAndHome[] = "\x1b[H\x1b[2J";
 using platform::kEndingSignals;
 
@@ -661,11 +662,11 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
     write_all(STDERR_FILENO,
               "korva: cannot find the menu program; looked for " +
                   places_searched_ + "\n");
-    return kKorvaFailure;
+    return kExitFailure;
   }
   if (const auto problem = descriptor_problem()) {
     write_all(STDERR_FILENO, "korva: " + *problem + "\n");
-    return kKorvaFailure;
+    return kExitFailure;
   }
   // korva's environment without what it tells the menu, made at the first
   // start (korva never changes its own), then what it tells this time.
@@ -702,7 +703,7 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
       run_and_wait({menu_program_->string()}, directory, false, &environment);
   const bool has_not_started =
       exit_code == kCannotStart || exit_code == kCannotEnterDirectory;
-  return has_not_started ? kKorvaFailure : exit_code;
+  return has_not_started ? kExitFailure : exit_code;
 }
 
 int PosixProgramRunner::run_shell(std::string_view command_line,

@@ -181,7 +181,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     if (!read_file(*installed, help, why)) {
       errors << "korva: cannot read the help text " << installed->string()
              << ": " << why << "; the menu was not made\n";
-      return 1;
+      return hand_off::kExitFailure;
     }
   }
 
@@ -211,7 +211,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   if (error || !fs::is_directory(directory)) {
     errors << "korva: cannot make the directory " << shown_name(directory)
            << (error ? ": " + error.message() : std::string()) << "\n";
-    return 1;
+    return hand_off::kExitFailure;
   }
   std::vector<std::string> existing;
   for (const File& file : files) {
@@ -227,7 +227,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
       errors << " " << name;
     }
     errors << "; nothing was written\n";
-    return 1;
+    return hand_off::kExitFailure;
   }
   // Half a menu would not start, and a second --init would refuse it: on a
   // failure the files written so far go again.
@@ -243,7 +243,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
       for (const fs::path& path : written) {
         fs::remove(path, error);
       }
-      return 1;
+      return hand_off::kExitFailure;
     }
     written.push_back(directory / file.name);
   }
@@ -256,7 +256,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     out << "korva: made a menu in " << shown_name(directory)
         << "; start it with: korva " << shell_name << "\n";
   }
-  return 0;
+  return hand_off::kExitDone;
 }
 
 }  // namespace korva::wrapper

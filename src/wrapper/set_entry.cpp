@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFailure = 1;
+using hand_off::kExitDone;
+using hand_off::kExitFailure;
 
 }  // namespace
 
@@ -37,13 +38,13 @@ int set_entry(const fs::path& directory, char letter,
     if (const auto* refusal = std::get_if<EntryTextRefusal>(&converted)) {
       errors << "korva: the " << text.name << " of entry " << letter << " "
              << refusal->reason << "; nothing was written\n";
-      return kFailure;
+      return kExitFailure;
     }
     text.bytes = std::get<std::string>(std::move(converted));
   }
   if (const auto message = no_menu_message(directory)) {
     errors << *message << " (or --init --blank for a menu of blank entries)\n";
-    return kFailure;
+    return kExitFailure;
   }
   // The file the menu reads for this letter: a lower-case name where only
   // that one is there.
@@ -55,9 +56,9 @@ int set_entry(const fs::path& directory, char letter,
           hand_off::entry_file_bytes(texts[0].bytes, texts[1].bytes))) {
     errors << "korva: cannot write " << shown_name(directory / name) << ": "
            << *why_not << "; nothing was written\n";
-    return kFailure;
+    return kExitFailure;
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace korva::wrapper

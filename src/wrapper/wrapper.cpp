@@ -35,9 +35,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using hand_off::kBatchFileName;
+using hand_off::kExitDone;
+using hand_off::kExitFailure;
+using hand_off::kExitStopped;
 constexpr int kUsageError = 2;
-constexpr int kFailure = 1;
-constexpr int kMenuStopped = 255;  // the menu's run-time error report
 
 // Why the batch file the menu left cannot be carried out; nothing when it
 // can.
@@ -95,7 +96,7 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   if (runner.is_background_job()) {
     errors << "korva: started in the background, but the menu needs the "
               "terminal; start korva in the foreground (without &)\n";
-    return kFailure;
+    return kExitFailure;
   }
   const fs::path menu_directory = full_name(directory);
   std::string error;
@@ -103,7 +104,7 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
       HandOffPlace::take(menu_directory, error);
   if (!place) {
     errors << "korva: " << error << "\n";
-    return kFailure;
+    return kExitFailure;
   }
   MenuSettings settings{place->private_directory(), options.settings.is_locked,
                         options.settings.idle_seconds.value_or(0)};
@@ -124,7 +125,7 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
       shown_entries = read_entry_files(menu_directory);
     }
     const int exit_code = runner.run_menu(menu_directory, settings);
-    if (exit_code == kMenuStopped) {
+    if (exit_code == kExitStopped) {
       if (const auto diagnosis = stop_diagnosis(directory)) {
         errors << *diagnosis << "\n";
       } else if (const auto refusal = refused_write_diagnosis(
@@ -132,13 +133,13 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
         errors << *refusal << "\n";
       }
     }
-    if (exit_code != 0) {
+    if (exit_code != kExitDone) {
       return exit_code;
     }
     const BatchFile batch = read_batch_file(hand_off_directory);
     if (const auto why_not = refusal(batch, hand_off_directory)) {
       errors << "korva: " << *why_not << "\n";
-      return kFailure;
+      return kExitFailure;
     }
     if (shown_entries) {
       const ShownCheck check =
@@ -174,7 +175,7 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     if (run_batch(batch.text, menu_directory, runner, source,
                   /*is_echo_on=*/true,
                   watch ? &*watch : nullptr) == BatchEnd::kFinished) {
-      return 0;
+      return kExitDone;
     }
   }
 }
@@ -192,13 +193,13 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
       errors << "korva: korva is a menu and runs no command given with -c "
                 "(as ssh HOST COMMAND or su -c asks); log in without a "
                 "command to use the menu\n";
-      return kFailure;
+      return kExitFailure;
     case Action::kHelp:
       out << usage_text();
-      return 0;
+      return kExitDone;
     case Action::kVersion:
       out << "korva " << KORVA_VERSION << "\n";
-      return 0;
+      return kExitDone;
     case Action::kInit:
       return init_menu(
           command_line.directory, out, errors, {}, installed_help,
@@ -226,7 +227,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   if (fs::directory_iterator(directory, error); error) {
     errors << "korva: cannot read the directory " << shown_name(directory)
            << ": " << error.message() << "\n";
-    return kFailure;
+    return kExitFailure;
   }
   switch (command_line.action) {
     case Action::kList:
@@ -241,7 +242,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
       if (!user) {
         errors << "korva: no such user: " << as_visible(command_line.user)
                << "\n";
-        return kFailure;
+        return kExitFailure;
       }
       return check_entries(directory, *user, out, errors);
     }
@@ -254,7 +255,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   const std::optional<Settings> settings =
       menu_settings(directory, command_line, errors);
   if (!settings) {
-    return kFailure;
+    return kExitFailure;
   }
   if (command_line.action == Action::kRunEntry) {
     std::optional<AuditLog> audit;
@@ -270,11 +271,11 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   // before anything is made.
   if (const auto message = no_menu_message(directory)) {
     errors << *message << "\n";
-    return kFailure;
+    return kExitFailure;
   }
   if (const auto problem = runner.terminal_problem()) {
     errors << "korva: " << *problem << "\n";
-    return kFailure;
+    return kExitFailure;
   }
   return run_wrapper(directory, runner, errors,
                      {.settings = *settings, .system_log = system_log});
@@ -300,7 +301,7 @@ int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
     errors << "korva: write error on standard output"
            << (cause != 0 ? std::string(": ") + std::strerror(cause) : "")
            << "\n";
-    return kFailure;
+    return kExitFailure;
   }
   return exit_code;
 }
@@ -319,7 +320,7 @@ int reporting_internal_errors(Output errors,
   }
   errors << "korva: internal error: " << what << "\n";
   errors.flush();
-  return kFailure;
+  return kExitFailure;
 }
 
 }  // namespace korva::wrapper
