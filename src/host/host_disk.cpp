@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "hand_off/name_rule.h"
+#include "host/write_all.h"
 
 namespace korva::platform {
 namespace {
@@ -145,24 +146,14 @@ class FileSizeSignalHold {
   sigset_t previous_mask_{};
 };
 
-bool write_all(int fd, std::span<const Byte, kBlockSize> block, off_t offset) {
+bool write_block_at(int fd, std::span<const Byte, kBlockSize> block,
+                    off_t offset) {
   FileSizeSignalHold hold;
-  std::size_t done = 0;
-  while (done < block.size()) {
-    const ssize_t n = pwrite(fd, block.data() + done, block.size() - done,
-                             offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      if (n < 0 && errno == EFBIG) {
-        hold.discard_raised();
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  const int error = write_all_at(fd, block, offset);
+  if (error == EFBIG) {
+    hold.discard_raised();
   }
-  return true;
+  return error == 0;
 }
 
 }  // namespace
@@ -316,7 +307,7 @@ DiskStatus HostDisk::write_block(FileId file, std::uint32_t block_index,
   const int fd = descriptor(file);
   const off_t offset =
       static_cast<off_t>(block_index) * static_cast<off_t>(kBlockSize);
-  if (fd < 0 || !write_all(fd, block, offset)) {
+  if (fd < 0 || !write_block_at(fd, block, offset)) {
     return DiskStatus::kFailed;
   }
   return DiskStatus::kOk;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/write_all.h"
 #include "terminal/terminal_terminfo.h"
 #include "terminal/terminal_type.h"
 
@@ -360,21 +361,8 @@ void TerminalConsole::flush(std::string_view trailer) {
 }
 
 void TerminalConsole::write_all(std::string_view bytes) {
-  while (!bytes.empty() && !has_lost_output_) {
-    const ssize_t written = write(output_fd_, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && errno == EAGAIN) {
-      pollfd output{output_fd_, POLLOUT, 0};
-      if (poll(&output, 1, 1000) > 0) {
-        continue;
-      }
-    }
+  if (!bytes.empty() && !has_lost_output_ &&
+      platform::write_all(output_fd_, bytes) != 0) {
     // The terminal is gone: nothing more will show, and no key will come.
     has_lost_output_ = true;
     has_ended_ = true;

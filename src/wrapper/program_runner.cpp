@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/ending_signals.h"
+#include "host/write_all.h"
 #include "hand_off/hand_off_contract.h"
 #include "terminal/terminal_type.h"
 
@@ -38,6 +39,9 @@ constexpr int kCannotStart = 127;
 using hand_off::kExitFailure;
 constexpr char kClearAndHome[] = "\x1b[H\x1b[2J";
 using platform::kEndingSignals;
+// korva's messages: when one cannot be written there is no one left to tell,
+// so what write_all returns is not looked at.
+using platform::write_all;
 
 // A SIGPIPE that korva's own write to a closed pipe raised, or a SIGXFSZ
 // of one past the file size limit: the write has failed (EPIPE, EFBIG), and
@@ -46,19 +50,6 @@ using platform::kEndingSignals;
 bool is_own_write_failure(int number, int sender, int code) {
   return (number == SIGPIPE || number == SIGXFSZ) && code == SI_USER &&
          sender == getpid();
-}
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 // "WHAT NAME: cause" on standard error, in pieces, so that nothing is

@@ -1,0 +1,54 @@
+#include "host/write_all.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace korva::platform {
+namespace {
+
+constexpr int kBlockedWaitMilliseconds = 1000;
+
+int write_loop(int fd, const char* data, std::size_t size,
+               std::optional<off_t> offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written = offset ? pwrite(fd, data + done, size - done,
+                                            *offset + static_cast<off_t>(done))
+                                   : write(fd, data + done, size - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written == 0) {
+      return EIO;
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (error == EAGAIN) {
+      pollfd output{fd, POLLOUT, 0};
+      if (poll(&output, 1, kBlockedWaitMilliseconds) > 0) {
+        continue;
+      }
+    }
+    return error;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int write_all(int fd, std::string_view bytes) {
+  return write_loop(fd, bytes.data(), bytes.size(), std::nullopt);
+}
+
+int write_all_at(int fd, std::span<const unsigned char> bytes, off_t offset) {
+  return write_loop(fd, reinterpret_cast<const char*>(bytes.data()),
+                    bytes.size(), offset);
+}
+
+}  // namespace korva::platform
