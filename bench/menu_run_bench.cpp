@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "menu/run_menu.h"
 #include "host/host_disk.h"
+#include "menu/run_menu.h"
 #include "support/scripted_console.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // screen, and the frame after one pointer move (two cells change).
 #include <benchmark/benchmark.h>
 
-#include "terminal/screen_renderer.h"
 #include "pc/text_screen.h"
+#include "terminal/screen_renderer.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_disk.h"
 #include "menu/run_menu.h"
+#include "support/memory_disk.h"
 #include "support/scripted_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "pc/cp437.h"
 #include "wrapper/entry_text.h"
 #include "wrapper/shell_escapes.h"
-#include "pc/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "support/memory_disk.h"
-#include "support/scripted_console.h"
 #include "services/line_editor.h"
 #include "services/records.h"
 #include "services/run_state.h"
+#include "support/memory_disk.h"
+#include "support/scripted_console.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "hand_off/hand_off_contract.h"
 #include "menu/entries.h"
 #include "menu/key_loop.h"
-#include "hand_off/hand_off_contract.h"
 #include "services/records.h"
 #include "services/screen_keyboard.h"
 #include "services/units.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "menu/run_menu.h"
 #include "hand_off/hand_off_contract.h"
 #include "host/host_disk.h"
 #include "host/routing_disk.h"
+#include "menu/run_menu.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_type.h"
 

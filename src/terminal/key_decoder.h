@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/terminal_keys.h"
 #include "pc/types.h"
+#include "terminal/terminal_keys.h"
 
 namespace korva::platform {
 

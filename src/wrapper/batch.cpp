@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <system_error>
 
-#include "wrapper/hand_off_files.h"
-#include "wrapper/visible_text.h"
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/name_rule.h"
+#include "wrapper/hand_off_files.h"
+#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
 

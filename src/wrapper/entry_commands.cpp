@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/batch.h"
 #include "wrapper/entry_reader.h"
 #include "wrapper/hand_off_files.h"
@@ -14,7 +15,6 @@
 #include "wrapper/system_log.h"
 #include "wrapper/user_check.h"
 #include "wrapper/visible_text.h"
-#include "hand_off/hand_off_contract.h"
 
 namespace korva::wrapper {
 

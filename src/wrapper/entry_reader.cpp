@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "wrapper/batch.h"
-#include "wrapper/hand_off_files.h"
+#include "host/host_disk.h"
 #include "pc/control_bytes.h"
 #include "pc/cp437.h"
-#include "host/host_disk.h"
+#include "wrapper/batch.h"
+#include "wrapper/hand_off_files.h"
 
 namespace korva::wrapper {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/disk.h"
 #include "hand_off/hand_off_contract.h"
+#include "pc/disk.h"
 
 namespace korva::wrapper {
 

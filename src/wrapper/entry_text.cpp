@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/cp437.h"
 #include "hand_off/hand_off_contract.h"
+#include "pc/cp437.h"
 #include "pc/types.h"
 
 namespace korva::wrapper {

@@ -15,9 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/visible_text.h"
-#include "hand_off/hand_off_contract.h"
 
 namespace korva::wrapper {
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "hand_off/hand_off_contract.h"
 #include "host/ending_signals.h"
 #include "host/write_all.h"
-#include "hand_off/hand_off_contract.h"
 #include "terminal/terminal_type.h"
 
 namespace korva::wrapper {

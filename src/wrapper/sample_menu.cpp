@@ -15,11 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/help_text.h"
 #include "wrapper/settings.h"
 #include "wrapper/shell_word.h"
 #include "wrapper/visible_text.h"
-#include "hand_off/hand_off_contract.h"
 
 namespace korva::wrapper {
 

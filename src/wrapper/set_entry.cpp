@@ -6,12 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/entry_commands.h"
 #include "wrapper/entry_file_replace.h"
 #include "wrapper/entry_text.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/visible_text.h"
-#include "hand_off/hand_off_contract.h"
 
 namespace korva::wrapper {
 

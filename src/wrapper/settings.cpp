@@ -11,8 +11,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "wrapper/visible_text.h"
 #include "hand_off/name_rule.h"
+#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
 

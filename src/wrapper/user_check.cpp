@@ -7,12 +7,12 @@
 
 #include <optional>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/settings.h"
 #include "wrapper/shell_escapes.h"
 #include "wrapper/shell_word.h"
 #include "wrapper/visible_text.h"
-#include "hand_off/hand_off_contract.h"
 
 namespace korva::wrapper {
 

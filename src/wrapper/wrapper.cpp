@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/audit_log.h"
 #include "wrapper/batch.h"
 #include "wrapper/command_line.h"
@@ -26,7 +27,6 @@
 #include "wrapper/shown_entries.h"
 #include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
-#include "hand_off/hand_off_contract.h"
 
 namespace korva::wrapper {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host_disk.h"
 #include "menu/run_menu.h"
 #include "support/faulty_disk.h"
-#include "host/host_disk.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 

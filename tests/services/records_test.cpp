@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "pc/text_screen.h"
-#include "services/screen_keyboard.h"
 #include "service_rig.h"
+#include "services/screen_keyboard.h"
 #include "services/units.h"
 
 namespace korva::services {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "support/faulty_disk.h"
 #include "host/host_disk.h"
-#include "support/scripted_console.h"
 #include "services/run_state.h"
+#include "support/faulty_disk.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
 namespace korva::services {

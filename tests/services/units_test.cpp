@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
+#include "service_rig.h"
 #include "services/records.h"
 #include "services/screen_keyboard.h"
-#include "service_rig.h"
 
 namespace korva::services {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_runner.h"
-#include "wrapper/wrapper.h"
 #include "hand_off/hand_off_contract.h"
+#include "support/recording_runner.h"
 #include "support/temp_dir.h"
+#include "wrapper/wrapper.h"
 
 namespace korva::wrapper {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/program_runner.h"
+#include "hand_off/hand_off_contract.h"
 #include "support/recording_runner.h"
+#include "support/temp_dir.h"
+#include "wrapper/program_runner.h"
 #include "wrapper/sample_menu.h"
 #include "wrapper/user_access.h"
 #include "wrapper/wrapper.h"
-#include "hand_off/hand_off_contract.h"
-#include "support/temp_dir.h"
 
 namespace korva::wrapper {
 namespace {

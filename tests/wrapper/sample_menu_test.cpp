@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/help_text.h"
-#include "wrapper/settings.h"
 #include "hand_off/hand_off_contract.h"
 #include "support/temp_dir.h"
+#include "wrapper/help_text.h"
+#include "wrapper/settings.h"
 
 namespace korva::wrapper {
 namespace {

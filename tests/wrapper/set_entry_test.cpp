@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "wrapper/entry_text.h"
+#include "hand_off/hand_off_contract.h"
 #include "support/recording_runner.h"
+#include "support/temp_dir.h"
+#include "wrapper/entry_text.h"
 #include "wrapper/sample_menu.h"
 #include "wrapper/wrapper.h"
-#include "hand_off/hand_off_contract.h"
-#include "support/temp_dir.h"
 
 namespace korva::wrapper {
 namespace {

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "wrapper/system_log.h"
 #include "support/temp_dir.h"
+#include "wrapper/system_log.h"
 
 namespace korva::wrapper {
 namespace {

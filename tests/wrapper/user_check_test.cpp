@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_runner.h"
+#include "support/temp_dir.h"
 #include "wrapper/entry_commands.h"
 #include "wrapper/entry_reader.h"
-#include "support/recording_runner.h"
 #include "wrapper/sample_menu.h"
 #include "wrapper/set_entry.h"
 #include "wrapper/shell_escapes.h"
 #include "wrapper/user_access.h"
 #include "wrapper/wrapper.h"
-#include "support/temp_dir.h"
 
 namespace korva::wrapper {
 namespace {

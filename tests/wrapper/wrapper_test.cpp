@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_runner.h"
 #include "hand_off/hand_off_contract.h"
+#include "support/recording_runner.h"
 #include "support/temp_dir.h"
 
 namespace korva::wrapper {
