@@ -3,7 +3,6 @@
 // become kFailed or nothing; this file never throws and never prints.
 #include "host/host_disk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <signal.h>
@@ -15,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hand_off/name_rule.h"
+#include "host/name_lookup.h"
 #include "host/write_all.h"
 
 namespace korva::platform {
@@ -91,31 +90,6 @@ int open_for_writing(int directory_fd, const std::string& host, int flags) {
     return -1;
   }
   return fd;
-}
-
-// Among the directory's entries, the one that stands for `host` by the
-// name rule.
-std::optional<std::string> find_ignoring_case(int directory_fd,
-                                              const std::string& host) {
-  const int list_fd =
-      openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (list_fd < 0) {
-    return std::nullopt;
-  }
-  DIR* listing = fdopendir(list_fd);
-  if (listing == nullptr) {
-    ::close(list_fd);
-    return std::nullopt;
-  }
-  std::optional<std::string> found;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view candidate(entry->d_name);
-    if (hand_off::is_better_match(candidate, host, found)) {
-      found = std::string(candidate);
-    }
-  }
-  closedir(listing);
-  return found;
 }
 
 // A write past the process's file-size limit raises SIGXFSZ, whose default

@@ -3,7 +3,6 @@
 // to be a regular file before a byte is read.
 #include "wrapper/hand_off_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +13,7 @@
 #include <span>
 
 #include "hand_off/hand_off_contract.h"
-#include "hand_off/name_rule.h"
+#include "host/name_lookup.h"
 
 namespace korva::wrapper {
 
@@ -81,19 +80,12 @@ std::optional<std::string> find_name(const fs::path& directory,
               AT_SYMLINK_NOFOLLOW) == 0) {
     return exact;
   }
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) {
+  const Descriptor listed(
+      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listed.get() < 0) {
     return std::nullopt;
   }
-  std::optional<std::string> found;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view candidate(entry->d_name);
-    if (hand_off::is_better_match(candidate, name, found)) {
-      found = std::string(candidate);
-    }
-  }
-  closedir(listing);
-  return found;
+  return platform::find_ignoring_case(listed.get(), name);
 }
 
 BatchFile read_batch_file(const fs::path& directory, std::size_t bound) {
