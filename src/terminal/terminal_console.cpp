@@ -32,7 +32,7 @@ constexpr auto kFlushDelay = std::chrono::milliseconds(30);
 constexpr int kBytesPerClockLook = 64;
 // While the program writes, the terminal is asked for a waiting key at most
 // this often: a keyboard check comes with every record written, and each
-// would otherwise be a system call, some 300 for the main screen. Nobody
+// would otherwise be a system call, one for each record of a screen. Nobody
 // types faster than this.
 constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
 
@@ -75,9 +75,9 @@ bool says_utf8(const std::string& name) {
 
 GlyphSet glyph_set_of_locale(const TerminalSurroundings& surroundings) {
   // A name that says UTF-8 ("C.UTF-8", "en_US.utf8") is taken at its word:
-  // loading the locale to ask it would cost more than the rest of the
-  // start-up, and some 160 kB of memory, and the static C library of the
-  // programs cannot load it at all (it answers ASCII).
+  // loading the locale to ask it costs time at start-up and memory for as
+  // long as the menu runs (bench/README.md), and the static C library of
+  // the programs cannot load it at all (it answers ASCII).
   const std::string name = character_set_locale(surroundings);
   if (says_utf8(lower_case(name))) {
     return GlyphSet::kUnicode;

@@ -1,9 +1,9 @@
 // Where korva's messages go: a sink of text that korva writes to through a
 // handle. korva itself writes through stdio (main.cpp); a test hands in a
 // std::ostream. No std::ostream is built in korva: that sets up the C++
-// locale, some 400 kB of memory (600 kB with <iostream>'s eight standard
-// streams) that korva would hold while every command runs, and links its
-// code in (the program is then half the size).
+// locale (and <iostream> its eight standard streams at start): memory that
+// korva would hold while every command runs, and their code linked in
+// (bench/README.md has the figures).
 #pragma once
 
 #include <charconv>
