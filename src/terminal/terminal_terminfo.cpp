@@ -1,5 +1,5 @@
-// Terminfo look-ups through libtinfo: setupterm() and tigetstr(), nothing
-// else of curses.
+// Terminfo look-ups through libtinfo: setupterm(), tigetstr() and
+// tigetflag(), nothing else of curses. The one owner of libtinfo's cur_term.
 #include "terminal/terminal_terminfo.h"
 
 #include <term.h>
@@ -16,8 +16,14 @@ int set_up_terminfo_entry(const std::string& term, int& error) {
   }
   // With an error slot, setupterm reports instead of printing; the fd is
   // only used to ask the terminal's size, never written to.
+  TERMINAL* const before = cur_term;
   const int answer = setupterm(term.c_str(), STDOUT_FILENO, &error);
-  if (answer == 0) {
+  if (answer != 0) {
+    if (cur_term != nullptr && cur_term != before) {
+      del_curterm(cur_term);
+      set_curterm(before);
+    }
+  } else {
     if (kept != nullptr && kept != cur_term) {
       del_curterm(kept);
     }
@@ -25,6 +31,22 @@ int set_up_terminfo_entry(const std::string& term, int& error) {
     kept_term = term;
   }
   return answer;
+}
+
+std::optional<std::string_view> terminfo_string(const char* name) {
+  if (cur_term == nullptr) {
+    return std::nullopt;
+  }
+  const char* value = tigetstr(name);
+  // tigetstr answers (char*)-1 for a name that is not a string capability.
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+    return std::nullopt;
+  }
+  return std::string_view(value);
+}
+
+bool terminfo_flag(const char* name) {
+  return cur_term != nullptr && tigetflag(name) > 0;
 }
 
 std::vector<KeyString> terminfo_key_strings(const std::string& term) {
@@ -37,14 +59,10 @@ std::vector<KeyString> terminfo_key_strings(const std::string& term) {
     return strings;
   }
   for (const KeyCapability& capability : key_capabilities()) {
-    const char* value = tigetstr(capability.name.c_str());
-    // tigetstr answers (char*)-1 for a name that is not a string capability.
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-      continue;
-    }
-    const std::string sequence(value);
-    if (sequence.size() >= 2 && sequence[0] == '\x1b') {
-      strings.push_back({sequence, capability.stroke});
+    const std::optional<std::string_view> value =
+        terminfo_string(capability.name.c_str());
+    if (value && value->size() >= 2 && value->front() == '\x1b') {
+      strings.push_back({std::string(*value), capability.stroke});
     }
   }
   return strings;

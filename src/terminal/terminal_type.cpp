@@ -1,9 +1,8 @@
-// The terminal type probe through libtinfo: setupterm(), tigetstr() and
-// tigetflag(), nothing else of curses, and never output.
+// The terminal type probe: the entry and its capabilities through
+// terminal_terminfo, and never output.
 #include "terminal/terminal_type.h"
 
 #include <sys/stat.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,10 +17,8 @@ namespace korva::platform {
 namespace {
 
 bool has_string(const char* name) {
-  const char* value = tigetstr(name);
-  // tigetstr answers (char*)-1 for a name that is not a string capability.
-  return value != nullptr && value != reinterpret_cast<const char*>(-1) &&
-         *value != '\0';
+  const std::optional<std::string_view> value = terminfo_string(name);
+  return value && !value->empty();
 }
 
 std::string cannot_place_cursor(const std::string& term) {
@@ -106,14 +103,8 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
     return std::nullopt;
   }
   int error = 0;
-  TERMINAL* const before = cur_term;
   const bool is_set_up = set_up_terminfo_entry(term, error) == 0;
   if (!is_set_up) {
-    // A hardcopy type is read and then refused; its entry stays current.
-    if (cur_term != nullptr && cur_term != before) {
-      del_curterm(cur_term);
-      set_curterm(before);
-    }
     constexpr int kHardcopy = 1;
     constexpr int kNotFoundOrGeneric = 0;
     if (error == kHardcopy) {
@@ -127,13 +118,13 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
     return std::nullopt;  // not in the database: works as an ANSI terminal
   }
   // The entry stays set up: the key strings are read from it next.
-  const bool can_place = has_string("cup") && tigetflag("hc") <= 0;
+  const bool can_place = has_string("cup") && !terminfo_flag("hc");
   if (!can_place) {
     return cannot_place_cursor(term);
   }
   // The screen is drawn with ANSI's cursor moves; a terminal whose own are
   // others (a VT52's ESC Y) would show them as stray characters.
-  if (!starts_with_csi(tigetstr("cup"))) {
+  if (!starts_with_csi(terminfo_string("cup").value_or(""))) {
     return places_cursor_otherwise(term);
   }
   return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "terminal/terminal_terminfo.h"
 
 namespace korva::platform {
 namespace {
@@ -95,6 +96,24 @@ TEST(CursorAddressingProblem, RefusesOnlyTypesThatCannotPlaceTheCursor) {
           << *problem;
     }
   }
+}
+
+// The key strings are read from the entry the check leaves current: a type
+// refused on the way must not take its place or leave it dangling.
+TEST(CursorAddressingProblem, ARefusedTypeLeavesTheEntryBeforeItCurrent) {
+  const OwnTerminfo terminfo(
+      "korva-ansi|a small ANSI terminal, cols#80, lines#25, "
+      "cup=\\E[%i%p1%d;%p2%dH, kf1=\\EOP, cr=\\r,\n"
+      "korva-hardcopy|a printing terminal, hc, cols#80, "
+      "cup=\\E[%i%p1%d;%p2%dH, cr=\\r,\n");
+  ASSERT_TRUE(terminfo.is_made()) << "tic could not compile the test types";
+  EXPECT_FALSE(cursor_addressing_problem("korva-ansi"));
+  int error = 0;
+  EXPECT_NE(set_up_terminfo_entry("korva-hardcopy", error), 0);
+  EXPECT_EQ(terminfo_string("kf1").value_or(""), "\x1bOP");
+  EXPECT_FALSE(terminfo_flag("hc"));
+  EXPECT_TRUE(cursor_addressing_problem("korva-hardcopy"));
+  EXPECT_EQ(terminfo_string("kf1").value_or(""), "\x1bOP");
 }
 
 }  // namespace
