@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "pc/utf8.h"
+
 namespace korva::platform {
 namespace {
 
@@ -92,31 +94,24 @@ constexpr char ascii_stand_in(Byte byte) {
   }
 }
 
-constexpr GlyphBytes utf8_of(char32_t code_point) {
-  GlyphBytes glyph;
-  if (code_point < 0x80) {
-    glyph.bytes[0] = static_cast<char>(code_point);
-    glyph.size = 1;
-  } else if (code_point < 0x800) {
-    glyph.bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
-    glyph.bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-    glyph.size = 2;
-  } else {
-    glyph.bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
-    glyph.bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    glyph.bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-    glyph.size = 3;
+// The glyph's UTF-8, which for code page 437 is never more than three bytes.
+constexpr GlyphBytes glyph_utf8(char32_t code_point) {
+  const Utf8Bytes utf8 = encode_utf8(code_point);
+  if (utf8.size > sizeof(GlyphBytes::bytes)) {
+    throw "a glyph needs more than three bytes of UTF-8";
   }
+  GlyphBytes glyph;
+  for (std::uint8_t at = 0; at < utf8.size; ++at) {
+    glyph.bytes[at] = utf8.bytes[at];
+  }
+  glyph.size = utf8.size;
   return glyph;
 }
 
 constexpr std::array<GlyphBytes, 256> kUtf8Table = [] {
   std::array<GlyphBytes, 256> table{};
   for (int byte = 0; byte < 256; ++byte) {
-    if (kGlyphs[byte] > 0xFFFF) {
-      throw "a glyph needs more than three bytes of UTF-8";
-    }
-    table[byte] = utf8_of(kGlyphs[byte]);
+    table[byte] = glyph_utf8(kGlyphs[byte]);
   }
   return table;
 }();
@@ -153,24 +148,6 @@ std::optional<Byte> cp437_byte_for(char32_t code_point) {
     }
   }
   return std::nullopt;
-}
-
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
 }
 
 }  // namespace korva::platform

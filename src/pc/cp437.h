@@ -43,7 +43,4 @@ const std::array<GlyphBytes, 256>& cp437_ascii_table();
 // character is never meant as a control code.
 std::optional<Byte> cp437_byte_for(char32_t code_point);
 
-// Appends `code_point` to `out` as UTF-8.
-void append_utf8(std::string& out, char32_t code_point);
-
 }  // namespace korva::platform

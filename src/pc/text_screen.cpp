@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace korva::platform {
 

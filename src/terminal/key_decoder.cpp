@@ -10,6 +10,7 @@
 
 #include "pc/control_bytes.h"
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace korva::platform {
 namespace {
@@ -523,43 +524,20 @@ DecodeResult decode_escape(std::span<const Byte> input,
 
 // A typed character beyond ASCII, in UTF-8: its code-page-437 byte, or
 // dropped when the PC has no glyph for it.
-DecodeResult decode_utf8(std::span<const Byte> input, bool is_quiet) {
-  const Byte lead = input[0];
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  Byte lowest = 0x80;
-  Byte highest = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    lowest = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-    highest = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    lowest = lead == 0xF0 ? 0x90 : 0x80;
-    highest = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
-  } else {
-    return invalid(1);
+DecodeResult decode_typed_character(std::span<const Byte> input,
+                                    bool is_quiet) {
+  const Utf8Char typed = decode_utf8(input);
+  if (typed.status == Utf8Status::kIncomplete) {
+    return is_quiet ? invalid(typed.length) : need_more();
   }
-  for (std::size_t at = 1; at < length; ++at) {
-    if (at == input.size()) {
-      return is_quiet ? invalid(at) : need_more();
-    }
-    const Byte next = input[at];
-    if (next < (at == 1 ? lowest : 0x80) || next > (at == 1 ? highest : 0xBF)) {
-      return invalid(at);
-    }
-    code_point = (code_point << 6) | (next & 0x3F);
+  if (typed.status == Utf8Status::kInvalid) {
+    return invalid(typed.length);
   }
-  const auto byte = cp437_byte_for(code_point);
+  const auto byte = cp437_byte_for(typed.code_point);
   if (!byte) {
-    return invalid(length);
+    return invalid(typed.length);
   }
-  return complete(length, {*byte});
+  return complete(typed.length, {*byte});
 }
 
 // One byte of ASCII: its code, except where the terminal and the PC differ.
@@ -591,7 +569,7 @@ DecodeResult decode_key(std::span<const Byte> input,
   if (first < 0x80) {
     return complete(1, ascii_key(first, family));
   }
-  return decode_utf8(input, is_quiet);
+  return decode_typed_character(input, is_quiet);
 }
 
 KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer) {

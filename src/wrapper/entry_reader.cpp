@@ -10,6 +10,7 @@
 #include "host/host_disk.h"
 #include "pc/control_bytes.h"
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 #include "wrapper/batch.h"
 #include "wrapper/hand_off_files.h"
 
@@ -94,28 +95,13 @@ class MenuByteStream {
 // ASCII: text written by a UTF-8 editor, not code page 437 bytes.
 bool is_utf8_beyond_ascii(std::string_view text) {
   bool has_multibyte = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-    } else if (lead >= 0xE0) {
-      length = 3;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0x80) {
+  for (std::size_t at = 0; at < text.size();) {
+    const platform::Utf8Char next = platform::decode_utf8(text.substr(at));
+    if (next.status != platform::Utf8Status::kComplete) {
       return false;
     }
-    if (lead >= 0xF5 || i + length > text.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    has_multibyte = has_multibyte || length > 1;
-    i += length;
+    has_multibyte = has_multibyte || next.length > 1;
+    at += next.length;
   }
   return has_multibyte;
 }

@@ -8,6 +8,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "pc/cp437.h"
 #include "pc/types.h"
+#include "pc/utf8.h"
 
 namespace korva::wrapper {
 
@@ -16,54 +17,6 @@ namespace {
 using platform::Byte;
 
 constexpr Byte kDel = 0x7F;
-
-struct Decoded {
-  char32_t code_point = 0;
-  std::size_t length = 0;  // bytes taken; 0 when they are no UTF-8
-};
-
-// The character that starts `text`, as the terminal's decoder takes one: no
-// overlong form, no surrogate, nothing past U+10FFFF.
-Decoded decode_one(std::string_view text) {
-  const auto byte_at = [&](std::size_t i) {
-    return static_cast<Byte>(text[i]);
-  };
-  const Byte lead = byte_at(0);
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  Byte lowest = 0x80;
-  Byte highest = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    lowest = lead == 0xE0 ? 0xA0 : 0x80;
-    highest = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    lowest = lead == 0xF0 ? 0x90 : 0x80;
-    highest = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return {};
-  }
-  for (std::size_t at = 1; at < length; ++at) {
-    if (at >= text.size()) {
-      return {};
-    }
-    const Byte next = byte_at(at);
-    if (next < (at == 1 ? lowest : 0x80) || next > (at == 1 ? highest : 0xBF)) {
-      return {};
-    }
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  return {code_point, length};
-}
 
 std::string hex_byte(unsigned value) {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -129,8 +82,9 @@ EntryText entry_text_from_utf8(std::string_view utf8) {
   std::size_t characters = 0;
   for (std::size_t offset = 0; offset < utf8.size();) {
     ++characters;
-    const Decoded decoded = decode_one(utf8.substr(offset));
-    if (decoded.length == 0) {
+    const platform::Utf8Char decoded =
+        platform::decode_utf8(utf8.substr(offset));
+    if (decoded.status != platform::Utf8Status::kComplete) {
       return EntryTextRefusal{
           "is not UTF-8: byte " + hex_byte(static_cast<Byte>(utf8[offset])) +
           at_character(characters) + " starts no character"};

@@ -3,6 +3,7 @@
 #include "wrapper/visible_text.h"
 
 #include "pc/control_bytes.h"
+#include "pc/utf8.h"
 
 namespace korva::wrapper {
 
@@ -20,41 +21,18 @@ constexpr unsigned char kFirstC1 = 0x80;
 constexpr unsigned char kLastC1 = 0x9F;
 constexpr unsigned char kC1Lead = 0xC2;
 
+constexpr char32_t kFirstAfterC1 = 0xA0;
+
 // The length of the well-formed UTF-8 character beyond U+009F that `text`
 // starts with, or 0. Overlong forms and surrogates are not well formed: a
 // lax decoder could find a control in them.
 std::size_t printable_utf8_length(std::string_view text) {
-  struct Form {
-    unsigned char first_lead, last_lead;
-    std::size_t length;
-    unsigned char lowest, highest;  // the bounds of the byte after the lead
-  };
-  constexpr Form kForms[] = {
-      {0xC2, 0xC2, 2, 0xA0, 0xBF},  // U+00A0 on: U+0080 to U+009F are C1
-      {0xC3, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
-      {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
-      {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-      {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-  };
-  const auto byte = [&text](std::size_t at) {
-    return static_cast<unsigned char>(text[at]);
-  };
-  for (const Form& form : kForms) {
-    if (byte(0) < form.first_lead || byte(0) > form.last_lead) {
-      continue;
-    }
-    if (text.size() < form.length || byte(1) < form.lowest ||
-        byte(1) > form.highest) {
-      return 0;
-    }
-    for (std::size_t at = 2; at < form.length; ++at) {
-      if (byte(at) < 0x80 || byte(at) > 0xBF) {
-        return 0;
-      }
-    }
-    return form.length;
+  const platform::Utf8Char first = platform::decode_utf8(text);
+  if (first.status != platform::Utf8Status::kComplete ||
+      first.code_point < kFirstAfterC1) {
+    return 0;
   }
-  return 0;
+  return first.length;
 }
 
 // Appends `byte` as it is, or a control as caret notation, with "M-" before

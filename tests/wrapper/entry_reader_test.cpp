@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -198,6 +199,38 @@ TEST(EntryReader, AgreesWithTheMenusLoading) {
     for (const std::size_t other : {0u, 1u, 3u, 9u}) {
       EXPECT_EQ(entries[other].stop, EntryStop::kNone) << other;
     }
+  }
+}
+
+// The UTF-8 warning is for text a UTF-8 editor wrote: only well-formed
+// UTF-8 counts, never code page 437 bytes that a lax reader would take as
+// an overlong form, a surrogate or a code point past U+10FFFF.
+TEST(EntryReader, WarnsOfUtf8OnlyWhereItIsWellFormed) {
+  struct Case {
+    const char* name;
+    std::string description;
+    bool is_utf8;
+  };
+  const Case kCases[] = {
+      {"two-byte", "Caf\xC3\xA9", true},
+      {"four-byte", "Smile \xF0\x9F\x98\x80", true},
+      {"code page 437", "Caf\x82", false},
+      {"ASCII", "Cafe", false},
+      {"would be a surrogate", "\xED\xA0\x80", false},
+      {"would be overlong", "\xE0\x80\xAF", false},
+      {"would be past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"ends inside a character", "Caf\xC3", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write_file("C", c.description + "\r\nls\r\n");
+    const EntryFile entry = read_entry_files(dir.path())[2];
+    const bool warns = std::any_of(entry.warnings.begin(), entry.warnings.end(),
+                                   [](const EntryWarning& w) {
+                                     return w.kind == EntryWarningKind::kUtf8;
+                                   });
+    EXPECT_EQ(warns, c.is_utf8);
   }
 }
 
