@@ -9,6 +9,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/name_rule.h"
 #include "wrapper/hand_off_files.h"
+#include "wrapper/problem.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
@@ -211,10 +212,10 @@ BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
   for (const std::string& line : batch_lines(bytes)) {
     ++number;
     if (line.find(kNul) != std::string::npos) {
-      Output errors = source.errors;
-      errors << "korva: line " << number << " of " << source.name
-             << " holds a NUL byte, which would cut the command short; it "
-                "was not run\n";
+      report(source.errors,
+             "line " + std::to_string(number) + " of " + source.name +
+                 " holds a NUL byte, which would cut the command short; it "
+                 "was not run");
       continue;
     }
     if (!interpreter.carry_out(line)) {

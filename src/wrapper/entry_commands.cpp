@@ -144,14 +144,15 @@ const EntryFile* first_stop(const std::vector<EntryFile>& entries) {
   return nullptr;
 }
 
-std::optional<std::string> no_menu_message(
-    const fs::path& directory, const std::vector<EntryFile>& entries) {
+std::optional<Problem> no_menu_problem(const fs::path& directory,
+                                       const std::vector<EntryFile>& entries) {
   if (holds_a_menu(entries)) {
     return std::nullopt;
   }
-  return "korva: " + shown_name(directory) +
-         " holds no menu (no entry file A to J); make one with: korva --init " +
-         as_visible(as_shell_word(directory.string()));
+  return Problem{
+      shown_name(directory) +
+      " holds no menu (no entry file A to J); make one with: korva --init " +
+      as_visible(as_shell_word(directory.string()))};
 }
 
 // The ten entry files of `directory`; nothing, with the reason on `errors`,
@@ -159,8 +160,8 @@ std::optional<std::string> no_menu_message(
 std::optional<std::vector<EntryFile>> menu_entries(const fs::path& directory,
                                                    Output errors) {
   std::vector<EntryFile> entries = read_entry_files(directory);
-  if (const auto message = no_menu_message(directory, entries)) {
-    errors << *message << "\n";
+  if (const auto problem = no_menu_problem(directory, entries)) {
+    report(errors, *problem);
     return std::nullopt;
   }
   return entries;
@@ -174,8 +175,8 @@ fs::path full_name(const fs::path& directory) {
   return error ? fs::absolute(directory).lexically_normal() : name;
 }
 
-std::optional<std::string> no_menu_message(const fs::path& directory) {
-  return no_menu_message(directory, read_entry_files(directory));
+std::optional<Problem> no_menu_problem(const fs::path& directory) {
+  return no_menu_problem(directory, read_entry_files(directory));
 }
 
 int list_entries(const fs::path& directory, ListForm form, Output out,
@@ -186,9 +187,8 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
     return kExitFailure;
   }
   if (const EntryFile* stop = first_stop(*entries)) {
-    errors << "korva: the menu would not start: "
-           << fault_text(directory, *stop) << "\n"
-           << "korva: " << check_command(directory) << " tells more\n";
+    report(errors, "the menu would not start: " + fault_text(directory, *stop));
+    report(errors, check_command(directory) + " tells more");
     return kExitFailure;
   }
   for (const EntryFile& entry : *entries) {
@@ -247,20 +247,22 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   }
   const EntryFile& entry = (*entries)[hand_off::kEntryLetters.find(letter)];
   if (entry.stop != EntryStop::kNone) {
-    errors << "korva: " << fault_text(directory, entry) << "\n"
-           << "korva: " << check_command(directory) << " tells more\n";
+    report(errors, fault_text(directory, entry));
+    report(errors, check_command(directory) + " tells more");
     return kExitFailure;
   }
   const std::string_view command = without_trailing_blanks(entry.command);
   if (command.empty()) {
-    errors << "korva: entry " << letter << " of " << shown_name(directory)
-           << " has no command; nothing was run\n";
+    report(errors, "entry " + std::string(1, letter) + " of " +
+                       shown_name(directory) +
+                       " has no command; nothing was run");
     return kExitFailure;
   }
   if (command.find(kNul) != std::string_view::npos) {
-    errors << "korva: the command of entry " << letter << " of "
-           << shown_name(directory)
-           << " holds a NUL byte, which would cut it short; nothing was run\n";
+    report(errors,
+           "the command of entry " + std::string(1, letter) + " of " +
+               shown_name(directory) +
+               " holds a NUL byte, which would cut it short; nothing was run");
     return kExitFailure;
   }
   // The line goes where F1 sends it: to the shell, or to the interpreter's
@@ -283,14 +285,14 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   return status;
 }
 
-std::optional<std::string> stop_diagnosis(const fs::path& directory) {
+std::optional<Problem> stop_diagnosis(const fs::path& directory) {
   const std::vector<EntryFile> entries = read_entry_files(directory);
   const EntryFile* stop = first_stop(entries);
   if (stop == nullptr) {
     return std::nullopt;
   }
-  return "korva: the menu stopped on " + path_of(directory, *stop) + "; " +
-         check_command(directory) + " tells what to mend";
+  return Problem{"the menu stopped on " + path_of(directory, *stop) + "; " +
+                 check_command(directory) + " tells what to mend"};
 }
 
 }  // namespace korva::wrapper
@@ -325,7 +327,7 @@ std::optional<std::string> write_refusal(const fs::path& directory,
 
 }  // namespace
 
-std::optional<std::string> refused_write_diagnosis(
+std::optional<Problem> refused_write_diagnosis(
     const fs::path& directory, const fs::path& hand_off_directory,
     bool may_change_entries) {
   std::vector<std::string> refusals;
@@ -343,12 +345,12 @@ std::optional<std::string> refused_write_diagnosis(
     return std::nullopt;
   }
   std::string line =
-      "korva: the menu writes no file through a link, nor one that another "
-      "name shares: ";
+      "the menu writes no file through a link, nor one that another name "
+      "shares: ";
   for (std::size_t i = 0; i < refusals.size(); ++i) {
     line += (i == 0 ? "" : ", ") + refusals[i];
   }
-  return line + "; put a file of its own there";
+  return Problem{line + "; put a file of its own there"};
 }
 
 }  // namespace korva::wrapper

@@ -9,6 +9,7 @@
 
 #include "wrapper/audit_log.h"
 #include "wrapper/output.h"
+#include "wrapper/problem.h"
 #include "wrapper/program_runner.h"
 #include "wrapper/user_access.h"
 
@@ -42,22 +43,21 @@ int check_entries(const std::filesystem::path& directory, const UserIds& user,
 int run_entry(const std::filesystem::path& directory, char letter,
               ProgramRunner& runner, Output errors, AuditLog* audit = nullptr);
 
-// The message for a directory where none of A to J holds a byte, or nothing
-// when it holds a menu.
-std::optional<std::string> no_menu_message(
-    const std::filesystem::path& directory);
+// Why korva does not start the menu in a directory where none of A to J
+// holds a byte, or nothing when it holds a menu.
+std::optional<Problem> no_menu_problem(const std::filesystem::path& directory);
 
-// After the menu has stopped: the line naming the first entry file at fault
-// and the command that tells more, or nothing when every file reads well.
-std::optional<std::string> stop_diagnosis(
-    const std::filesystem::path& directory);
+// After the menu has stopped: the problem naming the first entry file at
+// fault and the command that tells more, or nothing when every file reads
+// well.
+std::optional<Problem> stop_diagnosis(const std::filesystem::path& directory);
 
-// After the menu has stopped, where no entry file explains it: the line
+// After the menu has stopped, where no entry file explains it: the problem
 // naming the files that the menu refuses to write (a symbolic link, or a
 // file that other names share), among the entry files of `directory` when
 // `may_change_entries`, and the 0Z.BAT of `hand_off_directory`; nothing
 // when there is none.
-std::optional<std::string> refused_write_diagnosis(
+std::optional<Problem> refused_write_diagnosis(
     const std::filesystem::path& directory,
     const std::filesystem::path& hand_off_directory, bool may_change_entries);
 

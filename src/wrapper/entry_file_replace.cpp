@@ -64,32 +64,33 @@ std::string error_text() { return std::strerror(errno); }
 
 }  // namespace
 
-std::optional<std::string> replace_file(const fs::path& directory,
-                                        const std::string& name,
-                                        std::string_view bytes) {
+std::optional<Problem> replace_file(const fs::path& directory,
+                                    const std::string& name,
+                                    std::string_view bytes) {
   const UniqueFd directory_fd(
       ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory_fd.get() < 0) {
-    return "cannot open the directory: " + error_text();
+    return Problem{"cannot open the directory: " + error_text()};
   }
   struct stat old {};
   const bool has_old = ::fstatat(directory_fd.get(), name.c_str(), &old,
                                  AT_SYMLINK_NOFOLLOW) == 0;
   if (has_old && !S_ISREG(old.st_mode)) {
-    return "it is not a regular file (a link, a directory or a device)";
+    return Problem{
+        "it is not a regular file (a link, a directory or a device)"};
   }
   if (has_old &&
       ::faccessat(directory_fd.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
-    return "this user cannot write it";
+    return Problem{"this user cannot write it"};
   }
   std::string temporary = (directory / ".korva-new-XXXXXX").string();
   UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) {
-    return "cannot make a new file in the directory: " + error_text();
+    return Problem{"cannot make a new file in the directory: " + error_text()};
   }
-  const auto fail = [&](std::string why) -> std::optional<std::string> {
+  const auto fail = [&](std::string why) -> std::optional<Problem> {
     ::unlink(temporary.c_str());
-    return why;
+    return Problem{std::move(why)};
   };
   if (!write_all(file.get(), bytes)) {
     return fail("cannot write the new file: " + error_text());

@@ -9,14 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "wrapper/problem.h"
+
 namespace korva::wrapper {
 
 // Puts `bytes` in `directory` under `name`. A file there must be a regular
 // file this user can write; a new one gets the mode that the umask leaves
 // of 0666. Nothing on success; otherwise why not, and the old file is as
 // it was.
-std::optional<std::string> replace_file(const std::filesystem::path& directory,
-                                        const std::string& name,
-                                        std::string_view bytes);
+std::optional<Problem> replace_file(const std::filesystem::path& directory,
+                                    const std::string& name,
+                                    std::string_view bytes);
 
 }  // namespace korva::wrapper

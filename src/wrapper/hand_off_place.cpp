@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
@@ -78,20 +79,18 @@ bool is_out_of_descriptors(int cause) {
 }
 
 // Makes a fresh directory in `parent` that only this user can enter, mode
-// 0700 whatever the umask; nothing, with `error` set, when it cannot.
-std::optional<fs::path> make_private_directory_in(const std::string& parent,
-                                                  std::string& error) {
+// 0700 whatever the umask; why not when it cannot.
+OrProblem<fs::path> make_private_directory_in(const std::string& parent) {
   const std::string shown_parent = shown_name(parent);
   struct stat st {};
   if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = "cannot make a directory for the hand-off in " + shown_parent +
-            ": not a directory";
-    return std::nullopt;
+    return Problem{"cannot make a directory for the hand-off in " +
+                   shown_parent + ": not a directory"};
   }
   if (!is_fit_private_parent(st, geteuid())) {
-    error = "cannot make a directory for the hand-off in " + shown_parent +
-            ": others may write there and it is not sticky";
-    return std::nullopt;
+    return Problem{"cannot make a directory for the hand-off in " +
+                   shown_parent +
+                   ": others may write there and it is not sticky"};
   }
   std::string name = (fs::path(parent) / "korva-XXXXXX").string();
   // korva runs one thread: the mask is its own for this one call.
@@ -100,9 +99,8 @@ std::optional<fs::path> make_private_directory_in(const std::string& parent,
   const int cause = errno;
   umask(old_mask);
   if (made == nullptr) {
-    error = "cannot make a directory for the hand-off in " + shown_parent +
-            ": " + std::strerror(cause);
-    return std::nullopt;
+    return Problem{"cannot make a directory for the hand-off in " +
+                   shown_parent + ": " + std::strerror(cause)};
   }
   // Checked on the directory itself, not on its name.
   const int fd =
@@ -110,11 +108,11 @@ std::optional<fs::path> make_private_directory_in(const std::string& parent,
   if (fd < 0 && is_out_of_descriptors(errno)) {
     // korva's own failure, not the directory's: what it made goes again.
     const int refused = errno;
-    error = "cannot open the directory made for the hand-off, " +
-            as_visible(name) + ": " + std::strerror(refused);
+    Problem problem{"cannot open the directory made for the hand-off, " +
+                    as_visible(name) + ": " + std::strerror(refused)};
     rmdir(name.c_str());
     errno = refused;
-    return std::nullopt;
+    return problem;
   }
   struct stat made_st {};
   const bool is_own = fd >= 0 && fstat(fd, &made_st) == 0 &&
@@ -124,18 +122,20 @@ std::optional<fs::path> make_private_directory_in(const std::string& parent,
     ::close(fd);
   }
   if (!is_own) {
-    error = "the directory made for the hand-off, " + shown_name(name) +
-            ", is not this user's own; not used";
-    return std::nullopt;
+    return Problem{"the directory made for the hand-off, " + shown_name(name) +
+                   ", is not this user's own; not used"};
   }
   return fs::path(name);
 }
 
 // A fresh directory of this user's own, in the first place that takes one.
-std::optional<fs::path> make_private_directory(std::string& error) {
+// Why not, from the last place tried, when none does.
+OrProblem<fs::path> make_private_directory() {
+  OrProblem<fs::path> made = Problem{};
   for (const std::string& place : private_parent_candidates(
            std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"))) {
-    if (auto made = make_private_directory_in(place, error)) {
+    made = make_private_directory_in(place);
+    if (std::holds_alternative<fs::path>(made)) {
       return made;
     }
     // Another place would be refused the same.
@@ -143,7 +143,7 @@ std::optional<fs::path> make_private_directory(std::string& error) {
       break;
     }
   }
-  return std::nullopt;
+  return made;
 }
 
 }  // namespace
@@ -185,15 +185,15 @@ std::vector<std::string> private_parent_candidates(const char* runtime_dir,
   return places;
 }
 
-std::unique_ptr<HandOffPlace> HandOffPlace::take(const fs::path& menu_directory,
-                                                 std::string& error) {
+OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
+    const fs::path& menu_directory) {
   std::unique_ptr<HandOffPlace> place(new HandOffPlace());
   place->lock_fd_ =
       ::open(menu_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (place->lock_fd_ < 0 && is_out_of_descriptors(errno)) {
-    error = "cannot open the menu directory " +
-            as_visible(menu_directory.string()) + ": " + std::strerror(errno);
-    return nullptr;
+    return Problem{"cannot open the menu directory " +
+                   as_visible(menu_directory.string()) + ": " +
+                   std::strerror(errno)};
   }
   // A lock that cannot be taken (held, or a file system without flock)
   // cannot promise that the directory is this korva's alone.
@@ -202,10 +202,11 @@ std::unique_ptr<HandOffPlace> HandOffPlace::take(const fs::path& menu_directory,
   if (holds_lock && can_hand_off_in(menu_directory)) {
     return place;
   }
-  place->private_directory_ = make_private_directory(error);
-  if (!place->private_directory_) {
-    return nullptr;
+  OrProblem<fs::path> made = make_private_directory();
+  if (auto* problem = std::get_if<Problem>(&made)) {
+    return std::move(*problem);
   }
+  place->private_directory_ = std::get<fs::path>(std::move(made));
   return place;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "wrapper/problem.h"
+
 namespace korva::wrapper {
 
 // What decides whether a menu directory is fit for the hand-off.
@@ -59,10 +61,9 @@ class HandOffPlace {
   // Takes the lock on `menu_directory` when no other korva holds it, and
   // makes a private hand-off directory (mode 0700, under the first fit
   // place of private_parent_candidates) where the menu's own cannot serve.
-  // Nothing, with `error` set, when a private directory is needed and none
-  // can be made.
-  static std::unique_ptr<HandOffPlace> take(
-      const std::filesystem::path& menu_directory, std::string& error);
+  // Why not when a private directory is needed and none can be made.
+  static OrProblem<std::unique_ptr<HandOffPlace>> take(
+      const std::filesystem::path& menu_directory);
   // Removes the private directory with what is in it, and lets the lock go.
   ~HandOffPlace();
   HandOffPlace(const HandOffPlace&) = delete;

@@ -17,6 +17,7 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "wrapper/help_text.h"
+#include "wrapper/problem.h"
 #include "wrapper/settings.h"
 #include "wrapper/shell_word.h"
 #include "wrapper/visible_text.h"
@@ -179,8 +180,8 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   if (const auto installed = first_regular_file(installed_help)) {
     std::string why;
     if (!read_file(*installed, help, why)) {
-      errors << "korva: cannot read the help text " << installed->string()
-             << ": " << why << "; the menu was not made\n";
+      report(errors, "cannot read the help text " + installed->string() + ": " +
+                         why + "; the menu was not made");
       return hand_off::kExitFailure;
     }
   }
@@ -209,8 +210,8 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   std::error_code error;
   fs::create_directories(directory, error);
   if (error || !fs::is_directory(directory)) {
-    errors << "korva: cannot make the directory " << shown_name(directory)
-           << (error ? ": " + error.message() : std::string()) << "\n";
+    report(errors, "cannot make the directory " + shown_name(directory) +
+                       (error ? ": " + error.message() : std::string()));
     return hand_off::kExitFailure;
   }
   std::vector<std::string> existing;
@@ -222,11 +223,11 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     }
   }
   if (!existing.empty()) {
-    errors << "korva: " << shown_name(directory) << " already holds";
+    std::string message = shown_name(directory) + " already holds";
     for (const std::string& name : existing) {
-      errors << " " << name;
+      message += " " + name;
     }
-    errors << "; nothing was written\n";
+    report(errors, message + "; nothing was written");
     return hand_off::kExitFailure;
   }
   // Half a menu would not start, and a second --init would refuse it: on a
@@ -238,8 +239,8 @@ int init_menu(const fs::path& directory, Output out, Output errors,
       before_write(directory / file.name);
     }
     if (!write_file(directory / file.name, file.bytes, file.is_entry, why)) {
-      errors << "korva: cannot write " << shown_name(directory / file.name)
-             << ": " << why << "; the menu was not made\n";
+      report(errors, "cannot write " + shown_name(directory / file.name) +
+                         ": " + why + "; the menu was not made");
       for (const fs::path& path : written) {
         fs::remove(path, error);
       }
@@ -249,12 +250,13 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   }
   const std::string shell_name = as_visible(as_shell_word(directory.string()));
   if (form == MenuForm::kBlank) {
-    out << "korva: made a menu of blank entries in " << shown_name(directory)
-        << "; fill them with: korva --set LETTER DESCRIPTION COMMAND "
-        << shell_name << "\n";
+    report(out, "made a menu of blank entries in " + shown_name(directory) +
+                    "; fill them with: korva --set LETTER DESCRIPTION "
+                    "COMMAND " +
+                    shell_name);
   } else {
-    out << "korva: made a menu in " << shown_name(directory)
-        << "; start it with: korva " << shell_name << "\n";
+    report(out, "made a menu in " + shown_name(directory) +
+                    "; start it with: korva " + shell_name);
   }
   return hand_off::kExitDone;
 }

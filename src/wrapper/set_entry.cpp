@@ -11,6 +11,7 @@
 #include "wrapper/entry_file_replace.h"
 #include "wrapper/entry_text.h"
 #include "wrapper/hand_off_files.h"
+#include "wrapper/problem.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
@@ -36,14 +37,16 @@ int set_entry(const fs::path& directory, char letter,
   for (Text& text : texts) {
     EntryText converted = entry_text_from_utf8(text.utf8);
     if (const auto* refusal = std::get_if<EntryTextRefusal>(&converted)) {
-      errors << "korva: the " << text.name << " of entry " << letter << " "
-             << refusal->reason << "; nothing was written\n";
+      report(errors, "the " + std::string(text.name) + " of entry " +
+                         std::string(1, letter) + " " + refusal->reason +
+                         "; nothing was written");
       return kExitFailure;
     }
     text.bytes = std::get<std::string>(std::move(converted));
   }
-  if (const auto message = no_menu_message(directory)) {
-    errors << *message << " (or --init --blank for a menu of blank entries)\n";
+  if (const auto problem = no_menu_problem(directory)) {
+    report(errors, problem->message +
+                       " (or --init --blank for a menu of blank entries)");
     return kExitFailure;
   }
   // The file the menu reads for this letter: a lower-case name where only
@@ -54,8 +57,8 @@ int set_entry(const fs::path& directory, char letter,
   if (const auto why_not = replace_file(
           directory, name,
           hand_off::entry_file_bytes(texts[0].bytes, texts[1].bytes))) {
-    errors << "korva: cannot write " << shown_name(directory / name) << ": "
-           << *why_not << "; nothing was written\n";
+    report(errors, "cannot write " + shown_name(directory / name) + ": " +
+                       why_not->message + "; nothing was written");
     return kExitFailure;
   }
   return kExitDone;

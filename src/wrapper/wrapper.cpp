@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
@@ -22,6 +23,7 @@
 #include "wrapper/entry_reader.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/hand_off_place.h"
+#include "wrapper/problem.h"
 #include "wrapper/sample_menu.h"
 #include "wrapper/set_entry.h"
 #include "wrapper/shown_entries.h"
@@ -42,25 +44,27 @@ constexpr int kUsageError = 2;
 
 // Why the batch file the menu left cannot be carried out; nothing when it
 // can.
-std::optional<std::string> refusal(const BatchFile& batch,
-                                   const fs::path& directory) {
+std::optional<Problem> refusal(const BatchFile& batch,
+                               const fs::path& directory) {
   switch (batch.status) {
     case BatchFileStatus::kRead:
       return std::nullopt;
     case BatchFileStatus::kMissing:
-      return "the menu left no " + std::string(kBatchFileName) + " in " +
-             shown_name(directory);
+      return Problem{"the menu left no " + std::string(kBatchFileName) +
+                     " in " + shown_name(directory)};
     case BatchFileStatus::kNotRegular:
-      return shown_name(batch.path) +
-             " is not a regular file (a link, a directory or a device); "
-             "not carried out";
+      return Problem{
+          shown_name(batch.path) +
+          " is not a regular file (a link, a directory or a device); "
+          "not carried out"};
     case BatchFileStatus::kTooLong:
-      return shown_name(batch.path) + " holds more than " +
-             std::to_string(kBatchFileBound) +
-             " bytes before its end mark, which no menu writes; not "
-             "carried out";
+      return Problem{shown_name(batch.path) + " holds more than " +
+                     std::to_string(kBatchFileBound) +
+                     " bytes before its end mark, which no menu writes; not "
+                     "carried out"};
     case BatchFileStatus::kFailed:
-      return "cannot read " + shown_name(batch.path) + ": " + batch.error;
+      return Problem{"cannot read " + shown_name(batch.path) + ": " +
+                     batch.error};
   }
   return std::nullopt;
 }
@@ -72,11 +76,11 @@ std::optional<Settings> menu_settings(const fs::path& directory,
                                       Output errors) {
   const SettingsLoad load = load_settings(directory, ::geteuid());
   if (load.error) {
-    errors << "korva: " << load.error->message() << "\n";
+    report(errors, load.error->message());
     return std::nullopt;
   }
   if (load.warning) {
-    errors << "korva: warning: " << *load.warning << "\n";
+    report(errors, "warning: " + *load.warning);
   }
   return with_options(load.settings, {.is_locked = command_line.is_locked,
                                       .pauses = command_line.pauses});
@@ -84,8 +88,8 @@ std::optional<Settings> menu_settings(const fs::path& directory,
 
 // The message names what the command line gave, which may hold anything.
 int usage_error(Output errors, const std::string& message) {
-  errors << "korva: " << as_visible(message) << "\n"
-         << "Try 'korva --help' for more information.\n";
+  report(errors, as_visible(message));
+  errors << "Try 'korva --help' for more information.\n";
   return kUsageError;
 }
 
@@ -94,18 +98,20 @@ int usage_error(Output errors, const std::string& message) {
 int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
                 const WrapperOptions& options) {
   if (runner.is_background_job()) {
-    errors << "korva: started in the background, but the menu needs the "
-              "terminal; start korva in the foreground (without &)\n";
+    report(errors,
+           "started in the background, but the menu needs the terminal; "
+           "start korva in the foreground (without &)");
     return kExitFailure;
   }
   const fs::path menu_directory = full_name(directory);
-  std::string error;
-  const std::unique_ptr<HandOffPlace> place =
-      HandOffPlace::take(menu_directory, error);
-  if (!place) {
-    errors << "korva: " << error << "\n";
+  OrProblem<std::unique_ptr<HandOffPlace>> taken =
+      HandOffPlace::take(menu_directory);
+  if (const auto* problem = std::get_if<Problem>(&taken)) {
+    report(errors, *problem);
     return kExitFailure;
   }
+  const std::unique_ptr<HandOffPlace> place =
+      std::get<std::unique_ptr<HandOffPlace>>(std::move(taken));
   MenuSettings settings{place->private_directory(), options.settings.is_locked,
                         options.settings.idle_seconds.value_or(0)};
   const fs::path hand_off_directory =
@@ -127,10 +133,10 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     const int exit_code = runner.run_menu(menu_directory, settings);
     if (exit_code == kExitStopped) {
       if (const auto diagnosis = stop_diagnosis(directory)) {
-        errors << *diagnosis << "\n";
+        report(errors, *diagnosis);
       } else if (const auto refusal = refused_write_diagnosis(
                      menu_directory, hand_off_directory, !settings.is_locked)) {
-        errors << *refusal << "\n";
+        report(errors, *refusal);
       }
     }
     if (exit_code != kExitDone) {
@@ -138,7 +144,7 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
     }
     const BatchFile batch = read_batch_file(hand_off_directory);
     if (const auto why_not = refusal(batch, hand_off_directory)) {
-      errors << "korva: " << *why_not << "\n";
+      report(errors, *why_not);
       return kExitFailure;
     }
     if (shown_entries) {
@@ -147,13 +153,12 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
                       is_run_form(batch.text) ? read_entry_files(menu_directory)
                                               : std::vector<EntryFile>{});
       if (!check.is_shown) {
-        errors << "korva: "
-               << (check.changed_entry
-                       ? "entry " + std::string(1, *check.changed_entry) +
-                             " changed while the menu was shown"
-                       : shown_name(batch.path) +
-                             " holds a command the menu did not show")
-               << "; nothing was run\n";
+        report(errors, (check.changed_entry
+                            ? "entry " + std::string(1, *check.changed_entry) +
+                                  " changed while the menu was shown"
+                            : shown_name(batch.path) +
+                                  " holds a command the menu did not show") +
+                           "; nothing was run");
         continue;
       }
     }
@@ -190,9 +195,10 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     case Action::kUsageError:
       return usage_error(errors, command_line.error);
     case Action::kRefuseCommand:
-      errors << "korva: korva is a menu and runs no command given with -c "
-                "(as ssh HOST COMMAND or su -c asks); log in without a "
-                "command to use the menu\n";
+      report(errors,
+             "korva is a menu and runs no command given with -c (as ssh HOST "
+             "COMMAND or su -c asks); log in without a command to use the "
+             "menu");
       return kExitFailure;
     case Action::kHelp:
       out << usage_text();
@@ -225,8 +231,8 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   // The listing is only a look: its descriptor is closed at once, not held
   // for the whole run.
   if (fs::directory_iterator(directory, error); error) {
-    errors << "korva: cannot read the directory " << shown_name(directory)
-           << ": " << error.message() << "\n";
+    report(errors, "cannot read the directory " + shown_name(directory) + ": " +
+                       error.message());
     return kExitFailure;
   }
   switch (command_line.action) {
@@ -240,8 +246,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
                                               ? this_user()
                                               : look_up_user(command_line.user);
       if (!user) {
-        errors << "korva: no such user: " << as_visible(command_line.user)
-               << "\n";
+        report(errors, "no such user: " + as_visible(command_line.user));
         return kExitFailure;
       }
       return check_entries(directory, *user, out, errors);
@@ -269,12 +274,12 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   }
   // The menu would meet no entry file, make an empty A and stop: say so
   // before anything is made.
-  if (const auto message = no_menu_message(directory)) {
-    errors << *message << "\n";
+  if (const auto problem = no_menu_problem(directory)) {
+    report(errors, *problem);
     return kExitFailure;
   }
   if (const auto problem = runner.terminal_problem()) {
-    errors << "korva: " << *problem << "\n";
+    report(errors, *problem);
     return kExitFailure;
   }
   return run_wrapper(directory, runner, errors,
@@ -298,9 +303,9 @@ int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
     if (cause == EPIPE) {
       throw EndedBySignal{SIGPIPE};
     }
-    errors << "korva: write error on standard output"
-           << (cause != 0 ? std::string(": ") + std::strerror(cause) : "")
-           << "\n";
+    report(errors,
+           "write error on standard output" +
+               (cause != 0 ? std::string(": ") + std::strerror(cause) : ""));
     return kExitFailure;
   }
   return exit_code;
@@ -318,7 +323,7 @@ int reporting_internal_errors(Output errors,
   } catch (...) {
     what = "an exception of unknown type";
   }
-  errors << "korva: internal error: " << what << "\n";
+  report(errors, "internal error: " + what);
   errors.flush();
   return kExitFailure;
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -218,10 +219,11 @@ TEST(HandOffPlace, ThePrivateDirectoryIsModeSevenHundredWhateverTheUmask) {
   for (const mode_t mask : {0022, 0222, 0277, 0777}) {
     SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
     const mode_t old_mask = umask(mask);
-    std::string error;
-    const auto place = HandOffPlace::take(menu.path(), error);
+    auto taken = HandOffPlace::take(menu.path());
     umask(old_mask);
-    ASSERT_NE(place, nullptr) << error;
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HandOffPlace>>(taken))
+        << std::get<Problem>(taken).message;
+    const auto& place = std::get<std::unique_ptr<HandOffPlace>>(taken);
     ASSERT_TRUE(place->private_directory().has_value());
     EXPECT_EQ(place->private_directory()->parent_path(), runtime.path());
     struct stat st {};
@@ -241,9 +243,10 @@ TEST(HandOffPlace, AParentThatOthersMayWriteWithoutTheStickyBitIsSkipped) {
   const ScopedVariable runtime_dir("XDG_RUNTIME_DIR",
                                    open_to_all.path().string());
   const ScopedVariable temp_dir("TMPDIR", sticky.path().string());
-  std::string error;
-  const auto place = HandOffPlace::take(menu.path(), error);
-  ASSERT_NE(place, nullptr) << error;
+  auto taken = HandOffPlace::take(menu.path());
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HandOffPlace>>(taken))
+      << std::get<Problem>(taken).message;
+  const auto& place = std::get<std::unique_ptr<HandOffPlace>>(taken);
   ASSERT_TRUE(place->private_directory().has_value());
   EXPECT_EQ(place->private_directory()->parent_path(), sticky.path());
   EXPECT_TRUE(fs::is_empty(open_to_all.path()));
@@ -260,9 +263,10 @@ TEST(HandOffPlace, RelativeRuntimeAndTempDirectoriesAreNotUsed) {
   {
     const ScopedVariable runtime_dir("XDG_RUNTIME_DIR", "rel");
     const ScopedVariable temp_dir("TMPDIR", "rel");
-    std::string error;
-    const auto place = HandOffPlace::take(menu.path(), error);
-    ASSERT_NE(place, nullptr) << error;
+    auto taken = HandOffPlace::take(menu.path());
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HandOffPlace>>(taken))
+        << std::get<Problem>(taken).message;
+    const auto& place = std::get<std::unique_ptr<HandOffPlace>>(taken);
     made = place->private_directory();
     EXPECT_TRUE(fs::is_empty(start.path() / "rel"));
   }
@@ -368,12 +372,12 @@ TEST(HandOffPlace, RealDirectoriesAsAnOrdinaryUser) {
     const int code = as_nobody([&menu] {
       unsetenv("XDG_RUNTIME_DIR");
       unsetenv("TMPDIR");
-      std::string error;
-      const auto place = HandOffPlace::take(menu, error);
-      if (!place) {
+      const auto taken = HandOffPlace::take(menu);
+      const auto* place = std::get_if<std::unique_ptr<HandOffPlace>>(&taken);
+      if (place == nullptr) {
         return 3;
       }
-      return place->private_directory() ? 2 : 1;
+      return (*place)->private_directory() ? 2 : 1;
     });
     EXPECT_EQ(code, c.is_menu_directory ? 1 : 2);
   }

@@ -1,0 +1,39 @@
+// How korva's functions say that something failed, and the one place where
+// korva's name goes before what it tells the user.
+//
+// A function that can fail returns std::optional<Problem> (nothing when it
+// went well), or std::variant<T, Problem> when it gives something back. A
+// Problem's message is the user's words without the program's name:
+// report() puts "korva: " before it as it writes the line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "wrapper/output.h"
+
+namespace korva::wrapper {
+
+struct Problem {
+  std::string message;
+
+  friend bool operator==(const Problem&, const Problem&) = default;
+};
+
+// What a function that can fail gives back: its value, or why there is
+// none.
+template <typename T>
+using OrProblem = std::variant<T, Problem>;
+
+// Writes "korva: MESSAGE" and a line end on `to`.
+inline void report(Output to, std::string_view message) {
+  to << "korva: " << message << "\n";
+}
+
+inline void report(Output to, const Problem& problem) {
+  report(to, problem.message);
+}
+
+}  // namespace korva::wrapper
