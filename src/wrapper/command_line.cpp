@@ -55,7 +55,7 @@ struct Modifiers {
 CommandLine usage_error(std::string message) {
   CommandLine line;
   line.action = Action::kUsageError;
-  line.error = std::move(message);
+  line.problem = Problem{std::move(message)};
   return line;
 }
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "wrapper/problem.h"
+
 namespace korva::wrapper {
 
 enum class Action {
@@ -23,7 +25,7 @@ enum class Action {
 struct CommandLine {
   Action action = Action::kRun;
   std::string directory;      // empty means "." except for kInit
-  std::string error;          // kUsageError: the message, without "korva: "
+  Problem problem;            // kUsageError: what is wrong with it
   char letter = 0;            // kRunEntry, kSetEntry: 'A' to 'J'
   std::string description;    // kSetEntry: as given, in UTF-8
   std::string command;        // kSetEntry: as given, in UTF-8

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
@@ -64,14 +66,13 @@ bool is_empty_file(const fs::path& path) {
 // fill the entry file found there: only one that bears the name itself (no
 // link is followed), a regular file of this user's with no other name and
 // still empty. The open descriptor is what is checked, so nothing can be
-// swapped in after the check. -1 with `error` set otherwise.
-int open_to_write(const fs::path& path, bool may_fill_empty,
-                  std::string& error) {
+// swapped in after the check. The descriptor, or why not.
+OrProblem<int> open_to_write(const fs::path& path, bool may_fill_empty) {
   constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
   if (fd >= 0 || errno != EEXIST || !may_fill_empty) {
     if (fd < 0) {
-      error = std::strerror(errno);
+      return Problem{std::strerror(errno)};
     }
     return fd;
   }
@@ -79,25 +80,25 @@ int open_to_write(const fs::path& path, bool may_fill_empty,
   fd = ::open(path.c_str(), kFlags | O_NONBLOCK);
   if (fd < 0) {
     // ENXIO: a FIFO that nobody reads.
-    error = errno == ELOOP   ? "it is a symbolic link"
-            : errno == ENXIO ? "it is not a regular file"
-                             : std::strerror(errno);
-    return -1;
+    return Problem{errno == ELOOP   ? "it is a symbolic link"
+                   : errno == ENXIO ? "it is not a regular file"
+                                    : std::strerror(errno)};
   }
   struct stat st {};
+  std::string_view why_not;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "it is not a regular file";
+    why_not = "it is not a regular file";
   } else if (st.st_nlink != 1) {
-    error = "it has other names (hard links)";
+    why_not = "it has other names (hard links)";
   } else if (st.st_uid != geteuid()) {
-    error = "it belongs to another user";
+    why_not = "it belongs to another user";
   } else if (st.st_size != 0) {
-    error = "it is no longer empty";
+    why_not = "it is no longer empty";
   } else {
     return fd;
   }
   ::close(fd);
-  return -1;
+  return Problem{std::string(why_not)};
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -117,22 +118,22 @@ bool write_all(int fd, std::string_view bytes) {
 // Writes `bytes` into `path`: a new file, or one that `may_fill_empty`
 // lets it fill because it is still empty. Refuses a file that holds a byte,
 // even one written a moment after the check. A file it cannot write whole
-// is removed.
-bool write_file(const fs::path& path, std::string_view bytes,
-                bool may_fill_empty, std::string& error) {
-  const int fd = open_to_write(path, may_fill_empty, error);
-  if (fd < 0) {
-    return false;
+// is removed. Nothing when written, or why not.
+std::optional<Problem> write_file(const fs::path& path, std::string_view bytes,
+                                  bool may_fill_empty) {
+  OrProblem<int> opened = open_to_write(path, may_fill_empty);
+  if (auto* problem = std::get_if<Problem>(&opened)) {
+    return std::move(*problem);
   }
+  const int fd = std::get<int>(opened);
   const bool is_written = write_all(fd, bytes);
   const bool is_closed = ::close(fd) == 0;
   if (!is_written || !is_closed) {
-    error = "cannot write all of it";
     std::error_code ignored;
     fs::remove(path, ignored);
-    return false;
+    return Problem{"cannot write all of it"};
   }
-  return true;
+  return std::nullopt;
 }
 
 std::optional<fs::path> first_regular_file(
@@ -146,14 +147,13 @@ std::optional<fs::path> first_regular_file(
   return std::nullopt;
 }
 
-// The whole of the file at `path` into `bytes`.
-bool read_file(const fs::path& path, std::string& bytes, std::string& error) {
+// The whole of the file at `path`, or why not.
+OrProblem<std::string> read_file(const fs::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
+    return Problem{std::strerror(errno)};
   }
-  bytes.clear();
+  std::string bytes;
   char block[4096];
   std::size_t count = 0;
   while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
@@ -162,9 +162,9 @@ bool read_file(const fs::path& path, std::string& bytes, std::string& error) {
   const bool is_read = std::ferror(file) == 0;
   std::fclose(file);
   if (!is_read) {
-    error = "a read error";
+    return Problem{"a read error"};
   }
-  return is_read;
+  return bytes;
 }
 
 }  // namespace
@@ -178,12 +178,13 @@ int init_menu(const fs::path& directory, Output out, Output errors,
               const std::vector<fs::path>& installed_help, MenuForm form) {
   std::string help(help_text());
   if (const auto installed = first_regular_file(installed_help)) {
-    std::string why;
-    if (!read_file(*installed, help, why)) {
+    OrProblem<std::string> read = read_file(*installed);
+    if (const auto* problem = std::get_if<Problem>(&read)) {
       report(errors, "cannot read the help text " + installed->string() + ": " +
-                         why + "; the menu was not made");
+                         problem->message + "; the menu was not made");
       return hand_off::kExitFailure;
     }
+    help = std::get<std::string>(std::move(read));
   }
 
   struct File {
@@ -234,13 +235,13 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   // failure the files written so far go again.
   std::vector<fs::path> written;
   for (const File& file : files) {
-    std::string why;
     if (before_write) {
       before_write(directory / file.name);
     }
-    if (!write_file(directory / file.name, file.bytes, file.is_entry, why)) {
+    if (const auto problem =
+            write_file(directory / file.name, file.bytes, file.is_entry)) {
       report(errors, "cannot write " + shown_name(directory / file.name) +
-                         ": " + why + "; the menu was not made");
+                         ": " + problem->message + "; the menu was not made");
       for (const fs::path& path : written) {
         fs::remove(path, error);
       }

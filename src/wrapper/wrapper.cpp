@@ -193,7 +193,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
               const std::vector<fs::path>& installed_help) {
   switch (command_line.action) {
     case Action::kUsageError:
-      return usage_error(errors, command_line.error);
+      return usage_error(errors, command_line.problem.message);
     case Action::kRefuseCommand:
       report(errors,
              "korva is a menu and runs no command given with -c (as ssh HOST "
