@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  korva::fuzzing::MemoryDisk disk;
+  korva::platform::MemoryDisk disk;
   char letter = 'A';
   std::vector<korva::platform::Byte> piece;
   for (std::size_t at = 0; at <= size && letter <= 'J'; ++at) {

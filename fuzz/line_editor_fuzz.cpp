@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     script.push_back(key);
   }
   korva::platform::ScriptedConsole console(std::move(script));
-  korva::fuzzing::MemoryDisk disk;
+  korva::platform::MemoryDisk disk;
   korva::services::RunState run(console, disk);
   try {
     // Each line takes at least one key, so this ends with the keys.

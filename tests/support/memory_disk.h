@@ -1,6 +1,7 @@
-// A disk in memory for the fuzz targets: files by host name, blocks as the
-// Disk contract says (a short last block filled with 1Ah). Faster than a
-// directory, and nothing is left behind between inputs.
+// A disk in memory, a double of the PC's disk for the fuzz targets: files
+// by host name, blocks as the Disk contract says (a short last block filled
+// with 1Ah). Faster than a directory, and nothing is left behind between
+// inputs.
 #pragma once
 
 #include <map>
@@ -9,7 +10,7 @@
 
 #include "pc/disk.h"
 
-namespace korva::fuzzing {
+namespace korva::platform {
 
 class MemoryDisk final : public platform::Disk {
  public:
@@ -78,4 +79,4 @@ class MemoryDisk final : public platform::Disk {
   platform::FileId next_id_ = 1;
 };
 
-}  // namespace korva::fuzzing
+}  // namespace korva::platform
