@@ -1,0 +1,85 @@
+#include "wrapper/key_wait.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+namespace korva::wrapper {
+
+namespace {
+
+// A function key sends several bytes; the ones after the first would reach
+// the menu as keys of their own, so they are read and dropped here.
+void drop_rest_of_key() {
+  constexpr int kMomentMs = 30;
+  constexpr int kMostReads = 64;
+  char bytes[64];
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  for (int reads = 0; reads < kMostReads; ++reads) {
+    if (poll(&input, 1, kMomentMs) <= 0 ||
+        ::read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+RawModeForOneKey::RawModeForOneKey() {
+  if (tcgetattr(STDIN_FILENO, &saved_) != 0) {
+    return;
+  }
+  termios raw = saved_;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  is_raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+}
+
+RawModeForOneKey::~RawModeForOneKey() {
+  if (is_raw_) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+}
+
+int wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::seconds(limit_seconds);
+  pollfd watched[] = {{STDIN_FILENO, POLLIN, 0}, {held.fd(), POLLIN, 0}};
+  for (;;) {
+    int timeout_ms = -1;
+    if (limit_seconds > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      timeout_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+    const int ready = poll(watched, 2, timeout_ms);
+    if (ready == 0) {
+      return 0;  // the limit passed: the wait ends as after a key
+    }
+    if (ready < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return 0;
+    }
+    if (watched[1].revents != 0) {
+      return held.take();
+    }
+    if (watched[0].revents != 0) {
+      char byte = 0;
+      if (::read(STDIN_FILENO, &byte, 1) == 1) {
+        drop_rest_of_key();
+      }
+      return 0;
+    }
+  }
+}
+
+}  // namespace korva::wrapper

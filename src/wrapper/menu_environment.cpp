@@ -1,0 +1,41 @@
+#include "wrapper/menu_environment.h"
+
+#include <string_view>
+
+#include "hand_off/hand_off_contract.h"
+
+namespace korva::wrapper {
+
+const std::vector<std::string>& MenuEnvironment::for_start(
+    const MenuSettings& settings, const char* const* inherited) {
+  const std::string hand_off_prefix =
+      std::string(hand_off::kHandOffDirectoryVariable) + "=";
+  const std::string locked_prefix =
+      std::string(hand_off::kLockedVariable) + "=";
+  const std::string idle_prefix =
+      std::string(hand_off::kIdleLogoutVariable) + "=";
+  if (!has_inherited_) {
+    for (const char* const* entry = inherited; *entry != nullptr; ++entry) {
+      const std::string_view text(*entry);
+      if (!text.starts_with(hand_off_prefix) &&
+          !text.starts_with(locked_prefix) && !text.starts_with(idle_prefix)) {
+        entries_.emplace_back(text);
+      }
+    }
+    inherited_entries_ = entries_.size();
+    has_inherited_ = true;
+  }
+  entries_.resize(inherited_entries_);
+  if (settings.hand_off_directory) {
+    entries_.push_back(hand_off_prefix + settings.hand_off_directory->string());
+  }
+  if (settings.is_locked) {
+    entries_.push_back(locked_prefix + "1");
+  }
+  if (settings.idle_seconds > 0) {
+    entries_.push_back(idle_prefix + std::to_string(settings.idle_seconds));
+  }
+  return entries_;
+}
+
+}  // namespace korva::wrapper
