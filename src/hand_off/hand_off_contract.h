@@ -69,6 +69,14 @@ inline std::string field(std::string_view text) {
   return padded;
 }
 
+// `text` without its trailing blanks and tabs: a field without the blanks
+// that pad it, a line of the batch file as it reaches the shell.
+inline std::string_view without_trailing_blanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(" \t");
+  return last == std::string_view::npos ? std::string_view{}
+                                        : text.substr(0, last + 1);
+}
+
 // A text file as the menu writes it: each line and CR LF, then 1Ah up to the
 // end of the last 128-byte block; at least one 1Ah, so text that fills a
 // block exactly gets a block of 1Ah behind it.

@@ -225,6 +225,29 @@ void HostDisk::close(FileId file) {
   }
 }
 
+NameLookup HostDisk::look_up(const FileName& name) {
+  const std::optional<std::string> host = existing_host_name(name);
+  if (!host) {
+    return {};
+  }
+  NameLookup found{NameKind::kOther, *host, 0};
+  struct stat st {};
+  if (fstatat(directory_fd_, host->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(st.st_mode)) {
+    found.kind = NameKind::kFile;
+  }
+  // The size of the file that open() would read, through a link that stays
+  // inside; a path-only descriptor opens nothing.
+  const int probe = open_beneath(directory_fd_, *host, O_PATH);
+  if (probe >= 0) {
+    if (fstat(probe, &st) == 0 && S_ISREG(st.st_mode)) {
+      found.size = static_cast<std::uint64_t>(st.st_size);
+    }
+    ::close(probe);
+  }
+  return found;
+}
+
 bool HostDisk::remove(const FileName& name) {
   const std::optional<std::string> host = existing_host_name(name);
   if (!host) {

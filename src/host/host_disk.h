@@ -27,6 +27,7 @@ class HostDisk final : public Disk {
   std::optional<FileId> open(const FileName& name) override;
   std::optional<FileId> create(const FileName& name) override;
   void close(FileId file) override;
+  NameLookup look_up(const FileName& name) override;
   bool remove(const FileName& name) override;
   ReadStatus read_block(FileId file, std::uint32_t block_index,
                         std::span<Byte, kBlockSize> block) override;

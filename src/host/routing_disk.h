@@ -19,6 +19,9 @@ class RoutingDisk final : public Disk {
   std::optional<FileId> open(const FileName& name) override;
   std::optional<FileId> create(const FileName& name) override;
   void close(FileId file) override;
+  NameLookup look_up(const FileName& name) override {
+    return disk_for(name).look_up(name);
+  }
   bool remove(const FileName& name) override;
   ReadStatus read_block(FileId file, std::uint32_t block_index,
                         std::span<Byte, kBlockSize> block) override;

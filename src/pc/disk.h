@@ -37,6 +37,24 @@ std::string host_name(const FileName& name);
 using FileId = int;
 
 enum class DiskStatus { kOk, kFailed };
+
+// What bears a name on the disk, seen without opening it.
+enum class NameKind {
+  kNothing,  // no name there stands for it
+  kFile,     // a regular file under that very name
+  kOther,    // a directory, a device, a link
+};
+
+struct NameLookup {
+  NameKind kind = NameKind::kNothing;
+  // The name it has on the host (a lower-case "c" where no "C" is); empty
+  // for kNothing.
+  std::string host_name;
+  // The bytes of the regular file that the name leads to (through a link
+  // too); 0 where it leads to none.
+  std::uint64_t size = 0;
+  friend bool operator==(const NameLookup&, const NameLookup&) = default;
+};
 enum class ReadStatus { kOk, kEndOfFile };
 
 class Disk {
@@ -50,6 +68,10 @@ class Disk {
   virtual std::optional<FileId> create(const FileName& name) = 0;
 
   virtual void close(FileId file) = 0;
+
+  // What bears `name`, by the same rule that open() finds it. Nothing is
+  // opened, created or changed.
+  virtual NameLookup look_up(const FileName& name) = 0;
 
   // Deletes the file; false if there was none to delete.
   virtual bool remove(const FileName& name) = 0;

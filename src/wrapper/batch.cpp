@@ -160,12 +160,6 @@ class Interpreter {
 
 }  // namespace
 
-std::string_view without_trailing_blanks(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(kBlanks);
-  return last == std::string_view::npos ? std::string_view{}
-                                        : text.substr(0, last + 1);
-}
-
 std::vector<std::string> batch_lines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
   std::vector<std::string> lines;

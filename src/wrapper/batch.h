@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/output.h"
 #include "wrapper/program_runner.h"
 
@@ -27,8 +28,7 @@ struct BatchLine {
 // to a new run of the menu and never comes back.
 enum class BatchEnd { kFinished, kStartMenu };
 
-// `text` without its trailing blanks and tabs, as a line reaches the shell.
-std::string_view without_trailing_blanks(std::string_view text);
+using hand_off::without_trailing_blanks;
 
 // The lines of a batch file: the bytes up to the first 1Ah, split at CR LF,
 // a lone CR or a lone LF, each without its trailing blanks.

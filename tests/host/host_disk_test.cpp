@@ -250,6 +250,58 @@ bool kernel_keeps_links_inside() {
   return errno != ENOSYS && errno != EPERM;
 }
 
+// What bears a name, by open()'s own rule of names, and the size of the file
+// that open() would read; nothing in the directory changes.
+TEST(HostDiskFiles, LooksUpWhatBearsANameWithoutOpeningIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir& dir)> make;
+    NameLookup expected;
+  };
+  const Case kCases[] = {
+      {"nothing", [](const TempDir&) {}, {}},
+      {"a file",
+       [](const TempDir& d) { d.write_file("A", "12345"); },
+       {NameKind::kFile, "A", 5}},
+      {"an empty file",
+       [](const TempDir& d) { d.write_file("A", ""); },
+       {NameKind::kFile, "A", 0}},
+      {"only a lower-case name",
+       [](const TempDir& d) { d.write_file("a", "xy"); },
+       {NameKind::kFile, "a", 2}},
+      {"a directory",
+       [](const TempDir& d) { fs::create_directory(d.path() / "A"); },
+       {NameKind::kOther, "A", 0}},
+      {"a FIFO",
+       [](const TempDir& d) { make_fifo(d.path() / "A"); },
+       {NameKind::kOther, "A", 0}},
+      {"a link to a file beside it",
+       [](const TempDir& d) {
+         d.write_file("real", "1234567");
+         fs::create_symlink("real", d.path() / "A");
+       },
+       {NameKind::kOther, "A", 7}},
+      {"a link out of the directory",
+       [](const TempDir& d) {
+         fs::create_symlink("/etc/passwd", d.path() / "A");
+       },
+       {NameKind::kOther, "A", 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    const auto before = snapshot(dir.path());
+    HostDisk disk(dir.path());
+    NameLookup expected = c.expected;
+    if (!kernel_keeps_links_inside()) {
+      expected.size = 0;  // open() follows no link at all
+    }
+    EXPECT_EQ(disk.look_up(file_name("A")), expected);
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
 // A link that stays inside the directory leads to its file for reading, as
 // it would for any program on the host, but nothing is written through it:
 // the file it leads to may be any other file of the user's. Removing the

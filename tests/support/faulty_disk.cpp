@@ -22,6 +22,11 @@ std::optional<FileId> FaultyDisk::open(const FileName& name) {
   return disk_.open(name);
 }
 
+NameLookup FaultyDisk::look_up(const FileName& name) {
+  calls_.push_back("look up " + host_name(name));
+  return disk_.look_up(name);
+}
+
 std::optional<FileId> FaultyDisk::create(const FileName& name) {
   calls_.push_back("create " + host_name(name));
   if (is_create_refused_) {

@@ -30,12 +30,13 @@ class FaultyDisk final : public Disk {
   // Block writes asked of this disk so far, failed ones included.
   int block_writes() const { return block_writes_; }
   // Each name asked for so far, refused ones included: "open A",
-  // "create C", "remove 0Z.BAT".
+  // "create C", "remove 0Z.BAT", "look up A".
   const std::vector<std::string>& calls() const { return calls_; }
 
   std::optional<FileId> open(const FileName& name) override;
   std::optional<FileId> create(const FileName& name) override;
   void close(FileId file) override;
+  NameLookup look_up(const FileName& name) override;
   bool remove(const FileName& name) override;
   ReadStatus read_block(FileId file, std::uint32_t block_index,
                         std::span<Byte, kBlockSize> block) override;

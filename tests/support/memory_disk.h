@@ -37,6 +37,14 @@ class MemoryDisk final : public platform::Disk {
 
   void close(platform::FileId file) override { open_.erase(file); }
 
+  platform::NameLookup look_up(const platform::FileName& name) override {
+    const auto found = files.find(platform::host_name(name));
+    if (found == files.end()) {
+      return {};
+    }
+    return {platform::NameKind::kFile, found->first, found->second.size()};
+  }
+
   bool remove(const platform::FileName& name) override {
     return files.erase(platform::host_name(name)) > 0;
   }

@@ -1,0 +1,92 @@
+// The entry files A to J read the way the menu reads them at start-up, for
+// korva's own commands: what each entry holds, or why the menu would stop on
+// it, in terms a person can mend. Files are found and read through the
+// menu's own disk, so the name rules and the blocks are the menu's; nothing
+// is created or written. The menu's loading (menu/entries.cpp) and these
+// rules change together: the wrapper's tests and the entries-load fuzz
+// target compare them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hand_off/hand_off_contract.h"
+#include "pc/disk.h"
+
+namespace korva::hand_off {
+
+inline constexpr std::size_t kEntryRecordLimit = 250;
+
+// How the menu's loading would end on an entry file.
+enum class EntryStop {
+  kNone,              // both records read
+  kInputOutputError,  // the file ends before a record's CR
+  kLineTooLong,       // a record reaches a 251st character
+  kDiskIsFull,        // something bears the name that is no readable file
+};
+
+// What is wrong with an entry file that stops the menu.
+enum class EntryFault {
+  kNone,
+  kMissing,       // nothing bears the name: the menu creates it empty
+  kNotAFile,      // a directory, a device or a link out of the directory
+  kUnreadable,    // a regular file this user may not read
+  kEmpty,         // no byte before the end of the file
+  kOneLine,       // the file ends right after the first record
+  kLoneLineFeed,  // a line ends with LF alone, so no CR ends the record
+  kNoLineEnd,     // the file ends inside a line
+  kLineTooLong,   // a line of more than 250 characters
+};
+
+// What the menu reads without stopping, but not as the writer meant.
+enum class EntryWarningKind {
+  kLoneLineFeed,  // the LF is ignored: the line runs on into the next
+  kCutText,       // more than 36 characters: the rest is never shown or run
+  kUtf8,          // UTF-8 beyond ASCII: each byte shows as a CP437 glyph
+};
+
+struct EntryWarning {
+  EntryWarningKind kind;
+  int line;                // line of the file, from 1
+  int record;              // 1 description, 2 command
+  std::size_t length = 0;  // kCutText: characters in the record
+  std::string shown_text;  // kUtf8: the first 36 as the screen shows them
+  friend bool operator==(const EntryWarning&, const EntryWarning&) = default;
+};
+
+struct EntryFile {
+  char letter = kEntryLetters.front();
+  // The name in the directory that the menu opens (a lower-case "c" where no
+  // "C" is); the letter itself when nothing bears it.
+  std::string host_name;
+  bool exists = false;      // something bears the name
+  std::uint64_t size = 0;   // bytes, for a regular file
+  std::string description;  // 36 characters, blank-padded
+  std::string command;      // 36 characters, blank-padded
+  EntryStop stop = EntryStop::kNone;
+  EntryFault fault = EntryFault::kNone;
+  int fault_line = 0;           // line of the file at fault, from 1
+  bool is_at_end_mark = false;  // the end that cut it off is a 1Ah byte
+  std::vector<EntryWarning> warnings;
+};
+
+// The message of the menu's report for a stop ("INPUT/OUTPUT ERROR", ...).
+std::string_view stop_message(EntryStop stop);
+
+// Reads entry `letter` ('A' to 'J') from `disk` as the menu's loading
+// does. A missing file is reported, never created (the
+// menu would create it, and stop with "INPUT/OUTPUT ERROR", or with "DISK IS
+// FULL" where the directory refuses it).
+EntryFile read_entry_file(platform::Disk& disk, char letter);
+
+// True when at least one of A to J holds a byte: a directory of absent or
+// empty entry files holds no menu.
+bool holds_a_menu(const std::vector<EntryFile>& entries);
+
+// A record's text as the menu's screen shows it: each byte as its code page
+// 437 glyph, in UTF-8 (00h as a blank).
+std::string as_shown(std::string_view text);
+
+}  // namespace korva::hand_off
