@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const korva::wrapper::EntryText converted =
       korva::wrapper::entry_text_from_utf8(text);
-  if (const auto* refusal =
-          std::get_if<korva::wrapper::EntryTextRefusal>(&converted)) {
-    if (refusal->reason.empty()) {
+  if (const auto* refusal = std::get_if<korva::wrapper::Problem>(&converted)) {
+    if (refusal->message.empty()) {
       std::abort();
     }
   } else {

@@ -85,22 +85,22 @@ EntryText entry_text_from_utf8(std::string_view utf8) {
     const platform::Utf8Char decoded =
         platform::decode_utf8(utf8.substr(offset));
     if (decoded.status != platform::Utf8Status::kComplete) {
-      return EntryTextRefusal{
-          "is not UTF-8: byte " + hex_byte(static_cast<Byte>(utf8[offset])) +
-          at_character(characters) + " starts no character"};
+      return Problem{"is not UTF-8: byte " +
+                     hex_byte(static_cast<Byte>(utf8[offset])) +
+                     at_character(characters) + " starts no character"};
     }
     offset += decoded.length;
     if (is_control(decoded.code_point)) {
-      return EntryTextRefusal{"holds " + control_name(decoded.code_point) +
-                              at_character(characters) +
-                              "; an entry holds no control byte"};
+      return Problem{"holds " + control_name(decoded.code_point) +
+                     at_character(characters) +
+                     "; an entry holds no control byte"};
     }
     const std::optional<Byte> byte =
         platform::cp437_byte_for(decoded.code_point);
     if (!byte) {
       std::string shown;
       platform::append_utf8(shown, decoded.code_point);
-      return EntryTextRefusal{
+      return Problem{
           "holds \"" + shown + "\" (" + code_point_name(decoded.code_point) +
           ")" + at_character(characters) +
           (is_control_glyph(decoded.code_point)
@@ -110,9 +110,9 @@ EntryText entry_text_from_utf8(std::string_view utf8) {
     bytes.push_back(static_cast<char>(*byte));
   }
   if (characters > hand_off::kFieldWidth) {
-    return EntryTextRefusal{"holds " + std::to_string(characters) +
-                            " characters; an entry holds " +
-                            std::to_string(hand_off::kFieldWidth) + " at most"};
+    return Problem{"holds " + std::to_string(characters) +
+                   " characters; an entry holds " +
+                   std::to_string(hand_off::kFieldWidth) + " at most"};
   }
   return bytes;
 }

@@ -8,16 +8,14 @@
 #include <string_view>
 #include <variant>
 
+#include "wrapper/problem.h"
+
 namespace korva::wrapper {
 
-// Why a text cannot be an entry's field, in words that follow "the
-// description" or "the command" ("holds 37 characters; ...").
-struct EntryTextRefusal {
-  std::string reason;
-};
-
-// The text's code page 437 bytes (at most 36, not padded), or the refusal.
-using EntryText = std::variant<std::string, EntryTextRefusal>;
+// The text's code page 437 bytes (at most 36, not padded), or why it cannot
+// be an entry's field, in words that follow "the description" or "the
+// command" ("holds 37 characters; ...").
+using EntryText = OrProblem<std::string>;
 
 EntryText entry_text_from_utf8(std::string_view utf8);
 

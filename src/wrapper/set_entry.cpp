@@ -36,9 +36,9 @@ int set_entry(const fs::path& directory, char letter,
   Text texts[] = {{"description", description, {}}, {"command", command, {}}};
   for (Text& text : texts) {
     EntryText converted = entry_text_from_utf8(text.utf8);
-    if (const auto* refusal = std::get_if<EntryTextRefusal>(&converted)) {
+    if (const auto* refusal = std::get_if<Problem>(&converted)) {
       report(errors, "the " + std::string(text.name) + " of entry " +
-                         std::string(1, letter) + " " + refusal->reason +
+                         std::string(1, letter) + " " + refusal->message +
                          "; nothing was written");
       return kExitFailure;
     }
