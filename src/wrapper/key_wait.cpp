@@ -29,24 +29,6 @@ void drop_rest_of_key() {
 
 }  // namespace
 
-RawModeForOneKey::RawModeForOneKey() {
-  if (tcgetattr(STDIN_FILENO, &saved_) != 0) {
-    return;
-  }
-  termios raw = saved_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  is_raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-}
-
-RawModeForOneKey::~RawModeForOneKey() {
-  if (is_raw_) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  }
-}
-
 int wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline =

@@ -16,6 +16,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "host/child_start.h"
 #include "host/write_all.h"
+#include "terminal/terminal_raw_mode.h"
 #include "terminal/terminal_type.h"
 #include "wrapper/ending_signal_policy.h"
 #include "wrapper/job_control.h"
@@ -157,7 +158,7 @@ void PosixProgramRunner::wait_for_key() {
   int ending_signal = 0;
   {
     HeldSignals held(host_->ending, {});
-    RawModeForOneKey raw_mode;
+    platform::RawModeGuard raw_mode(STDIN_FILENO);
     if (!raw_mode.is_raw()) {
       return;
     }
