@@ -1,42 +1,113 @@
+// Children by posix_spawn where the C library can set up everything a child
+// needs before its program starts: its group, the terminal's foreground
+// group, its directory (glibc's file actions). Elsewhere, and for a child
+// that must start with SIGCHLD ignored (posix_spawn can give a signal its
+// default action, never make it ignored), a child of vfork does the same
+// steps itself.
 #include "host/child_start.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstring>
-#include <string_view>
 
-#include "host/write_all.h"
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
+#if __GLIBC_PREREQ(2, 35)
+#define KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY 1
+#endif
+#endif
 
 namespace korva::platform {
 
 namespace {
 
-// "WHAT NAME: cause" on standard error, in pieces, so that nothing is
-// allocated: a child started by vfork shares its parent's heap.
-void write_failure(std::string_view what, std::string_view name, int cause) {
-  write_all(STDERR_FILENO, what);
-  write_all(STDERR_FILENO, name);
-  write_all(STDERR_FILENO, ": ");
-  write_all(STDERR_FILENO, std::strerror(cause));
-  write_all(STDERR_FILENO, "\n");
+using Failure = StartedChild::Failure;
+
+// A descriptor closed when it goes out of scope.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The program's arguments and environment as exec takes them.
+struct ExecLists {
+  explicit ExecLists(const ChildStart& start) {
+    for (const std::string& argument : start.arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (start.environment != nullptr) {
+      for (const std::string& entry : *start.environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+      }
+      envp.push_back(nullptr);
+    }
+  }
+  char* const* environment() const {
+    return envp.empty() ? environ : envp.data();
+  }
+
+  std::vector<char*> argv;
+  std::vector<char*> envp;  // empty: this process's own
+};
+
+// The directory opened by its parent, so that a directory that cannot be
+// entered is told apart from a program that cannot start. Opening "DIR/."
+// asks for what chdir asks: search permission along the path and on the
+// directory itself.
+int open_directory(const std::string& directory) {
+  const std::string entered = directory.empty() ? directory : directory + "/.";
+  return open(entered.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The child's side of a start: its own process group and the terminal
-// (only while the parent's group holds it), the signal action and mask, the
-// directory, then the program. It runs in the parent's memory (vfork), so
-// it allocates nothing and changes no object of the parent's: it only makes
-// system calls and writes what it has. Only returns by ending the child.
-[[noreturn]] void become_child(const ChildStart& start,
-                               const std::vector<char*>& argv,
-                               const std::vector<char*>& envp) {
-  sigaction(SIGCHLD, &start.child_signal_action, nullptr);
+// What a child of vfork tells its parent through a pipe that closes on
+// exec: nothing when its program started, else the step that failed.
+struct ChildReport {
+  Failure failure;
+  int cause;
+};
+
+// The child's side of a vfork start: its own process group and the
+// terminal, SIGCHLD's action, the mask, the directory, then the program. It
+// runs in the parent's memory, so it allocates nothing and changes no
+// object of the parent's: it only makes system calls. Only returns by ending
+// the child.
+[[noreturn]] void become_child(const ChildStart& start, const ExecLists& lists,
+                               int directory, int report) {
+  const auto fail = [report](Failure failure) {
+    const ChildReport told{failure, errno};
+    [[maybe_unused]] const ssize_t written = write(report, &told, sizeof told);
+    _exit(127);
+  };
+  struct sigaction child_signal {};
+  child_signal.sa_handler = start.is_child_signal_ignored ? SIG_IGN : SIG_DFL;
+  sigemptyset(&child_signal.sa_mask);
+  sigaction(SIGCHLD, &child_signal, nullptr);
   if (start.has_own_group) {
-    const bool has_terminal =
-        start.terminal >= 0 && tcgetpgrp(start.terminal) == getpgrp();
     setpgid(0, 0);
-    if (has_terminal) {
+    if (start.terminal >= 0) {
       // SIGTTOU held back: a process outside the terminal's foreground
       // group may then hand the terminal on, as a shell does.
       sigset_t just_this;
@@ -47,46 +118,123 @@ void write_failure(std::string_view what, std::string_view name, int cause) {
     }
   }
   sigprocmask(SIG_SETMASK, &start.mask, nullptr);
-  if (chdir(start.directory.c_str()) != 0) {
-    write_failure("korva: cannot enter ", start.directory, errno);
-    _exit(kCannotEnterDirectory);
+  if (fchdir(directory) != 0) {
+    fail(Failure::kDirectory);
   }
-  if (start.environment == nullptr) {
-    execv(argv[0], argv.data());
-  } else {
-    execve(argv[0], argv.data(), envp.data());
-  }
-  write_failure("korva: cannot start ", argv[0], errno);
-  _exit(kCannotStart);
+  execve(lists.argv[0], lists.argv.data(), lists.environment());
+  fail(Failure::kProgram);
+  _exit(127);
 }
+
+StartedChild start_by_vfork(const ChildStart& start, const ExecLists& lists,
+                            int directory) {
+  std::array<int, 2> ends{};
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+    return {-1, Failure::kProcess, errno};
+  }
+  OwnedFd read_end(ends[0]);
+  OwnedFd write_end(ends[1]);
+  // vfork: the parent's pages are not copied for a child that only sets
+  // itself up and execs, and the parent goes on once the child has its
+  // group and the terminal.
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    become_child(start, lists, directory, write_end.get());
+  }
+  if (pid < 0) {
+    return {-1, Failure::kProcess, errno};
+  }
+  write_end.reset();
+  ChildReport told{};
+  ssize_t got = 0;
+  do {
+    got = read(read_end.get(), &told, sizeof told);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof told)) {
+    return {pid, Failure::kNone, 0};
+  }
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return {-1, told.failure, told.cause};
+}
+
+#ifdef KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY
+// The attributes and file actions of a posix_spawn, let go on every way out.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawnattr_t attributes{};
+  posix_spawn_file_actions_t actions{};
+};
+
+// The steps in the order the vfork child takes them: the group (an
+// attribute, set before the file actions), the terminal, the directory, and
+// the mask, which the C library sets last, just before the program.
+StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists,
+                            int directory) {
+  SpawnSetup setup;
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  sigset_t to_default;
+  sigemptyset(&to_default);
+  sigaddset(&to_default, SIGCHLD);
+  int error = posix_spawnattr_setsigdefault(&setup.attributes, &to_default);
+  if (error == 0) {
+    error = posix_spawnattr_setsigmask(&setup.attributes, &start.mask);
+  }
+  if (start.has_own_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    if (error == 0) {
+      error = posix_spawnattr_setpgroup(&setup.attributes, 0);
+    }
+    if (error == 0 && start.terminal >= 0) {
+      error = posix_spawn_file_actions_addtcsetpgrp_np(&setup.actions,
+                                                       start.terminal);
+    }
+  }
+  if (error == 0) {
+    error = posix_spawnattr_setflags(&setup.attributes, flags);
+  }
+  if (error == 0) {
+    error = posix_spawn_file_actions_addfchdir_np(&setup.actions, directory);
+  }
+  if (error != 0) {
+    return {-1, Failure::kProcess, error};
+  }
+  pid_t pid = -1;
+  error = posix_spawn(&pid, lists.argv[0], &setup.actions, &setup.attributes,
+                      lists.argv.data(), lists.environment());
+  if (error != 0) {
+    // The directory was open and searchable: what failed is the program.
+    return {-1, Failure::kProgram, error};
+  }
+  return {pid, Failure::kNone, 0};
+}
+#endif
 
 }  // namespace
 
-pid_t start_child(const ChildStart& start) {
-  std::vector<char*> argv;
-  for (const std::string& argument : start.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
+StartedChild start_child(const ChildStart& start) {
+  const OwnedFd directory(open_directory(start.directory));
+  if (directory.get() < 0) {
+    return {-1, Failure::kDirectory, errno};
   }
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  if (start.environment != nullptr) {
-    for (const std::string& entry : *start.environment) {
-      envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
+  const ExecLists lists(start);
+#ifdef KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY
+  if (!start.is_child_signal_ignored) {
+    return start_by_spawn(start, lists, directory.get());
   }
-  // vfork: the parent's pages are not copied for a child that only sets
-  // itself up and execs, and the parent goes on once the child has its own
-  // group and the terminal, so the parent need not set them too.
-  const pid_t pid = vfork();
-  if (pid == 0) {
-    become_child(start, argv, envp);
-  }
-  if (pid < 0) {
-    write_all(STDERR_FILENO, std::string("korva: cannot start a process: ") +
-                                 std::strerror(errno) + "\n");
-  }
-  return pid;
+#endif
+  return start_by_vfork(start, lists, directory.get());
 }
 
 }  // namespace korva::platform

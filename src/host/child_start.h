@@ -11,32 +11,41 @@
 
 namespace korva::platform {
 
-// The exit codes of a child that could not enter its directory or start its
-// program, as the shell gives them.
-inline constexpr int kCannotEnterDirectory = 126;
-inline constexpr int kCannotStart = 127;
-
 struct ChildStart {
   // The program's path, then its arguments.
   std::vector<std::string> arguments;
   // Replaces this process's environment when given.
   const std::vector<std::string>* environment = nullptr;
   std::string directory;
-  // In a process group of its own, which becomes the foreground group of
-  // `terminal` where this process's group holds it (never taken from
-  // whoever has it).
+  // In a process group of its own.
   bool has_own_group = false;
-  int terminal = -1;  // -1: none
-  // The child's signal mask and its action for SIGCHLD.
+  // With a group of its own: the terminal whose foreground group it
+  // becomes before its program starts, or -1.
+  int terminal = -1;
+  // The child's signal mask.
   sigset_t mask{};
-  struct sigaction child_signal_action {};
+  // SIGCHLD ignored in the child, as it was where its parent was started
+  // with it ignored; otherwise it has its default action. Every other
+  // action is the parent's, but for a handler, which becomes the default.
+  bool is_child_signal_ignored = false;
 };
 
-// Starts `start`; the child's pid, or -1 with a message on standard error
-// where no process could be made. A child that cannot enter its directory
-// or start its program says why on standard error and ends with
-// kCannotEnterDirectory or kCannotStart. Returns once the child has its
-// group and the terminal.
-pid_t start_child(const ChildStart& start);
+struct StartedChild {
+  enum class Failure {
+    kNone,
+    kProcess,    // no process could be made
+    kDirectory,  // the directory cannot be entered
+    kProgram,    // the program cannot be started
+  };
+  pid_t pid = -1;  // the child, with Failure::kNone
+  Failure failure = Failure::kNone;
+  int cause = 0;  // the errno of the failure
+};
+
+// Starts `start` and returns once the child has its group, the terminal, its
+// directory and its program; or why it could not, with no child left (one
+// that failed has been waited for). After a failure the terminal may have
+// been given to the group of the child that failed.
+StartedChild start_child(const ChildStart& start);
 
 }  // namespace korva::platform

@@ -6,12 +6,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "host/write_all.h"
 
 namespace korva::wrapper {
 
 namespace {
 
-using platform::kCannotStart;
+using platform::StartedChild;
+
+// Why a child could not start, on standard error; its exit status.
+int tell_start_failure(const platform::ChildStart& start,
+                       const StartedChild& started) {
+  const std::string cause = std::strerror(started.cause);
+  std::string message;
+  int status = kCannotStart;
+  switch (started.failure) {
+    case StartedChild::Failure::kDirectory:
+      message = "korva: cannot enter " + start.directory + ": " + cause;
+      status = kCannotEnterDirectory;
+      break;
+    case StartedChild::Failure::kProcess:
+      message = "korva: cannot start a process: " + cause;
+      break;
+    case StartedChild::Failure::kProgram:
+    case StartedChild::Failure::kNone:
+      message = "korva: cannot start " + start.arguments.front() + ": " + cause;
+      break;
+  }
+  // When the message cannot be written there is no one left to tell.
+  platform::write_all(STDERR_FILENO, message + "\n");
+  return status;
+}
+
+// The job after_job looks for when none started: no group has that number.
+constexpr pid_t kNoJob = 0;
 
 // SIGTTOU held back for a moment: a process outside the terminal's
 // foreground group may then hand the terminal on, as a shell does.
@@ -247,21 +278,35 @@ int JobControl::run(platform::ChildStart& start, const sigset_t& mask,
   struct sigaction report_child {};
   report_child.sa_handler = SIG_DFL;
   sigemptyset(&report_child.sa_mask);
-  sigaction(SIGCHLD, &report_child, &start.child_signal_action);
+  struct sigaction child_signal_before {};
+  sigaction(SIGCHLD, &report_child, &child_signal_before);
+  start.is_child_signal_ignored = child_signal_before.sa_handler == SIG_IGN;
   start.mask = mask;
-  start.terminal = terminal_;
+  // A job is handed the terminal only while korva's group holds it: it is
+  // never taken from whoever has it.
+  start.terminal = start.has_own_group && holds_terminal() ? terminal_ : -1;
   job_mode_.reset();
   is_job_in_background_ = false;
 
   int exit_code = kCannotStart;
-  const pid_t pid = platform::start_child(start);
-  if (pid > 0) {
-    exit_code = wait_for_child(pid, start.has_own_group, held, ending_signal);
+  const StartedChild started = platform::start_child(start);
+  if (started.failure == StartedChild::Failure::kNone) {
+    exit_code =
+        wait_for_child(started.pid, start.has_own_group, held, ending_signal);
     if (start.has_own_group) {
-      after_job(pid, held, ending_signal);
+      after_job(started.pid, held, ending_signal);
+    }
+  } else {
+    exit_code = tell_start_failure(start, started);
+    if (start.has_own_group) {
+      // The terminal may have gone to the group of the child that failed.
+      if (start.terminal >= 0) {
+        give_terminal(terminal_, korva_group_);
+      }
+      after_job(kNoJob, held, ending_signal);
     }
   }
-  sigaction(SIGCHLD, &start.child_signal_action, nullptr);
+  sigaction(SIGCHLD, &child_signal_before, nullptr);
   return exit_code;
 }
 

@@ -19,6 +19,11 @@
 
 namespace korva::wrapper {
 
+// The exit status of a child that could not enter its directory or start
+// its program, as the shell gives them.
+inline constexpr int kCannotEnterDirectory = 126;
+inline constexpr int kCannotStart = 127;
+
 class JobControl {
  public:
   // Looks at the terminal on standard input as korva finds it at the start;
@@ -32,7 +37,9 @@ class JobControl {
   // group, as the menu runs) with the signal mask `mask`, and waits for it,
   // passing on each ending signal of `held` that arrives meanwhile; the last
   // one goes to `ending_signal`. Its exit status; a child killed by a signal
-  // gives 128 + the signal's number, as the shell reports it.
+  // gives 128 + the signal's number, as the shell reports it; one that
+  // could not start says why on standard error and gives
+  // kCannotEnterDirectory or kCannotStart.
   int run(platform::ChildStart& start, const sigset_t& mask, HeldSignals& held,
           int& ending_signal);
 

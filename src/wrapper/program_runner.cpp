@@ -27,8 +27,6 @@ namespace korva::wrapper {
 
 namespace {
 
-using platform::kCannotEnterDirectory;
-using platform::kCannotStart;
 // A menu that cannot be found or started is korva's own failure, not the
 // menu's: korva ends with kExitFailure, as it does whenever it cannot do its
 // part.

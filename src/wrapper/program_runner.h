@@ -66,16 +66,16 @@ struct EndedBySignal {
   int number;
 };
 
-// The real runner: fork and exec. Each shell command is a job, as a
-// job-control shell runs one: a process group of its own that is the
-// terminal's foreground group while it runs, so that Ctrl-C and the quit
-// key reach it and never whoever started korva. korva hands the terminal on
-// only while its own group holds it. Ctrl-Z in a command stops korva as a
-// whole where korva's starter has job control: "fg" brings the command back,
-// "bg" lets it go on without the terminal, and korva stops again whenever it
-// would need the terminal back before "fg". A login shell, a session leader
-// and a korva with nothing above it with job control continue the command
-// at once instead. Every ending signal (host/ending_signals.h) not
+// The real runner: children by posix_spawn (host/child_start). Each shell
+// command is a job, as a job-control shell runs one: a process group of its
+// own that is the terminal's foreground group while it runs, so that Ctrl-C
+// and the quit key reach it and never whoever started korva. korva hands the
+// terminal on only while its own group holds it. Ctrl-Z in a command stops
+// korva as a whole where korva's starter has job control: "fg" brings the
+// command back, "bg" lets it go on without the terminal, and korva stops again
+// whenever it would need the terminal back before "fg". A login shell, a
+// session leader and a korva with nothing above it with job control continue
+// the command at once instead. Every ending signal (host/ending_signals.h) not
 // ignored at the start is held back for as long as the runner lives and
 // passed on to the child that runs; once the child has ended and the
 // terminal is back in its normal mode, the runner throws EndedBySignal. One
