@@ -447,5 +447,39 @@ TEST(PosixProgramRunner, EndsWithOneWhereTheMenuProgramCannotStart) {
   }
 }
 
+// What standard error gets while `action` runs.
+std::string standard_error_of(const std::function<void()>& action) {
+  test_support::TempDir where;
+  const int saved = dup(STDERR_FILENO);
+  const int out = open((where.path() / "err").c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  dup2(out, STDERR_FILENO);
+  action();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(out);
+  return where.read_file("err");
+}
+
+// A command whose directory has gone gives 126, as the shell would; the
+// menu's start fails with 1. Both say why.
+TEST(PosixProgramRunner, SaysWhyAChildCannotEnterItsDirectory) {
+  test_support::TempDir programs;
+  programs.write_file("menu", "#!/bin/sh\nexit 0\n");
+  fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
+                  fs::perm_options::add);
+  const fs::path gone = programs.path() / "gone";
+  const std::string expected =
+      "korva: cannot enter " + gone.string() + ": No such file or directory\n";
+  PosixProgramRunner runner(programs.path() / "menu", "nowhere");
+  int status = 0;
+  EXPECT_EQ(standard_error_of([&] { status = runner.run_shell("true", gone); }),
+            expected);
+  EXPECT_EQ(status, 126);
+  EXPECT_EQ(standard_error_of([&] { status = runner.run_menu(gone, {}); }),
+            expected);
+  EXPECT_EQ(status, 1);
+}
+
 }  // namespace
 }  // namespace korva::wrapper
