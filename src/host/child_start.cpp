@@ -3,7 +3,8 @@
 // group, its directory (glibc's file actions). Elsewhere, and for a child
 // that must start with SIGCHLD ignored (posix_spawn can give a signal its
 // default action, never make it ignored), a child of vfork does the same
-// steps itself.
+// steps itself. A child gets every signal action its parent has, but for a
+// handler, which becomes the default.
 #include "host/child_start.h"
 
 #include <fcntl.h>
@@ -14,6 +15,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
 #if __GLIBC_PREREQ(2, 35)
@@ -180,6 +185,41 @@ class SpawnSetup {
 // The steps in the order the vfork child takes them: the group (an
 // attribute, set before the file actions), the terminal, the directory, and
 // the mask, which the C library sets last, just before the program.
+// The C library keeps the signals below SIGRTMIN for itself, and its
+// posix_spawn starts the program with them ignored unless they are in the
+// set given their default action, which its sigaddset refuses them. So
+// their bits are set by hand, for those this process does not ignore: the
+// program then gets them as a child of fork and exec would. Nothing where
+// /proc does not tell which signals this process ignores.
+std::optional<std::uint64_t> ignored_signals() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("SigIgn:")) {
+      try {
+        return std::stoull(line.substr(7), nullptr, 16);
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool add_library_signals_not_ignored(sigset_t& set) {
+  const std::optional<std::uint64_t> ignored = ignored_signals();
+  if (!ignored) {
+    return false;
+  }
+  constexpr int kWordBits = 8 * sizeof set.__val[0];
+  for (int number = __SIGRTMIN; number < SIGRTMIN; ++number) {
+    if (((*ignored >> (number - 1)) & 1U) == 0) {
+      set.__val[(number - 1) / kWordBits] |= 1UL << ((number - 1) % kWordBits);
+    }
+  }
+  return true;
+}
+
 StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists,
                             int directory) {
   SpawnSetup setup;
@@ -187,6 +227,9 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists,
   sigset_t to_default;
   sigemptyset(&to_default);
   sigaddset(&to_default, SIGCHLD);
+  if (!add_library_signals_not_ignored(to_default)) {
+    return start_by_vfork(start, lists, directory);
+  }
   int error = posix_spawnattr_setsigdefault(&setup.attributes, &to_default);
   if (error == 0) {
     error = posix_spawnattr_setsigmask(&setup.attributes, &start.mask);

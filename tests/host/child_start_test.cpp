@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,20 @@ ChildStart shell_start(const std::string& script, const fs::path& directory,
   sigemptyset(&start.mask);
   start.is_child_signal_ignored = is_child_signal_ignored;
   return start;
+}
+
+// The SigIgn bits of a /proc status text.
+unsigned long long ignored_bits(const std::string& status) {
+  const std::size_t at = status.find("SigIgn:\t");
+  return at == std::string::npos
+             ? ~0ULL
+             : std::stoull(status.substr(at + 8, 16), nullptr, 16);
+}
+
+std::string own_signal_state() {
+  std::ifstream status("/proc/self/status");
+  return {std::istreambuf_iterator<char>(status),
+          std::istreambuf_iterator<char>()};
 }
 
 class ChildStartBothWays : public testing::TestWithParam<bool> {};
@@ -135,8 +151,9 @@ TEST_P(ChildStartBothWays, PutsTheChildInAGroupOfItsOwnWhenAsked) {
 }
 
 // The mask given, whatever the parent blocks, and SIGCHLD ignored only
-// where asked: /proc's SigBlk and SigIgn lines as bit masks in hex, shown by
-// a program started straight from its file (a shell may change both).
+// where asked, every other action the parent's: /proc's SigBlk and SigIgn lines
+// as bit masks in hex, shown by a program started straight from its file (a
+// shell may change both).
 TEST_P(ChildStartBothWays, GivesTheChildTheMaskAndSigchldAction) {
   TempDir directory;
   sigset_t parent_blocks;
@@ -162,12 +179,12 @@ TEST_P(ChildStartBothWays, GivesTheChildTheMaskAndSigchldAction) {
   const std::string state = directory.read_file("state");
   EXPECT_NE(state.find("SigBlk:\t0000000000000800\n"), std::string::npos)
       << state;
-  const std::size_t ignored_at = state.find("SigIgn:\t");
-  ASSERT_NE(ignored_at, std::string::npos) << state;
-  const unsigned long long ignored =
-      std::stoull(state.substr(ignored_at + 8, 16), nullptr, 16);
-  const bool shows_sigchld_ignored = ((ignored >> (SIGCHLD - 1)) & 1U) != 0;
-  EXPECT_EQ(shows_sigchld_ignored, GetParam()) << state;
+  // Every other signal as the parent has it, the C library's own ones too.
+  const unsigned long long ignored = ignored_bits(state);
+  const unsigned long long sigchld = 1ULL << (SIGCHLD - 1);
+  EXPECT_EQ(ignored & ~sigchld, ignored_bits(own_signal_state()) & ~sigchld)
+      << state;
+  EXPECT_EQ((ignored & sigchld) != 0, GetParam()) << state;
 }
 
 }  // namespace
