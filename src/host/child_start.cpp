@@ -13,7 +13,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -31,30 +30,6 @@ namespace korva::platform {
 namespace {
 
 using Failure = StartedChild::Failure;
-
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // The program's arguments and environment as exec takes them.
 struct ExecLists {
@@ -78,34 +53,22 @@ struct ExecLists {
   std::vector<char*> envp;  // empty: this process's own
 };
 
-// The directory opened by its parent, so that a directory that cannot be
-// entered is told apart from a program that cannot start. Opening "DIR/."
-// asks for what chdir asks: search permission along the path and on the
-// directory itself.
-int open_directory(const std::string& directory) {
-  const std::string entered = directory.empty() ? directory : directory + "/.";
-  return open(entered.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// What a child of vfork tells its parent through a pipe that closes on
-// exec: nothing when its program started, else the step that failed.
+// What a child of vfork leaves in its parent's memory, which it shares
+// until its program starts: the step that failed, or nothing. The parent
+// goes on only once the child has started its program or ended, so this
+// needs no descriptor, where the limit on open files may leave none.
 struct ChildReport {
-  Failure failure;
-  int cause;
+  volatile Failure failure = Failure::kNone;
+  volatile int cause = 0;
 };
 
 // The child's side of a vfork start: its own process group and the
 // terminal, SIGCHLD's action, the mask, the directory, then the program. It
 // runs in the parent's memory, so it allocates nothing and changes no
-// object of the parent's: it only makes system calls. Only returns by ending
-// the child.
+// object of the parent's but `report`: it only makes system calls. Only
+// returns by ending the child.
 [[noreturn]] void become_child(const ChildStart& start, const ExecLists& lists,
-                               int directory, int report) {
-  const auto fail = [report](Failure failure) {
-    const ChildReport told{failure, errno};
-    [[maybe_unused]] const ssize_t written = write(report, &told, sizeof told);
-    _exit(127);
-  };
+                               ChildReport& report) {
   struct sigaction child_signal {};
   child_signal.sa_handler = start.is_child_signal_ignored ? SIG_IGN : SIG_DFL;
   sigemptyset(&child_signal.sa_mask);
@@ -123,47 +86,65 @@ struct ChildReport {
     }
   }
   sigprocmask(SIG_SETMASK, &start.mask, nullptr);
-  if (fchdir(directory) != 0) {
-    fail(Failure::kDirectory);
+  if (chdir(start.directory.c_str()) != 0) {
+    report.cause = errno;
+    report.failure = Failure::kDirectory;
+    _exit(127);
   }
   execve(lists.argv[0], lists.argv.data(), lists.environment());
-  fail(Failure::kProgram);
+  report.cause = errno;
+  report.failure = Failure::kProgram;
   _exit(127);
 }
 
-StartedChild start_by_vfork(const ChildStart& start, const ExecLists& lists,
-                            int directory) {
-  std::array<int, 2> ends{};
-  if (pipe2(ends.data(), O_CLOEXEC) != 0) {
-    return {-1, Failure::kProcess, errno};
-  }
-  OwnedFd read_end(ends[0]);
-  OwnedFd write_end(ends[1]);
+StartedChild start_by_vfork(const ChildStart& start, const ExecLists& lists) {
+  ChildReport report;
   // vfork: the parent's pages are not copied for a child that only sets
   // itself up and execs, and the parent goes on once the child has its
   // group and the terminal.
   const pid_t pid = vfork();
   if (pid == 0) {
-    become_child(start, lists, directory, write_end.get());
+    become_child(start, lists, report);
   }
   if (pid < 0) {
     return {-1, Failure::kProcess, errno};
   }
-  write_end.reset();
-  ChildReport told{};
-  ssize_t got = 0;
-  do {
-    got = read(read_end.get(), &told, sizeof told);
-  } while (got < 0 && errno == EINTR);
-  if (got != static_cast<ssize_t>(sizeof told)) {
+  if (report.failure == Failure::kNone) {
     return {pid, Failure::kNone, 0};
   }
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  return {-1, told.failure, told.cause};
+  return {-1, report.failure, report.cause};
 }
 
 #ifdef KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY
+// A descriptor closed when it goes out of scope.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The directory opened by its parent, so that a directory that cannot be
+// entered is told apart from a program that cannot start. Opening "DIR/."
+// asks for what chdir asks: search permission along the path and on the
+// directory itself.
+int open_directory(const std::string& directory) {
+  const std::string entered = directory.empty() ? directory : directory + "/.";
+  return open(entered.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The attributes and file actions of a posix_spawn, let go on every way out.
 class SpawnSetup {
  public:
@@ -220,15 +201,23 @@ bool add_library_signals_not_ignored(sigset_t& set) {
   return true;
 }
 
-StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists,
-                            int directory) {
+StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
   SpawnSetup setup;
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   sigset_t to_default;
   sigemptyset(&to_default);
   sigaddset(&to_default, SIGCHLD);
   if (!add_library_signals_not_ignored(to_default)) {
-    return start_by_vfork(start, lists, directory);
+    return start_by_vfork(start, lists);
+  }
+  // Where no descriptor is left for the directory, the vfork child, which
+  // needs none, enters it itself.
+  const OwnedFd directory(open_directory(start.directory));
+  if (directory.get() < 0) {
+    if (errno == EMFILE || errno == ENFILE) {
+      return start_by_vfork(start, lists);
+    }
+    return {-1, Failure::kDirectory, errno};
   }
   int error = posix_spawnattr_setsigdefault(&setup.attributes, &to_default);
   if (error == 0) {
@@ -248,7 +237,8 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists,
     error = posix_spawnattr_setflags(&setup.attributes, flags);
   }
   if (error == 0) {
-    error = posix_spawn_file_actions_addfchdir_np(&setup.actions, directory);
+    error =
+        posix_spawn_file_actions_addfchdir_np(&setup.actions, directory.get());
   }
   if (error != 0) {
     return {-1, Failure::kProcess, error};
@@ -267,17 +257,13 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists,
 }  // namespace
 
 StartedChild start_child(const ChildStart& start) {
-  const OwnedFd directory(open_directory(start.directory));
-  if (directory.get() < 0) {
-    return {-1, Failure::kDirectory, errno};
-  }
   const ExecLists lists(start);
 #ifdef KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY
   if (!start.is_child_signal_ignored) {
-    return start_by_spawn(start, lists, directory.get());
+    return start_by_spawn(start, lists);
   }
 #endif
-  return start_by_vfork(start, lists, directory.get());
+  return start_by_vfork(start, lists);
 }
 
 }  // namespace korva::platform
