@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/write_all.h"
+#include "wrapper/problem.h"
 
 namespace korva::wrapper {
 
@@ -25,19 +26,19 @@ int tell_start_failure(const platform::ChildStart& start,
   int status = kCannotStart;
   switch (started.failure) {
     case StartedChild::Failure::kDirectory:
-      message = "korva: cannot enter " + start.directory + ": " + cause;
+      message = "cannot enter " + start.directory + ": " + cause;
       status = kCannotEnterDirectory;
       break;
     case StartedChild::Failure::kProcess:
-      message = "korva: cannot start a process: " + cause;
+      message = "cannot start a process: " + cause;
       break;
     case StartedChild::Failure::kProgram:
     case StartedChild::Failure::kNone:
-      message = "korva: cannot start " + start.arguments.front() + ": " + cause;
+      message = "cannot start " + start.arguments.front() + ": " + cause;
       break;
   }
   // When the message cannot be written there is no one left to tell.
-  platform::write_all(STDERR_FILENO, message + "\n");
+  platform::write_all(STDERR_FILENO, problem_line(message));
   return status;
 }
 

@@ -27,9 +27,15 @@ struct Problem {
 template <typename T>
 using OrProblem = std::variant<T, Problem>;
 
-// Writes "korva: MESSAGE" and a line end on `to`.
+// The line korva writes for `message`: "korva: MESSAGE" and a line end. For
+// the runner, which writes straight to the standard error descriptor.
+inline std::string problem_line(std::string_view message) {
+  return "korva: " + std::string(message) + "\n";
+}
+
+// Writes problem_line(message) on `to`.
 inline void report(Output to, std::string_view message) {
-  to << "korva: " << message << "\n";
+  to << problem_line(message);
 }
 
 inline void report(Output to, const Problem& problem) {

@@ -22,6 +22,7 @@
 #include "wrapper/job_control.h"
 #include "wrapper/key_wait.h"
 #include "wrapper/menu_environment.h"
+#include "wrapper/problem.h"
 
 namespace korva::wrapper {
 
@@ -89,12 +90,12 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
                                  const MenuSettings& settings) {
   if (!menu_program_) {
     write_all(STDERR_FILENO,
-              "korva: cannot find the menu program; looked for " +
-                  places_searched_ + "\n");
+              problem_line("cannot find the menu program; looked for " +
+                           places_searched_));
     return kExitFailure;
   }
   if (const auto problem = descriptor_problem()) {
-    write_all(STDERR_FILENO, "korva: " + *problem + "\n");
+    write_all(STDERR_FILENO, problem_line(*problem));
     return kExitFailure;
   }
   const std::vector<std::string>& environment =
