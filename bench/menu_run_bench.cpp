@@ -37,11 +37,11 @@ void BM_WholeMenuRun(benchmark::State& state) {
                   std::ios::binary)
         << entry_file(n + 1);
   }
-  const auto script = korva::platform::parse_key_script(
+  const auto script = korva::pc::parse_key_script(
       "Down Down Down Down Down Down Down Down Down Down Up F7");
   for (auto _ : state) {
-    korva::platform::ScriptedConsole console(script);
-    korva::platform::HostDisk disk(directory);
+    korva::pc::ScriptedConsole console(script);
+    korva::host::HostDisk disk(directory);
     const int exit_code = korva::menu::run_menu(console, disk);
     if (exit_code != 0) {
       state.SkipWithError("the menu did not end with exit code 0");

@@ -7,16 +7,16 @@
 
 namespace {
 
-using korva::platform::GlyphSet;
-using korva::platform::TextScreen;
+using korva::pc::TextScreen;
+using korva::terminal::GlyphSet;
 
 TextScreen busy_screen() {
   TextScreen screen;
-  for (int row = 0; row < korva::platform::kRows - 1; ++row) {
+  for (int row = 0; row < korva::pc::kRows - 1; ++row) {
     screen.set_cursor({row, 0});
     for (int column = 0; column < 79; ++column) {
       screen.put_byte(
-          static_cast<korva::platform::Byte>(0x20 + (row * 7 + column) % 0xDF));
+          static_cast<korva::pc::Byte>(0x20 + (row * 7 + column) % 0xDF));
     }
   }
   screen.set_cursor({22, 20});
@@ -28,7 +28,7 @@ void BM_FullRedraw(benchmark::State& state) {
   const auto glyphs = static_cast<GlyphSet>(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string out = korva::platform::render_full(screen, glyphs);
+    const std::string out = korva::terminal::render_full(screen, glyphs);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -49,7 +49,7 @@ void BM_PointerMoveFrame(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string out =
-        korva::platform::render_changes(before, after, GlyphSet::kUnicode);
+        korva::terminal::render_changes(before, after, GlyphSet::kUnicode);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }

@@ -28,8 +28,7 @@ using korva::hand_off::EntryStop;
 constexpr int kFirstEntryRow = 5;  // the row of entry A
 
 // The message of the report that ended the menu, or nothing.
-std::optional<std::string> report(
-    const std::vector<korva::platform::Byte>& out) {
+std::optional<std::string> report(const std::vector<korva::pc::Byte>& out) {
   const std::string output(out.begin(), out.end());
   // After a blank line: an entry's text, which holds no CR, cannot fake it.
   const std::string lead = "\r\n\r\nRuntime error: ";
@@ -53,7 +52,7 @@ std::string row_tail(const EntryFile& entry) {
 // shows less than the bytes read.
 bool moves_the_cursor(const EntryFile& entry) {
   return (entry.description + entry.command)
-             .find(static_cast<char>(korva::platform::kBackspace)) !=
+             .find(static_cast<char>(korva::pc::kBackspace)) !=
          std::string::npos;
 }
 
@@ -61,9 +60,9 @@ bool moves_the_cursor(const EntryFile& entry) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  korva::platform::MemoryDisk disk;
+  korva::pc::MemoryDisk disk;
   char letter = 'A';
-  std::vector<korva::platform::Byte> piece;
+  std::vector<korva::pc::Byte> piece;
   for (std::size_t at = 0; at <= size && letter <= 'J'; ++at) {
     if (at == size || data[at] == 0xFE) {
       disk.files[std::string(1, letter++)] = piece;
@@ -77,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const char entry_letter : korva::hand_off::kEntryLetters) {
     read.push_back(korva::hand_off::read_entry_file(disk, entry_letter));
   }
-  korva::platform::ScriptedConsole console("F7");
+  korva::pc::ScriptedConsole console("F7");
   std::optional<std::string>
       first_screen_rows[korva::hand_off::kEntryLetters.size()];
   console.on_wait([&] {
@@ -85,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       return;
     }
     for (std::size_t n = 0; n < read.size(); ++n) {
-      first_screen_rows[n] = korva::platform::row_text(
+      first_screen_rows[n] = korva::pc::row_text(
           console.screen(), kFirstEntryRow + static_cast<int>(n));
     }
   });

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       if (code < 0x20 || code == 0x7F) {
         std::abort();
       }
-      shown += korva::platform::cp437_utf8(code);
+      shown += korva::pc::cp437_utf8(code);
     }
     if (shown != text) {
       std::abort();

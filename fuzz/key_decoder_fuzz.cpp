@@ -11,10 +11,10 @@
 
 namespace {
 
-using korva::platform::Byte;
-using korva::platform::Key;
-using korva::platform::KeyDecoder;
-using korva::platform::KeyString;
+using korva::pc::Byte;
+using korva::terminal::Key;
+using korva::terminal::KeyDecoder;
+using korva::terminal::KeyString;
 
 // Extended keys the decoder can give: their scan codes are never 00h.
 void check_whole_keys(const std::vector<Byte>& keys) {
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const char* term = kTerms[data[0] % 4];
   ++data;
   --size;
-  KeyDecoder decoder({{"\x1b[25~", {Key::kF1, korva::platform::kShift}},
-                      {"\x1b\t", {Key::kTab, korva::platform::kShift}},
+  KeyDecoder decoder({{"\x1b[25~", {Key::kF1, korva::terminal::kShift}},
+                      {"\x1b\t", {Key::kTab, korva::terminal::kShift}},
                       {"\x1b#1", {Key::kF2, 0}}},
-                     korva::platform::keypad_family(term, false));
+                     korva::terminal::keypad_family(term, false));
   std::vector<Byte> keys;
   // The first byte of each chunk says how long the read is and how long the
   // terminal pauses after it.
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       keys.push_back(*byte);
     }
   }
-  decoder.elapsed(korva::platform::kKeyWaitMs);
+  decoder.elapsed(korva::terminal::kKeyWaitMs);
   while (auto byte = decoder.take_key_byte()) {
     keys.push_back(*byte);
   }

@@ -18,8 +18,8 @@
 
 namespace {
 
-using korva::platform::Byte;
-using korva::platform::ScriptedKey;
+using korva::pc::Byte;
+using korva::pc::ScriptedKey;
 
 void check_record(const korva::services::RunState& run) {
   if (run.record_length >= run.record.size()) {
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     script.push_back(key);
   }
-  korva::platform::ScriptedConsole console(std::move(script));
-  korva::platform::MemoryDisk disk;
+  korva::pc::ScriptedConsole console(std::move(script));
+  korva::pc::MemoryDisk disk;
   korva::services::RunState run(console, disk);
   try {
     // Each line takes at least one key, so this ends with the keys.

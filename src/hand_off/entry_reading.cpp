@@ -15,9 +15,9 @@ namespace korva::hand_off {
 
 namespace {
 
-using platform::Byte;
-using platform::kCarriageReturn;
-using platform::kLineFeed;
+using pc::Byte;
+using pc::kCarriageReturn;
+using pc::kLineFeed;
 
 struct StopName {
   EntryStop stop;
@@ -37,28 +37,27 @@ class MenuByteStream {
  public:
   // `size` is the file's length, which tells a 1Ah in the file from the
   // 1Ah fill of a short last block.
-  MenuByteStream(platform::Disk& disk, platform::FileId file,
-                 std::uint64_t size)
+  MenuByteStream(pc::Disk& disk, pc::FileId file, std::uint64_t size)
       : disk_(disk), file_(file), size_(size) {}
 
   std::optional<Byte> next() {
     if (is_ended_) {
       return std::nullopt;
     }
-    if (!is_block_started_ || position_ == platform::kBlockSize) {
+    if (!is_block_started_ || position_ == pc::kBlockSize) {
       if (is_block_started_) {
         ++block_index_;
       }
       position_ = 0;
       if (disk_.read_block(file_, block_index_, block_) ==
-          platform::ReadStatus::kEndOfFile) {
+          pc::ReadStatus::kEndOfFile) {
         is_ended_ = true;
         return std::nullopt;
       }
       is_block_started_ = true;
     }
     const Byte byte = block_[position_];
-    if (byte == platform::kEndOfFileMark) {
+    if (byte == pc::kEndOfFileMark) {
       is_ended_ = true;
       // A short last block comes filled with 1Ah behind the real data.
       is_at_end_mark_ = offset() < size_;
@@ -72,13 +71,13 @@ class MenuByteStream {
 
  private:
   std::uint64_t offset() const {
-    return std::uint64_t{block_index_} * platform::kBlockSize + position_;
+    return std::uint64_t{block_index_} * pc::kBlockSize + position_;
   }
 
-  platform::Disk& disk_;
-  platform::FileId file_;
+  pc::Disk& disk_;
+  pc::FileId file_;
   std::uint64_t size_;
-  platform::Block block_{};
+  pc::Block block_{};
   std::uint32_t block_index_ = 0;
   std::size_t position_ = 0;
   bool is_block_started_ = false;
@@ -91,8 +90,8 @@ class MenuByteStream {
 bool is_utf8_beyond_ascii(std::string_view text) {
   bool has_multibyte = false;
   for (std::size_t at = 0; at < text.size();) {
-    const platform::Utf8Char next = platform::decode_utf8(text.substr(at));
-    if (next.status != platform::Utf8Status::kComplete) {
+    const pc::Utf8Char next = pc::decode_utf8(text.substr(at));
+    if (next.status != pc::Utf8Status::kComplete) {
       return false;
     }
     has_multibyte = has_multibyte || next.length > 1;
@@ -219,14 +218,14 @@ std::string_view stop_message(EntryStop stop) {
   return {};
 }
 
-EntryFile read_entry_file(platform::Disk& disk, char letter) {
+EntryFile read_entry_file(pc::Disk& disk, char letter) {
   EntryFile entry;
   entry.letter = letter;
-  const platform::FileName name = platform::file_name(std::string(1, letter));
-  const platform::NameLookup found = disk.look_up(name);
-  entry.exists = found.kind != platform::NameKind::kNothing;
+  const pc::FileName name = pc::file_name(std::string(1, letter));
+  const pc::NameLookup found = disk.look_up(name);
+  entry.exists = found.kind != pc::NameKind::kNothing;
   entry.host_name = entry.exists ? found.host_name : std::string(1, letter);
-  const std::optional<platform::FileId> file = disk.open(name);
+  const std::optional<pc::FileId> file = disk.open(name);
   if (!file) {
     if (!entry.exists) {
       entry.stop = EntryStop::kInputOutputError;
@@ -235,9 +234,8 @@ EntryFile read_entry_file(platform::Disk& disk, char letter) {
     }
     // The menu's create refuses a name that something bears.
     entry.stop = EntryStop::kDiskIsFull;
-    entry.fault = found.kind == platform::NameKind::kFile
-                      ? EntryFault::kUnreadable
-                      : EntryFault::kNotAFile;
+    entry.fault = found.kind == pc::NameKind::kFile ? EntryFault::kUnreadable
+                                                    : EntryFault::kNotAFile;
     return entry;
   }
   entry.size = found.size;
@@ -257,7 +255,7 @@ bool holds_a_menu(const std::vector<EntryFile>& entries) {
 std::string as_shown(std::string_view text) {
   std::string shown;
   for (const char c : text) {
-    shown += platform::cp437_utf8(static_cast<Byte>(c));
+    shown += pc::cp437_utf8(static_cast<Byte>(c));
   }
   return shown;
 }

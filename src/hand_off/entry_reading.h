@@ -79,7 +79,7 @@ std::string_view stop_message(EntryStop stop);
 // does. A missing file is reported, never created (the
 // menu would create it, and stop with "INPUT/OUTPUT ERROR", or with "DISK IS
 // FULL" where the directory refuses it).
-EntryFile read_entry_file(platform::Disk& disk, char letter);
+EntryFile read_entry_file(pc::Disk& disk, char letter);
 
 // True when at least one of A to J holds a byte: a directory of absent or
 // empty entry files holds no menu.

@@ -13,9 +13,8 @@
 
 namespace korva::hand_off {
 
-using platform::kBlockSize;
-inline constexpr char kEndOfFileMark =
-    static_cast<char>(platform::kEndOfFileMark);
+using pc::kBlockSize;
+inline constexpr char kEndOfFileMark = static_cast<char>(pc::kEndOfFileMark);
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 // The hand-off batch file, in the menu's directory unless korva names

@@ -25,7 +25,7 @@
 #endif
 #endif
 
-namespace korva::platform {
+namespace korva::host {
 
 namespace {
 
@@ -266,4 +266,4 @@ StartedChild start_child(const ChildStart& start) {
   return start_by_vfork(start, lists);
 }
 
-}  // namespace korva::platform
+}  // namespace korva::host

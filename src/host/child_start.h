@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace korva::platform {
+namespace korva::host {
 
 struct ChildStart {
   // The program's path, then its arguments.
@@ -48,4 +48,4 @@ struct StartedChild {
 // been given to the group of the child that failed.
 StartedChild start_child(const ChildStart& start);
 
-}  // namespace korva::platform
+}  // namespace korva::host

@@ -8,7 +8,7 @@
 
 #include <signal.h>
 
-namespace korva::platform {
+namespace korva::host {
 
 inline constexpr int kEndingSignals[] = {
     // Told to end, or the terminal went away.
@@ -20,4 +20,4 @@ inline constexpr int kEndingSignals[] = {
     // A write to a pipe nobody reads, I/O possible, power, a coprocessor.
     SIGPIPE, SIGIO, SIGPWR, SIGSTKFLT};
 
-}  // namespace korva::platform
+}  // namespace korva::host

@@ -17,22 +17,22 @@
 #include "host/name_lookup.h"
 #include "host/write_all.h"
 
-namespace korva::platform {
+namespace korva::host {
 namespace {
 
 // The host name for `name` when it is a plain file name in the disk's own
 // directory: drive 0, a name part that is not blank, no "/" or NUL, and not
 // "." or "..". Anything else never reaches the host file system.
-std::optional<std::string> plain_host_name(const FileName& name) {
+std::optional<std::string> plain_host_name(const pc::FileName& name) {
   if (name.drive != 0) {
     return std::nullopt;  // a drive that is not there
   }
   const bool is_blank_name = std::all_of(name.name.begin(), name.name.end(),
-                                         [](Byte b) { return b == ' '; });
+                                         [](pc::Byte b) { return b == ' '; });
   if (is_blank_name) {
     return std::nullopt;  // "" or a bare ".EXT", a hidden host file
   }
-  std::string host = host_name(name);
+  std::string host = pc::host_name(name);
   if (host == "." || host == ".." ||
       host.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
     return std::nullopt;
@@ -120,7 +120,7 @@ class FileSizeSignalHold {
   sigset_t previous_mask_{};
 };
 
-bool write_block_at(int fd, std::span<const Byte, kBlockSize> block,
+bool write_block_at(int fd, std::span<const pc::Byte, pc::kBlockSize> block,
                     off_t offset) {
   FileSizeSignalHold hold;
   const int error = write_all_at(fd, block, offset);
@@ -146,7 +146,7 @@ HostDisk::~HostDisk() {
 }
 
 std::optional<std::string> HostDisk::existing_host_name(
-    const FileName& name) const {
+    const pc::FileName& name) const {
   const std::optional<std::string> host = plain_host_name(name);
   if (!host || directory_fd_ < 0) {
     return std::nullopt;
@@ -190,7 +190,7 @@ int HostDisk::open_regular(const std::string& host) const {
   return fd;
 }
 
-std::optional<FileId> HostDisk::open(const FileName& name) {
+std::optional<pc::FileId> HostDisk::open(const pc::FileName& name) {
   const std::optional<std::string> host = existing_host_name(name);
   if (!host) {
     return std::nullopt;
@@ -203,7 +203,7 @@ std::optional<FileId> HostDisk::open(const FileName& name) {
   return next_file_++;
 }
 
-std::optional<FileId> HostDisk::create(const FileName& name) {
+std::optional<pc::FileId> HostDisk::create(const pc::FileName& name) {
   const std::optional<std::string> host = plain_host_name(name);
   if (!host || directory_fd_ < 0 || existing_host_name(name)) {
     return std::nullopt;  // refused, or something already bears the name
@@ -217,7 +217,7 @@ std::optional<FileId> HostDisk::create(const FileName& name) {
   return next_file_++;
 }
 
-void HostDisk::close(FileId file) {
+void HostDisk::close(pc::FileId file) {
   const auto it = files_.find(file);
   if (it != files_.end()) {
     ::close(it->second);
@@ -225,16 +225,16 @@ void HostDisk::close(FileId file) {
   }
 }
 
-NameLookup HostDisk::look_up(const FileName& name) {
+pc::NameLookup HostDisk::look_up(const pc::FileName& name) {
   const std::optional<std::string> host = existing_host_name(name);
   if (!host) {
     return {};
   }
-  NameLookup found{NameKind::kOther, *host, 0};
+  pc::NameLookup found{pc::NameKind::kOther, *host, 0};
   struct stat st {};
   if (fstatat(directory_fd_, host->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(st.st_mode)) {
-    found.kind = NameKind::kFile;
+    found.kind = pc::NameKind::kFile;
   }
   // The size of the file that open() would read, through a link that stays
   // inside; a path-only descriptor opens nothing.
@@ -248,7 +248,7 @@ NameLookup HostDisk::look_up(const FileName& name) {
   return found;
 }
 
-bool HostDisk::remove(const FileName& name) {
+bool HostDisk::remove(const pc::FileName& name) {
   const std::optional<std::string> host = existing_host_name(name);
   if (!host) {
     return false;
@@ -263,19 +263,19 @@ bool HostDisk::remove(const FileName& name) {
   return unlinkat(directory_fd_, host->c_str(), 0) == 0;
 }
 
-int HostDisk::descriptor(FileId file) const {
+int HostDisk::descriptor(pc::FileId file) const {
   const auto it = files_.find(file);
   return it == files_.end() ? -1 : it->second;
 }
 
-ReadStatus HostDisk::read_block(FileId file, std::uint32_t block_index,
-                                std::span<Byte, kBlockSize> block) {
+pc::ReadStatus HostDisk::read_block(pc::FileId file, std::uint32_t block_index,
+                                    std::span<pc::Byte, pc::kBlockSize> block) {
   const int fd = descriptor(file);
   if (fd < 0) {
-    return ReadStatus::kEndOfFile;
+    return pc::ReadStatus::kEndOfFile;
   }
   const off_t offset =
-      static_cast<off_t>(block_index) * static_cast<off_t>(kBlockSize);
+      static_cast<off_t>(block_index) * static_cast<off_t>(pc::kBlockSize);
   std::size_t done = 0;
   while (done < block.size()) {
     const ssize_t n = pread(fd, block.data() + done, block.size() - done,
@@ -284,7 +284,8 @@ ReadStatus HostDisk::read_block(FileId file, std::uint32_t block_index,
       continue;
     }
     if (n < 0) {
-      return ReadStatus::kEndOfFile;  // a block that cannot be read is no data
+      return pc::ReadStatus::kEndOfFile;  // a block that cannot be read is no
+                                          // data
     }
     if (n == 0) {
       break;
@@ -292,22 +293,23 @@ ReadStatus HostDisk::read_block(FileId file, std::uint32_t block_index,
     done += static_cast<std::size_t>(n);
   }
   if (done == 0) {
-    return ReadStatus::kEndOfFile;
+    return pc::ReadStatus::kEndOfFile;
   }
   std::fill(block.begin() + static_cast<std::ptrdiff_t>(done), block.end(),
-            kEndOfFileMark);
-  return ReadStatus::kOk;
+            pc::kEndOfFileMark);
+  return pc::ReadStatus::kOk;
 }
 
-DiskStatus HostDisk::write_block(FileId file, std::uint32_t block_index,
-                                 std::span<const Byte, kBlockSize> block) {
+pc::DiskStatus HostDisk::write_block(
+    pc::FileId file, std::uint32_t block_index,
+    std::span<const pc::Byte, pc::kBlockSize> block) {
   const int fd = descriptor(file);
   const off_t offset =
-      static_cast<off_t>(block_index) * static_cast<off_t>(kBlockSize);
+      static_cast<off_t>(block_index) * static_cast<off_t>(pc::kBlockSize);
   if (fd < 0 || !write_block_at(fd, block, offset)) {
-    return DiskStatus::kFailed;
+    return pc::DiskStatus::kFailed;
   }
-  return DiskStatus::kOk;
+  return pc::DiskStatus::kOk;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::host

@@ -12,9 +12,9 @@
 
 #include "pc/disk.h"
 
-namespace korva::platform {
+namespace korva::host {
 
-class HostDisk final : public Disk {
+class HostDisk final : public pc::Disk {
  public:
   // The directory is opened once, here; changing the process's working
   // directory later does not move the disk. A directory that cannot be opened
@@ -24,29 +24,30 @@ class HostDisk final : public Disk {
   HostDisk(const HostDisk&) = delete;
   HostDisk& operator=(const HostDisk&) = delete;
 
-  std::optional<FileId> open(const FileName& name) override;
-  std::optional<FileId> create(const FileName& name) override;
-  void close(FileId file) override;
-  NameLookup look_up(const FileName& name) override;
-  bool remove(const FileName& name) override;
-  ReadStatus read_block(FileId file, std::uint32_t block_index,
-                        std::span<Byte, kBlockSize> block) override;
-  DiskStatus write_block(FileId file, std::uint32_t block_index,
-                         std::span<const Byte, kBlockSize> block) override;
+  std::optional<pc::FileId> open(const pc::FileName& name) override;
+  std::optional<pc::FileId> create(const pc::FileName& name) override;
+  void close(pc::FileId file) override;
+  pc::NameLookup look_up(const pc::FileName& name) override;
+  bool remove(const pc::FileName& name) override;
+  pc::ReadStatus read_block(pc::FileId file, std::uint32_t block_index,
+                            std::span<pc::Byte, pc::kBlockSize> block) override;
+  pc::DiskStatus write_block(
+      pc::FileId file, std::uint32_t block_index,
+      std::span<const pc::Byte, pc::kBlockSize> block) override;
 
  private:
   // The host name in the directory that `name` stands for, when something
   // there bears it: the exact upper-case name first, then a name equal to it
   // ignoring ASCII case. Nothing when nothing bears it, or when the name is
   // refused outright.
-  std::optional<std::string> existing_host_name(const FileName& name) const;
+  std::optional<std::string> existing_host_name(const pc::FileName& name) const;
   // An open file descriptor for a regular file under `host`, or -1.
   int open_regular(const std::string& host) const;
-  int descriptor(FileId file) const;
+  int descriptor(pc::FileId file) const;
 
   int directory_fd_ = -1;
-  std::map<FileId, int> files_;  // FileId -> file descriptor
-  FileId next_file_ = 1;
+  std::map<pc::FileId, int> files_;  // FileId -> file descriptor
+  pc::FileId next_file_ = 1;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::host

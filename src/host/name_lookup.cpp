@@ -6,7 +6,7 @@
 
 #include "hand_off/name_rule.h"
 
-namespace korva::platform {
+namespace korva::host {
 
 std::optional<std::string> find_ignoring_case(int directory_fd,
                                               std::string_view name) {
@@ -33,4 +33,4 @@ std::optional<std::string> find_ignoring_case(int directory_fd,
   return found;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::host

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace korva::platform {
+namespace korva::host {
 
 // Among the entries of the directory open at `directory_fd`, the one that
 // stands for `name`; nothing when none does or the directory cannot be
@@ -15,4 +15,4 @@ namespace korva::platform {
 std::optional<std::string> find_ignoring_case(int directory_fd,
                                               std::string_view name);
 
-}  // namespace korva::platform
+}  // namespace korva::host

@@ -1,10 +1,10 @@
 // Each call goes to the disk that holds the name, or that opened the file.
 #include "host/routing_disk.h"
 
-namespace korva::platform {
+namespace korva::host {
 
-std::optional<FileId> RoutingDisk::keep(Disk& disk,
-                                        std::optional<FileId> file) {
+std::optional<pc::FileId> RoutingDisk::keep(pc::Disk& disk,
+                                            std::optional<pc::FileId> file) {
   if (!file) {
     return std::nullopt;
   }
@@ -12,17 +12,17 @@ std::optional<FileId> RoutingDisk::keep(Disk& disk,
   return next_file_++;
 }
 
-std::optional<FileId> RoutingDisk::open(const FileName& name) {
-  Disk& disk = disk_for(name);
+std::optional<pc::FileId> RoutingDisk::open(const pc::FileName& name) {
+  pc::Disk& disk = disk_for(name);
   return keep(disk, disk.open(name));
 }
 
-std::optional<FileId> RoutingDisk::create(const FileName& name) {
-  Disk& disk = disk_for(name);
+std::optional<pc::FileId> RoutingDisk::create(const pc::FileName& name) {
+  pc::Disk& disk = disk_for(name);
   return keep(disk, disk.create(name));
 }
 
-void RoutingDisk::close(FileId file) {
+void RoutingDisk::close(pc::FileId file) {
   const auto it = files_.find(file);
   if (it != files_.end()) {
     it->second.first->close(it->second.second);
@@ -30,26 +30,28 @@ void RoutingDisk::close(FileId file) {
   }
 }
 
-bool RoutingDisk::remove(const FileName& name) {
+bool RoutingDisk::remove(const pc::FileName& name) {
   return disk_for(name).remove(name);
 }
 
-ReadStatus RoutingDisk::read_block(FileId file, std::uint32_t block_index,
-                                   std::span<Byte, kBlockSize> block) {
+pc::ReadStatus RoutingDisk::read_block(
+    pc::FileId file, std::uint32_t block_index,
+    std::span<pc::Byte, pc::kBlockSize> block) {
   const auto it = files_.find(file);
   if (it == files_.end()) {
-    return ReadStatus::kEndOfFile;
+    return pc::ReadStatus::kEndOfFile;
   }
   return it->second.first->read_block(it->second.second, block_index, block);
 }
 
-DiskStatus RoutingDisk::write_block(FileId file, std::uint32_t block_index,
-                                    std::span<const Byte, kBlockSize> block) {
+pc::DiskStatus RoutingDisk::write_block(
+    pc::FileId file, std::uint32_t block_index,
+    std::span<const pc::Byte, pc::kBlockSize> block) {
   const auto it = files_.find(file);
   if (it == files_.end()) {
-    return DiskStatus::kFailed;
+    return pc::DiskStatus::kFailed;
   }
   return it->second.first->write_block(it->second.second, block_index, block);
 }
 
-}  // namespace korva::platform
+}  // namespace korva::host

@@ -9,37 +9,41 @@
 
 #include "pc/disk.h"
 
-namespace korva::platform {
+namespace korva::host {
 
-class RoutingDisk final : public Disk {
+class RoutingDisk final : public pc::Disk {
  public:
-  RoutingDisk(Disk& disk, Disk& other_disk, const FileName& other_name)
+  RoutingDisk(pc::Disk& disk, pc::Disk& other_disk,
+              const pc::FileName& other_name)
       : disk_(disk), other_disk_(other_disk), other_name_(other_name) {}
 
-  std::optional<FileId> open(const FileName& name) override;
-  std::optional<FileId> create(const FileName& name) override;
-  void close(FileId file) override;
-  NameLookup look_up(const FileName& name) override {
+  std::optional<pc::FileId> open(const pc::FileName& name) override;
+  std::optional<pc::FileId> create(const pc::FileName& name) override;
+  void close(pc::FileId file) override;
+  pc::NameLookup look_up(const pc::FileName& name) override {
     return disk_for(name).look_up(name);
   }
-  bool remove(const FileName& name) override;
-  ReadStatus read_block(FileId file, std::uint32_t block_index,
-                        std::span<Byte, kBlockSize> block) override;
-  DiskStatus write_block(FileId file, std::uint32_t block_index,
-                         std::span<const Byte, kBlockSize> block) override;
+  bool remove(const pc::FileName& name) override;
+  pc::ReadStatus read_block(pc::FileId file, std::uint32_t block_index,
+                            std::span<pc::Byte, pc::kBlockSize> block) override;
+  pc::DiskStatus write_block(
+      pc::FileId file, std::uint32_t block_index,
+      std::span<const pc::Byte, pc::kBlockSize> block) override;
 
  private:
-  Disk& disk_for(const FileName& name) {
+  pc::Disk& disk_for(const pc::FileName& name) {
     return name == other_name_ ? other_disk_ : disk_;
   }
   // Gives the file that `disk` opened or created an id of this disk's own.
-  std::optional<FileId> keep(Disk& disk, std::optional<FileId> file);
+  std::optional<pc::FileId> keep(pc::Disk& disk,
+                                 std::optional<pc::FileId> file);
 
-  Disk& disk_;
-  Disk& other_disk_;
-  FileName other_name_;
-  std::map<FileId, std::pair<Disk*, FileId>> files_;  // ours -> theirs
-  FileId next_file_ = 1;
+  pc::Disk& disk_;
+  pc::Disk& other_disk_;
+  pc::FileName other_name_;
+  std::map<pc::FileId, std::pair<pc::Disk*, pc::FileId>>
+      files_;  // ours -> theirs
+  pc::FileId next_file_ = 1;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::host

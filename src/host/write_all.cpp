@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <optional>
 
-namespace korva::platform {
+namespace korva::host {
 namespace {
 
 constexpr int kBlockedWaitMilliseconds = 1000;
@@ -51,4 +51,4 @@ int write_all_at(int fd, std::span<const unsigned char> bytes, off_t offset) {
                     bytes.size(), offset);
 }
 
-}  // namespace korva::platform
+}  // namespace korva::host

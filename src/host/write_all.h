@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace korva::platform {
+namespace korva::host {
 
 // 0 when every byte was written, else the errno of the failure (EIO for a
 // write that wrote nothing and said no error).
@@ -20,4 +20,4 @@ int write_all(int fd, std::string_view bytes);
 // The same with pwrite at `offset`, for a file.
 int write_all_at(int fd, std::span<const unsigned char> bytes, off_t offset);
 
-}  // namespace korva::platform
+}  // namespace korva::host

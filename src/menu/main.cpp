@@ -46,13 +46,13 @@ int main() {
   // A terminal that cannot place the cursor would show the screen as a
   // scroll of stray bytes: refuse it before its modes are touched.
   const char* term = std::getenv("TERM");
-  if (const auto problem = korva::platform::cursor_addressing_problem(
+  if (const auto problem = korva::terminal::cursor_addressing_problem(
           term != nullptr ? term : "")) {
     std::fprintf(stderr, "korva-menu: %s\n", problem->c_str());
     return korva::hand_off::kExitFailure;
   }
   std::string why_not;
-  auto console = korva::platform::TerminalConsole::open(
+  auto console = korva::terminal::TerminalConsole::open(
       {.input_fd = STDIN_FILENO,
        .output_fd = STDOUT_FILENO,
        .environment = std::getenv,
@@ -66,15 +66,14 @@ int main() {
   const korva::menu::MenuOptions options{
       .is_locked = std::getenv(hand_off::kLockedVariable) != nullptr,
       .idle_seconds = idle_seconds(std::getenv(hand_off::kIdleLogoutVariable))};
-  korva::platform::HostDisk disk(".");
+  korva::host::HostDisk disk(".");
   const char* hand_off_directory =
       std::getenv(hand_off::kHandOffDirectoryVariable);
   if (hand_off_directory == nullptr || *hand_off_directory == '\0') {
     return korva::menu::run_menu(*console, disk, options);
   }
-  korva::platform::HostDisk hand_off_disk(hand_off_directory);
-  korva::platform::RoutingDisk routed(
-      disk, hand_off_disk,
-      korva::platform::file_name(hand_off::kBatchFileName));
+  korva::host::HostDisk hand_off_disk(hand_off_directory);
+  korva::host::RoutingDisk routed(
+      disk, hand_off_disk, korva::pc::file_name(hand_off::kBatchFileName));
   return korva::menu::run_menu(*console, routed, options);
 }

@@ -9,8 +9,7 @@
 
 namespace korva::menu {
 
-int run_menu(platform::Console& console, platform::Disk& disk,
-             const MenuOptions& options) {
+int run_menu(pc::Console& console, pc::Disk& disk, const MenuOptions& options) {
   services::RunState run(console, disk);
   MenuState menu(run);
   menu.is_locked = options.is_locked;

@@ -17,7 +17,7 @@ struct MenuOptions {
 
 // Runs the menu once; returns the exit code (0 after Run, Help and Exit,
 // 255 after a run-time error).
-int run_menu(platform::Console& console, platform::Disk& disk,
+int run_menu(pc::Console& console, pc::Disk& disk,
              const MenuOptions& options = {});
 
 }  // namespace korva::menu

@@ -12,7 +12,7 @@
 #include "pc/text_screen.h"
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 // Key bytes are PC key bytes: an ordinary key gives its character code; an
 // extended key gives 00h and then its scan code, as two bytes.
@@ -66,4 +66,4 @@ class Console {
   }
 };
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -5,7 +5,7 @@
 
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 constexpr Byte kBackspace = 0x08;
 constexpr Byte kLineFeed = 0x0A;
@@ -17,4 +17,4 @@ constexpr Byte kEscape = 0x1B;
 // DEL: what terminals send for Backspace; the line editor takes it as one.
 constexpr Byte kDel = 0x7F;
 
-}  // namespace korva::platform
+}  // namespace korva::pc

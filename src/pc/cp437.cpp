@@ -5,7 +5,7 @@
 
 #include "pc/utf8.h"
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 // Byte by byte, the glyph a PC text screen shows.
@@ -150,4 +150,4 @@ std::optional<Byte> cp437_byte_for(char32_t code_point) {
   return std::nullopt;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

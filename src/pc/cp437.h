@@ -11,7 +11,7 @@
 
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 // The Unicode code point of the glyph for `byte` (00h shows as a blank,
 // 01h-1Fh and 7Fh as their graphic glyphs, 10h as U+25BA).
@@ -43,4 +43,4 @@ const std::array<GlyphBytes, 256>& cp437_ascii_table();
 // character is never meant as a control code.
 std::optional<Byte> cp437_byte_for(char32_t code_point);
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 template <std::size_t N>
@@ -50,4 +50,4 @@ std::string host_name(const FileName& name) {
   return text;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -12,7 +12,7 @@
 #include "pc/control_bytes.h"
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 constexpr std::size_t kBlockSize = 128;
 
@@ -87,4 +87,4 @@ class Disk {
                                  std::span<const Byte, kBlockSize> block) = 0;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -7,7 +7,7 @@
 #include "pc/cp437.h"
 #include "pc/utf8.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 void TextScreen::put_byte(Byte byte) {
   switch (byte) {
@@ -71,4 +71,4 @@ std::string screen_text(const TextScreen& screen) {
   return text;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -9,7 +9,7 @@
 #include "pc/control_bytes.h"
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 constexpr Byte kBlankAttribute = 0x07;  // light grey on black
 
@@ -57,4 +57,4 @@ std::string row_text(const TextScreen& screen, int row);
 // The whole screen as 25 lines of UTF-8, each ended by '\n'.
 std::string screen_text(const TextScreen& screen);
 
-}  // namespace korva::platform
+}  // namespace korva::pc

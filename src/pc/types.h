@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace korva::platform {
+namespace korva::pc {
 
 using Byte = std::uint8_t;
 
@@ -19,4 +19,4 @@ struct CursorPosition {
                          const CursorPosition&) = default;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -4,7 +4,7 @@
 // the Unicode standard, chapter 3).
 #include "pc/utf8.h"
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 constexpr Byte kLowestContinuation = 0x80;
@@ -66,4 +66,4 @@ Utf8Char decode_utf8(std::string_view text) {
       reinterpret_cast<const Byte*>(text.data()), text.size()));
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

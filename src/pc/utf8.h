@@ -14,7 +14,7 @@
 
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 enum class Utf8Status {
   kComplete,    // one well-formed character
@@ -75,4 +75,4 @@ inline void append_utf8(std::string& out, char32_t code_point) {
   out += encode_utf8(code_point).view();
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

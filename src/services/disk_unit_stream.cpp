@@ -8,8 +8,8 @@
 namespace korva::services {
 namespace {
 
-using platform::kBlockSize;
-using platform::kEndOfFileMark;
+using pc::kBlockSize;
+using pc::kEndOfFileMark;
 
 // Moves a disk unit's buffer on to the next block of the file, saving the
 // buffer first if it holds bytes that the file lacks.
@@ -47,7 +47,7 @@ std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit) {
   }
   if (!unit.is_block_started) {
     if (run.disk().read_block(unit.file, unit.block_index, unit.block) ==
-        platform::ReadStatus::kEndOfFile) {
+        pc::ReadStatus::kEndOfFile) {
       unit.is_end_reached = true;
       return std::nullopt;
     }

@@ -10,12 +10,12 @@
 namespace korva::services {
 namespace {
 
-using platform::kBackspace;
-using platform::kCarriageReturn;
-using platform::kDel;
-using platform::kEndOfFileMark;
-using platform::kEscape;
-using platform::kLineFeed;
+using pc::kBackspace;
+using pc::kCarriageReturn;
+using pc::kDel;
+using pc::kEndOfFileMark;
+using pc::kEscape;
+using pc::kLineFeed;
 
 constexpr Byte kEscapeEcho = '!';
 // The 250th character is one too many for a typed record.
@@ -24,7 +24,7 @@ constexpr std::size_t kTypedRecordLimit = kRecordBufferSize - 1;
 }  // namespace
 
 void read_typed_line(RunState& run) {
-  platform::Console& console = run.console();
+  pc::Console& console = run.console();
   const auto echo = [&console](std::initializer_list<Byte> bytes) {
     for (Byte byte : bytes) {
       console.put_byte(byte);

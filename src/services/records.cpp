@@ -15,8 +15,8 @@
 namespace korva::services {
 namespace {
 
-using platform::kCarriageReturn;
-using platform::kLineFeed;
+using pc::kCarriageReturn;
+using pc::kLineFeed;
 
 constexpr Byte kAbortKey = 0x03;  // Ctrl-C
 constexpr Byte kPauseKey = 0x13;  // Ctrl-S

@@ -25,10 +25,10 @@ enum class UnitState { kClosed, kConsole, kDiskFile };
 // One disk unit: its file control block, block buffer, position and flags.
 // The buffer is a window on block `block_index` of the file.
 struct DiskUnit {
-  platform::FileName file_name;
-  platform::FileId file = 0;
+  pc::FileName file_name;
+  pc::FileId file = 0;
   std::uint32_t block_index = 0;  // place of the block buffer in the file
-  platform::Block block{};
+  pc::Block block{};
   std::size_t position = 0;  // next byte to read or fill, 0 to 128
   bool is_end_reached = false;
   bool is_block_started = false;  // the buffer holds block `block_index`
@@ -45,13 +45,13 @@ constexpr Byte kBlank = ' ';
 
 class RunState {
  public:
-  RunState(platform::Console& console, platform::Disk& disk)
+  RunState(pc::Console& console, pc::Disk& disk)
       : console_(console), disk_(disk) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
-  platform::Console& console() { return console_; }
-  platform::Disk& disk() { return disk_; }
+  pc::Console& console() { return console_; }
+  pc::Disk& disk() { return disk_; }
 
   std::array<UnitState, kUnitCount> unit_states{
       UnitState::kConsole, UnitState::kConsole, UnitState::kClosed,
@@ -72,8 +72,8 @@ class RunState {
   bool is_ending_on_error = false;
 
  private:
-  platform::Console& console_;
-  platform::Disk& disk_;
+  pc::Console& console_;
+  pc::Disk& disk_;
 };
 
 }  // namespace korva::services

@@ -15,7 +15,7 @@ void CLRSCR(RunState& run) { run.console().blank_screen(); }
 
 void CURSOR(RunState& run, const Number& row, const Number& column,
             Number& oldrow, Number& oldcolumn) {
-  const platform::CursorPosition old = run.console().cursor();
+  const pc::CursorPosition old = run.console().cursor();
   oldrow = old.row;
   oldcolumn = old.column;
   // Read only now: row may be the very variable that just took the old row.
@@ -41,7 +41,7 @@ Byte read_key(RunState& run) {
     run.pending_key.reset();
     return byte;
   }
-  platform::Console& console = run.console();
+  pc::Console& console = run.console();
   while (true) {
     if (const std::optional<Byte> byte = console.take_waiting_key()) {
       // The 00h ahead of an extended key is passed over like no answer.
@@ -66,7 +66,7 @@ bool wait_for_key_within(RunState& run, std::int64_t milliseconds) {
   if (run.pending_key) {
     return true;
   }
-  platform::Console& console = run.console();
+  pc::Console& console = run.console();
   const std::int64_t deadline = console.clock_ms() + milliseconds;
   while (true) {
     if (has_waiting_key(run)) {

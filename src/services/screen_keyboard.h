@@ -55,7 +55,7 @@ class KeysTakenWhileHidden {
   KeysTakenWhileHidden& operator=(const KeysTakenWhileHidden&) = delete;
 
  private:
-  platform::Console& console_;
+  pc::Console& console_;
 };
 
 }  // namespace korva::services

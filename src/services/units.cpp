@@ -12,7 +12,7 @@
 namespace korva::services {
 namespace {
 
-using platform::kCarriageReturn;
+using pc::kCarriageReturn;
 
 constexpr Byte kNul = 0x00;
 constexpr Byte kDot = '.';
@@ -112,9 +112,9 @@ void finish_and_detach(RunState& run, int number) {
         write_unit_block(run, unit);
       }
     } else if (unit.was_written) {
-      assert(unit.position < platform::kBlockSize);
+      assert(unit.position < pc::kBlockSize);
       std::fill(unit.block.begin() + unit.position, unit.block.end(),
-                platform::kEndOfFileMark);
+                pc::kEndOfFileMark);
       write_unit_block(run, unit);
     }
   }
@@ -123,7 +123,7 @@ void finish_and_detach(RunState& run, int number) {
   run.unit_states[number] = UnitState::kClosed;
 }
 
-void put_text(platform::Console& console, std::string_view text) {
+void put_text(pc::Console& console, std::string_view text) {
   for (char c : text) {
     console.put_byte(static_cast<Byte>(c));
   }
@@ -135,8 +135,8 @@ NameText name_text(std::string_view text) {
   return {reinterpret_cast<const Byte*>(text.data()), text.size()};
 }
 
-platform::FileName name_to_file_name(NameText name) {
-  platform::FileName file_name;
+pc::FileName name_to_file_name(NameText name) {
+  pc::FileName file_name;
   NameReader reader(name);
   if (reader.peek(1) == kColon) {
     file_name.drive = static_cast<Byte>(upper_cased(reader.peek()) - '@');
@@ -157,7 +157,7 @@ void OPEN(RunState& run, Number unit, NameText name) {
   }
   DiskUnit disk_unit;
   disk_unit.file_name = name_to_file_name(name);
-  std::optional<platform::FileId> file = run.disk().open(disk_unit.file_name);
+  std::optional<pc::FileId> file = run.disk().open(disk_unit.file_name);
   if (!file) {
     file = run.disk().create(disk_unit.file_name);
   }
@@ -203,7 +203,7 @@ void close_all(RunState& run) {
 void run_time_error(RunState& run, RunTimeError error) {
   run.is_ending_on_error = true;
   close_all(run);
-  platform::Console& console = run.console();
+  pc::Console& console = run.console();
   constexpr std::string_view kGap = "\r\n\r\n";
   put_text(console, kGap);
   put_text(console, "Runtime error: ");
@@ -233,7 +233,7 @@ int attached_unit(RunState& run, Number unit) {
 
 void write_unit_block(RunState& run, DiskUnit& unit) {
   if (run.disk().write_block(unit.file, unit.block_index, unit.block) !=
-      platform::DiskStatus::kOk) {
+      pc::DiskStatus::kOk) {
     run_time_error(run, RunTimeError::kDiskIsFull);
   }
   unit.is_unsaved = false;

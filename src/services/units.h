@@ -30,7 +30,7 @@ using NameText = std::span<const Byte>;
 NameText name_text(std::string_view text);
 
 // The file control block for a name: drive, 8 + 3 upper-case characters.
-platform::FileName name_to_file_name(NameText name);
+pc::FileName name_to_file_name(NameText name);
 
 void OPEN(RunState& run, Number unit, NameText name);
 void CLOSE(RunState& run, Number unit);

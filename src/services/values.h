@@ -10,7 +10,7 @@
 
 namespace korva::services {
 
-using Byte = platform::Byte;
+using Byte = pc::Byte;
 
 // A numeric value cell. Numeric arguments (unit, row, column, character
 // index) are taken by the integer-value rule.

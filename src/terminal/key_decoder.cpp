@@ -12,7 +12,7 @@
 #include "pc/cp437.h"
 #include "pc/utf8.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 constexpr int kLargestParameter = 9999;
@@ -23,7 +23,7 @@ DecodeResult invalid(std::size_t length, bool is_inside_sequence = false) {
   return {DecodeStatus::kInvalid, length, {}, is_inside_sequence};
 }
 
-DecodeResult complete(std::size_t length, std::vector<Byte> pc_key) {
+DecodeResult complete(std::size_t length, std::vector<pc::Byte> pc_key) {
   return {DecodeStatus::kComplete, length, std::move(pc_key), false};
 }
 
@@ -61,7 +61,7 @@ constexpr TildeKey kTildeKeys[] = {
 };
 
 struct FinalKey {
-  Byte final_byte;
+  pc::Byte final_byte;
   Key key;
   std::uint8_t modifiers = 0;
   bool needs_modifier = false;
@@ -179,19 +179,22 @@ bool is_of_stem(std::string_view term, std::string_view stem) {
           (term[stem.size()] == '-' || term[stem.size()] == '.'));
 }
 
-bool is_parameter_byte(Byte byte) { return byte >= 0x30 && byte <= 0x3F; }
-bool is_intermediate_byte(Byte byte) { return byte >= 0x20 && byte <= 0x2F; }
-bool is_final_byte(Byte byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool is_parameter_byte(pc::Byte byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool is_intermediate_byte(pc::Byte byte) {
+  return byte >= 0x20 && byte <= 0x2F;
+}
+bool is_final_byte(pc::Byte byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // The numbers of a parameter string "1;5"; nothing when it carries private
 // markers or sub-parameters, which no key of ours uses.
-std::optional<std::vector<int>> parse_parameters(std::span<const Byte> bytes) {
+std::optional<std::vector<int>> parse_parameters(
+    std::span<const pc::Byte> bytes) {
   std::vector<int> values;
   if (bytes.empty()) {
     return values;
   }
   values.push_back(0);
-  for (Byte byte : bytes) {
+  for (pc::Byte byte : bytes) {
     if (byte == ';') {
       values.push_back(0);
     } else if (byte >= '0' && byte <= '9') {
@@ -216,7 +219,7 @@ std::optional<std::uint8_t> modifier_bits(int parameter) {
 }
 
 std::optional<KeyStroke> tilde_key(const std::vector<int>& parameters,
-                                   Byte final_byte) {
+                                   pc::Byte final_byte) {
   if (parameters.empty() || parameters.size() > 2) {
     return std::nullopt;
   }
@@ -251,7 +254,7 @@ std::optional<KeyStroke> tilde_key(const std::vector<int>& parameters,
 }
 
 const FinalKey* find_final_key(std::span<const FinalKey> table,
-                               Byte final_byte) {
+                               pc::Byte final_byte) {
   const auto found = std::find_if(
       table.begin(), table.end(),
       [&](const FinalKey& k) { return k.final_byte == final_byte; });
@@ -261,7 +264,7 @@ const FinalKey* find_final_key(std::span<const FinalKey> table,
 // The key of a final byte from the cursor keys or from `table`.
 std::optional<KeyStroke> final_key(std::span<const FinalKey> table,
                                    const std::vector<int>& parameters,
-                                   Byte final_byte) {
+                                   pc::Byte final_byte) {
   const FinalKey* found = find_final_key(kCursorKeys, final_byte);
   if (found == nullptr) {
     found = find_final_key(table, final_byte);
@@ -287,14 +290,14 @@ struct Sequence {
   // Nothing when they carry private markers or sub-parameters.
   std::optional<std::vector<int>> parameters;
   bool has_intermediates = false;
-  Byte final_byte = 0;
+  pc::Byte final_byte = 0;
   std::size_t length = 0;  // ESC and the introducer included
 };
 
 // The sequence at the start of `input`, or the answer for bytes that are not
 // a whole one (yet).
-std::variant<Sequence, DecodeResult> scan_sequence(std::span<const Byte> input,
-                                                   bool is_csi, bool is_quiet) {
+std::variant<Sequence, DecodeResult> scan_sequence(
+    std::span<const pc::Byte> input, bool is_csi, bool is_quiet) {
   std::size_t at = 2;
   while (at < input.size() && is_parameter_byte(input[at])) {
     ++at;
@@ -314,7 +317,7 @@ std::variant<Sequence, DecodeResult> scan_sequence(std::span<const Byte> input,
     }
     return is_quiet ? invalid(at) : need_more();
   }
-  const Byte final_byte = input[at];
+  const pc::Byte final_byte = input[at];
   if (!is_rxvt_shift && !is_final_byte(final_byte)) {
     return invalid(at);  // the stray byte is decoded afresh
   }
@@ -334,7 +337,7 @@ DecodeResult csi_key(const Sequence& sequence, std::uint8_t modifiers) {
   if (!sequence.parameters || sequence.has_intermediates) {
     return invalid(sequence.length);
   }
-  const Byte final_byte = sequence.final_byte;
+  const pc::Byte final_byte = sequence.final_byte;
   std::optional<KeyStroke> stroke;
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' ||
       final_byte == '@') {
@@ -347,12 +350,12 @@ DecodeResult csi_key(const Sequence& sequence, std::uint8_t modifiers) {
 }
 
 // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-DecodeResult decode_linux_function_key(std::span<const Byte> input,
+DecodeResult decode_linux_function_key(std::span<const pc::Byte> input,
                                        bool is_quiet, std::uint8_t modifiers) {
   if (input.size() == 3) {
     return is_quiet ? invalid(3) : need_more();
   }
-  const Byte letter = input[3];
+  const pc::Byte letter = input[3];
   if (letter >= 'A' && letter <= 'E') {
     return complete(
         4, {static_cast<Key>(static_cast<int>(Key::kF1) + (letter - 'A'))},
@@ -376,7 +379,7 @@ DecodeResult ss3_key(const Sequence& sequence, std::uint8_t modifiers,
           kKeypadFinals.find(static_cast<char>(sequence.final_byte));
       keypad != std::string_view::npos) {
     return complete(sequence.length,
-                    {static_cast<Byte>(kKeypadCharacters[keypad])});
+                    {static_cast<pc::Byte>(kKeypadCharacters[keypad])});
   }
   if (!sequence.parameters) {
     return invalid(sequence.length);
@@ -389,7 +392,7 @@ DecodeResult ss3_key(const Sequence& sequence, std::uint8_t modifiers,
 
 // The longest TERM string that `input` starts with; or need-more when the
 // input is the start of a longer one.
-DecodeResult decode_terminal_string(std::span<const Byte> input,
+DecodeResult decode_terminal_string(std::span<const pc::Byte> input,
                                     std::span<const KeyString> terminal_strings,
                                     bool is_quiet, std::uint8_t modifiers) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()),
@@ -426,16 +429,18 @@ DecodeResult decode_terminal_string(std::span<const Byte> input,
 }
 
 std::optional<DecodeResult> decode_named_key(
-    std::span<const Byte> input, std::span<const KeyString> terminal_strings,
-    bool is_quiet, std::uint8_t modifiers, const KeypadFamily& family);
+    std::span<const pc::Byte> input,
+    std::span<const KeyString> terminal_strings, bool is_quiet,
+    std::uint8_t modifiers, const KeypadFamily& family);
 
 // A sequence of the built-in grammar; nothing when the bytes after ESC start
 // none, so that the ESC can only be Alt.
 std::optional<DecodeResult> decode_sequence(
-    std::span<const Byte> input, std::span<const KeyString> terminal_strings,
-    bool is_quiet, std::uint8_t modifiers, const KeypadFamily& family) {
-  const Byte introducer = input[1];
-  if (introducer != '[' && introducer != 'O' && introducer != kEscape) {
+    std::span<const pc::Byte> input,
+    std::span<const KeyString> terminal_strings, bool is_quiet,
+    std::uint8_t modifiers, const KeypadFamily& family) {
+  const pc::Byte introducer = input[1];
+  if (introducer != '[' && introducer != 'O' && introducer != pc::kEscape) {
     return std::nullopt;
   }
   if (input.size() == 2) {
@@ -470,8 +475,9 @@ std::optional<DecodeResult> decode_sequence(
 // A key with a name: a built-in sequence first, then the TERM's own strings.
 // Nothing when the ESC can only be Alt with the byte after it.
 std::optional<DecodeResult> decode_named_key(
-    std::span<const Byte> input, std::span<const KeyString> terminal_strings,
-    bool is_quiet, std::uint8_t modifiers, const KeypadFamily& family) {
+    std::span<const pc::Byte> input,
+    std::span<const KeyString> terminal_strings, bool is_quiet,
+    std::uint8_t modifiers, const KeypadFamily& family) {
   const std::optional<DecodeResult> built_in =
       decode_sequence(input, terminal_strings, is_quiet, modifiers, family);
   if (built_in && built_in->status == DecodeStatus::kComplete) {
@@ -487,33 +493,33 @@ std::optional<DecodeResult> decode_named_key(
 
 // ESC and a byte that starts no key's sequence: Alt with that character.
 // ESC ESC is Alt+Esc, unless the second ESC starts a sequence of its own.
-DecodeResult decode_alt(std::span<const Byte> input) {
-  const Byte character = input[1];
-  if (character == kEscape) {
+DecodeResult decode_alt(std::span<const pc::Byte> input) {
+  const pc::Byte character = input[1];
+  if (character == pc::kEscape) {
     if (input.size() > 2 && (input[2] == '[' || input[2] == 'O')) {
       DecodeResult inner = decode_alt(input.subspan(1));
       inner.length += 1;
       return inner;
     }
-    return complete(2, alt_pc_key_bytes(kEscape));
+    return complete(2, alt_pc_key_bytes(pc::kEscape));
   }
   if (character >= 0x80) {
     // Alt with a character beyond ASCII: the PC has no such key; the
     // character alone is decoded afresh.
     return invalid(1);
   }
-  std::vector<Byte> pc_key = alt_pc_key_bytes(character);
+  std::vector<pc::Byte> pc_key = alt_pc_key_bytes(character);
   if (pc_key.empty()) {
     return invalid(2);
   }
   return complete(2, std::move(pc_key));
 }
 
-DecodeResult decode_escape(std::span<const Byte> input,
+DecodeResult decode_escape(std::span<const pc::Byte> input,
                            std::span<const KeyString> terminal_strings,
                            bool is_quiet, const KeypadFamily& family) {
   if (input.size() == 1) {
-    return is_quiet ? complete(1, {kEscape}) : need_more();
+    return is_quiet ? complete(1, {pc::kEscape}) : need_more();
   }
   if (auto named =
           decode_named_key(input, terminal_strings, is_quiet, 0, family)) {
@@ -524,16 +530,16 @@ DecodeResult decode_escape(std::span<const Byte> input,
 
 // A typed character beyond ASCII, in UTF-8: its code-page-437 byte, or
 // dropped when the PC has no glyph for it.
-DecodeResult decode_typed_character(std::span<const Byte> input,
+DecodeResult decode_typed_character(std::span<const pc::Byte> input,
                                     bool is_quiet) {
-  const Utf8Char typed = decode_utf8(input);
-  if (typed.status == Utf8Status::kIncomplete) {
+  const pc::Utf8Char typed = pc::decode_utf8(input);
+  if (typed.status == pc::Utf8Status::kIncomplete) {
     return is_quiet ? invalid(typed.length) : need_more();
   }
-  if (typed.status == Utf8Status::kInvalid) {
+  if (typed.status == pc::Utf8Status::kInvalid) {
     return invalid(typed.length);
   }
-  const auto byte = cp437_byte_for(typed.code_point);
+  const auto byte = pc::cp437_byte_for(typed.code_point);
   if (!byte) {
     return invalid(typed.length);
   }
@@ -541,29 +547,29 @@ DecodeResult decode_typed_character(std::span<const Byte> input,
 }
 
 // One byte of ASCII: its code, except where the terminal and the PC differ.
-std::vector<Byte> ascii_key(Byte byte, const KeypadFamily& family) {
-  if (byte == kLineFeed && family.is_line_feed_enter) {
-    return {kCarriageReturn};
+std::vector<pc::Byte> ascii_key(pc::Byte byte, const KeypadFamily& family) {
+  if (byte == pc::kLineFeed && family.is_line_feed_enter) {
+    return {pc::kCarriageReturn};
   }
   if (byte == 0x00) {
     return {0x00, 0x03};  // Ctrl+@ (Ctrl+Space) is an extended key
   }
-  if (byte == kDel) {
-    return {kBackspace};  // terminals send DEL for Backspace
+  if (byte == pc::kDel) {
+    return {pc::kBackspace};  // terminals send DEL for Backspace
   }
   return {byte};
 }
 
 }  // namespace
 
-DecodeResult decode_key(std::span<const Byte> input,
+DecodeResult decode_key(std::span<const pc::Byte> input,
                         std::span<const KeyString> terminal_strings,
                         bool is_quiet, const KeypadFamily& family) {
   if (input.empty()) {
     return {};
   }
-  const Byte first = input[0];
-  if (first == kEscape) {
+  const pc::Byte first = input[0];
+  if (first == pc::kEscape) {
     return decode_escape(input, terminal_strings, is_quiet, family);
   }
   if (first < 0x80) {
@@ -598,17 +604,17 @@ KeyDecoder::KeyDecoder(std::vector<KeyString> terminal_strings,
                        KeypadFamily family)
     : terminal_strings_(std::move(terminal_strings)), family_(family) {}
 
-void KeyDecoder::feed(std::span<const Byte> bytes) {
+void KeyDecoder::feed(std::span<const pc::Byte> bytes) {
   if (bytes.empty()) {
     return;
   }
   quiet_ms_ = 0;
-  for (Byte byte : bytes) {
+  for (pc::Byte byte : bytes) {
     accept(byte);
   }
 }
 
-void KeyDecoder::accept(Byte byte) {
+void KeyDecoder::accept(pc::Byte byte) {
   if (is_dropping_sequence_) {
     if (is_parameter_byte(byte) || is_intermediate_byte(byte)) {
       return;
@@ -664,11 +670,11 @@ std::optional<int> KeyDecoder::ms_until_settled() const {
   return std::max(0, kKeyWaitMs - quiet_ms_);
 }
 
-std::optional<Byte> KeyDecoder::take_key_byte() {
+std::optional<pc::Byte> KeyDecoder::take_key_byte() {
   if (!has_key_bytes()) {
     return std::nullopt;
   }
-  const Byte byte = key_bytes_[next_key_byte_++];
+  const pc::Byte byte = key_bytes_[next_key_byte_++];
   if (next_key_byte_ == key_bytes_.size()) {
     key_bytes_.clear();
     next_key_byte_ = 0;
@@ -676,4 +682,4 @@ std::optional<Byte> KeyDecoder::take_key_byte() {
   return byte;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

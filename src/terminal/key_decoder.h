@@ -14,7 +14,7 @@
 #include "pc/types.h"
 #include "terminal/terminal_keys.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 
 // How long the terminal may pause inside one key's bytes. An ESC followed by
 // nothing for this long is the Esc key itself.
@@ -30,7 +30,7 @@ struct DecodeResult {
   // Complete: the bytes the key took. Invalid: the bytes to drop.
   std::size_t length = 0;
   // Complete: the key's PC bytes (00h and the scan code for an extended key).
-  std::vector<Byte> pc_key;
+  std::vector<pc::Byte> pc_key;
   // Invalid: the dropped bytes are the start of an overlong sequence whose
   // remaining parameter bytes and final byte are to be dropped as well.
   bool is_inside_sequence = false;
@@ -62,7 +62,7 @@ KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer);
 // now: a lone ESC is Esc, ESC and one byte is Alt with that byte, anything
 // else unfinished is dropped. Never answers kNeedMore when quiet. `family`
 // says what the keypad's bytes mean where terminals differ.
-DecodeResult decode_key(std::span<const Byte> input,
+DecodeResult decode_key(std::span<const pc::Byte> input,
                         std::span<const KeyString> terminal_strings,
                         bool is_quiet, const KeypadFamily& family = {});
 
@@ -74,7 +74,7 @@ class KeyDecoder {
                       KeypadFamily family = {});
 
   // Bytes just read from the terminal; the terminal is no longer quiet.
-  void feed(std::span<const Byte> bytes);
+  void feed(std::span<const pc::Byte> bytes);
   // `ms` milliseconds passed without input; settles what was waiting for
   // more once the terminal has been quiet for kKeyWaitMs.
   void elapsed(int ms);
@@ -83,19 +83,19 @@ class KeyDecoder {
   std::optional<int> ms_until_settled() const;
 
   bool has_key_bytes() const { return next_key_byte_ < key_bytes_.size(); }
-  std::optional<Byte> take_key_byte();
+  std::optional<pc::Byte> take_key_byte();
 
  private:
-  void accept(Byte byte);
+  void accept(pc::Byte byte);
   void settle(bool is_quiet);
 
   std::vector<KeyString> terminal_strings_;
   KeypadFamily family_;
-  std::vector<Byte> pending_;
-  std::vector<Byte> key_bytes_;
+  std::vector<pc::Byte> pending_;
+  std::vector<pc::Byte> key_bytes_;
   std::size_t next_key_byte_ = 0;
   int quiet_ms_ = 0;
   bool is_dropping_sequence_ = false;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -15,7 +15,7 @@
 
 #include "pc/cp437.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
@@ -27,9 +27,9 @@ constexpr std::size_t kLongFrame = 64;
 // Room made at once for a frame's bytes: a full main screen fits.
 constexpr std::size_t kFrameCapacity = 2048;
 
-const std::array<GlyphBytes, 256>& glyph_table(GlyphSet glyphs) {
-  return glyphs == GlyphSet::kUnicode ? cp437_utf8_table()
-                                      : cp437_ascii_table();
+const std::array<pc::GlyphBytes, 256>& glyph_table(GlyphSet glyphs) {
+  return glyphs == GlyphSet::kUnicode ? pc::cp437_utf8_table()
+                                      : pc::cp437_ascii_table();
 }
 
 int digits(int number) {
@@ -74,8 +74,8 @@ struct HorizontalMove {
 // since the PC's console output writes no other.
 class FrameWriter {
  public:
-  FrameWriter(const TextScreen& wanted, GlyphSet glyphs,
-              std::optional<CursorPosition> cursor, std::string out)
+  FrameWriter(const pc::TextScreen& wanted, GlyphSet glyphs,
+              std::optional<pc::CursorPosition> cursor, std::string out)
       : wanted_(wanted),
         glyphs_(glyph_table(glyphs)),
         cursor_(cursor),
@@ -85,14 +85,14 @@ class FrameWriter {
     if (!cursor_ || cursor_->row != row || cursor_->column != column) {
       move_to({row, column});
     }
-    const Cell& cell = wanted_.cell(row, column);
-    assert(cell.attribute == kBlankAttribute);
+    const pc::Cell& cell = wanted_.cell(row, column);
+    assert(cell.attribute == pc::kBlankAttribute);
     out_ += glyphs_[cell.character].view();
     // After the last column the terminal waits to wrap; where its cursor
     // is then differs between terminals, so the next move is absolute.
-    cursor_ = column == kColumns - 1
+    cursor_ = column == pc::kColumns - 1
                   ? std::nullopt
-                  : std::optional<CursorPosition>({row, column + 1});
+                  : std::optional<pc::CursorPosition>({row, column + 1});
   }
 
   // The cells from `column` to the row's end become blanks, the cursor
@@ -111,7 +111,7 @@ class FrameWriter {
   }
 
  private:
-  void move_to(CursorPosition target) {
+  void move_to(pc::CursorPosition target) {
     if (cursor_ == target) {
       return;
     }
@@ -135,14 +135,14 @@ class FrameWriter {
     cursor_ = target;
   }
 
-  static int absolute_length(CursorPosition target) {
+  static int absolute_length(pc::CursorPosition target) {
     if (target.column == 0) {
       return target.row == 0 ? 3 : 3 + digits(target.row + 1);
     }
     return 4 + digits(target.row + 1) + digits(target.column + 1);
   }
 
-  void append_absolute(CursorPosition target) {
+  void append_absolute(pc::CursorPosition target) {
     out_ += "\x1b[";
     if (target.column == 0) {
       if (target.row != 0) {
@@ -250,49 +250,52 @@ class FrameWriter {
     }
   }
 
-  const TextScreen& wanted_;
-  const std::array<GlyphBytes, 256>& glyphs_;
-  std::optional<CursorPosition> cursor_;
+  const pc::TextScreen& wanted_;
+  const std::array<pc::GlyphBytes, 256>& glyphs_;
+  std::optional<pc::CursorPosition> cursor_;
   std::string out_;
 };
 
 // Two cells look the same when their colours and their glyphs' bytes are
 // the same (00h and 20h both show a blank; in ASCII two glyphs may share a
 // stand-in).
-bool looks_same(const Cell& a, const Cell& b,
-                const std::array<GlyphBytes, 256>& glyphs) {
+bool looks_same(const pc::Cell& a, const pc::Cell& b,
+                const std::array<pc::GlyphBytes, 256>& glyphs) {
   return a.attribute == b.attribute &&
          (a.character == b.character ||
           glyphs[a.character] == glyphs[b.character]);
 }
 
 // The column from which a row shows only blanks in normal colours.
-int blank_from(const TextScreen::Row& row,
-               const std::array<GlyphBytes, 256>& glyphs) {
-  const GlyphBytes& blank = glyphs[' '];
-  int column = kColumns;
-  while (column > 0 && row[column - 1].attribute == kBlankAttribute &&
+int blank_from(const pc::TextScreen::Row& row,
+               const std::array<pc::GlyphBytes, 256>& glyphs) {
+  const pc::GlyphBytes& blank = glyphs[' '];
+  int column = pc::kColumns;
+  while (column > 0 && row[column - 1].attribute == pc::kBlankAttribute &&
          glyphs[row[column - 1].character] == blank) {
     --column;
   }
   return column;
 }
 
-bool is_blank(const Cell& cell, const std::array<GlyphBytes, 256>& glyphs) {
-  return cell.attribute == kBlankAttribute &&
+bool is_blank(const pc::Cell& cell,
+              const std::array<pc::GlyphBytes, 256>& glyphs) {
+  return cell.attribute == pc::kBlankAttribute &&
          glyphs[cell.character] == glyphs[' '];
 }
 
-std::string render_from(const TextScreen& shown, const TextScreen& wanted,
-                        GlyphSet glyphs, std::string prefix,
-                        std::optional<CursorPosition> cursor) {
+std::string render_from(const pc::TextScreen& shown,
+                        const pc::TextScreen& wanted, GlyphSet glyphs,
+                        std::string prefix,
+                        std::optional<pc::CursorPosition> cursor) {
   const auto& table = glyph_table(glyphs);
   prefix.reserve(kFrameCapacity);
   FrameWriter writer(wanted, glyphs, cursor, std::move(prefix));
-  for (int row = 0; row < kRows; ++row) {
-    const TextScreen::Row& before = shown.row(row);
-    const TextScreen::Row& after = wanted.row(row);
-    static_assert(sizeof(TextScreen::Row) == kColumns * sizeof(Cell));
+  for (int row = 0; row < pc::kRows; ++row) {
+    const pc::TextScreen::Row& before = shown.row(row);
+    const pc::TextScreen::Row& after = wanted.row(row);
+    static_assert(sizeof(pc::TextScreen::Row) ==
+                  pc::kColumns * sizeof(pc::Cell));
     if (std::memcmp(before.data(), after.data(), sizeof before) == 0) {
       continue;
     }
@@ -301,7 +304,7 @@ std::string render_from(const TextScreen& shown, const TextScreen& wanted,
     while (before[first] == after[first]) {
       ++first;
     }
-    int end = kColumns;
+    int end = pc::kColumns;
     while (before[end - 1] == after[end - 1]) {
       --end;
     }
@@ -335,17 +338,17 @@ std::string render_from(const TextScreen& shown, const TextScreen& wanted,
 
 // The bytes of the glyphs of `screen` that are not blanks in normal colours,
 // counted up to `limit` at most.
-std::size_t glyph_bytes(const TextScreen& screen, GlyphSet glyphs,
+std::size_t glyph_bytes(const pc::TextScreen& screen, GlyphSet glyphs,
                         std::size_t limit) {
   const auto& table = glyph_table(glyphs);
-  static const TextScreen::Row kBlankRow{};
+  static const pc::TextScreen::Row kBlankRow{};
   std::size_t bytes = 0;
-  for (int row = 0; row < kRows; ++row) {
-    const TextScreen::Row& cells = screen.row(row);
+  for (int row = 0; row < pc::kRows; ++row) {
+    const pc::TextScreen::Row& cells = screen.row(row);
     if (std::memcmp(cells.data(), kBlankRow.data(), sizeof cells) == 0) {
       continue;
     }
-    for (const Cell& cell : cells) {
+    for (const pc::Cell& cell : cells) {
       bytes += is_blank(cell, table) ? 0 : table[cell.character].size;
     }
     if (bytes >= limit) {
@@ -357,8 +360,8 @@ std::size_t glyph_bytes(const TextScreen& screen, GlyphSet glyphs,
 
 }  // namespace
 
-std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
-                           GlyphSet glyphs) {
+std::string render_changes(const pc::TextScreen& shown,
+                           const pc::TextScreen& wanted, GlyphSet glyphs) {
   std::string changes = render_from(shown, wanted, glyphs, "", shown.cursor());
   // A screen that turns mostly blank is shorter cleared and drawn anew; it
   // is drawn only where it can be shorter, since it writes at least every
@@ -374,21 +377,21 @@ std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
   return changes;
 }
 
-std::string render_full(const TextScreen& wanted, GlyphSet glyphs) {
+std::string render_full(const pc::TextScreen& wanted, GlyphSet glyphs) {
   // A cleared terminal shows blanks in normal colours, as a blank screen
   // does, with the cursor at the top-left corner.
-  static const TextScreen kCleared;
+  static const pc::TextScreen kCleared;
   return render_from(kCleared, wanted, glyphs, std::string(kClearScreen),
-                     CursorPosition{0, 0});
+                     pc::CursorPosition{0, 0});
 }
 
 std::string render_size_notice(int columns, int rows, std::string_view hint) {
   const std::string lines[] = {
-      "Korva needs " + std::to_string(kColumns) + " x " +
-          std::to_string(kRows) + "; this terminal is " +
+      "Korva needs " + std::to_string(pc::kColumns) + " x " +
+          std::to_string(pc::kRows) + "; this terminal is " +
           std::to_string(columns) + " x " + std::to_string(rows) + ".",
-      "Keys are ignored until it is " + std::to_string(kColumns) + " x " +
-          std::to_string(kRows) + " or larger" +
+      "Keys are ignored until it is " + std::to_string(pc::kColumns) + " x " +
+          std::to_string(pc::kRows) + " or larger" +
           (hint.empty() ? "" : "; " + std::string(hint)) + "."};
   std::string notice(kClearScreen);
   for (int row = 0; row < std::min(rows, 2); ++row) {
@@ -402,4 +405,4 @@ std::string render_size_notice(int columns, int rows, std::string_view hint) {
   return notice;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -9,7 +9,7 @@
 
 #include "pc/text_screen.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 
 // How glyphs reach the terminal: as Unicode in UTF-8, or as plain ASCII
 // stand-ins where the locale cannot show Unicode.
@@ -21,12 +21,12 @@ enum class GlyphSet { kUnicode, kAscii };
 // shorter (a screen that turns mostly blank), that is sent. Cells are drawn
 // in the terminal's normal colours: attribute 07h is the only one the text
 // screen holds.
-std::string render_changes(const TextScreen& shown, const TextScreen& wanted,
-                           GlyphSet glyphs);
+std::string render_changes(const pc::TextScreen& shown,
+                           const pc::TextScreen& wanted, GlyphSet glyphs);
 
 // Clears the terminal and draws `wanted` from nothing, at its top-left
 // corner: for the first frame and after the terminal was resized.
-std::string render_full(const TextScreen& wanted, GlyphSet glyphs);
+std::string render_full(const pc::TextScreen& wanted, GlyphSet glyphs);
 
 // Clears the terminal and says, on a line each, that it is too small
 // (`columns` x `rows`) for the 80 x 25 screen and that keys are ignored
@@ -34,4 +34,4 @@ std::string render_full(const TextScreen& wanted, GlyphSet glyphs);
 std::string render_size_notice(int columns, int rows,
                                std::string_view hint = {});
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

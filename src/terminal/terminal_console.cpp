@@ -21,7 +21,7 @@
 #include "terminal/terminal_terminfo.h"
 #include "terminal/terminal_type.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 // Changes shown on the terminal at the latest this long after they were
@@ -161,7 +161,7 @@ TerminalConsole::~TerminalConsole() {
   // Below a size notice the shell's prompt goes on a line of its own.
   std::string trailer(kGiveBack);
   if (is_too_small_ ||
-      (needs_full_redraw_ && (columns_ < kColumns || rows_ < kRows))) {
+      (needs_full_redraw_ && (columns_ < pc::kColumns || rows_ < pc::kRows))) {
     trailer += "\r\n";
   }
   flush(trailer);
@@ -170,12 +170,12 @@ TerminalConsole::~TerminalConsole() {
   raw_mode_.reset();
 }
 
-void TerminalConsole::put_byte(Byte byte) {
+void TerminalConsole::put_byte(pc::Byte byte) {
   screen_.put_byte(byte);
   note_byte_written();
 }
 
-void TerminalConsole::put_glyph(Byte byte) {
+void TerminalConsole::put_glyph(pc::Byte byte) {
   screen_.put_glyph(byte);
   note_byte_written();
 }
@@ -188,7 +188,7 @@ void TerminalConsole::note_byte_written() {
   }
 }
 
-void TerminalConsole::set_cursor(CursorPosition position) {
+void TerminalConsole::set_cursor(pc::CursorPosition position) {
   screen_.set_cursor(position);
   note_change();
 }
@@ -202,7 +202,7 @@ bool TerminalConsole::has_ended() const {
   return has_ended_ || signals_.ending_signal() != 0;
 }
 
-std::optional<Byte> TerminalConsole::take_waiting_key() {
+std::optional<pc::Byte> TerminalConsole::take_waiting_key() {
   act_on_signals();
   if (has_ended()) {
     return std::nullopt;
@@ -226,14 +226,14 @@ std::optional<Byte> TerminalConsole::take_waiting_key() {
   }
   drop_keys_while_too_small();
   if (!keys_taken_while_hidden_.empty()) {
-    const Byte byte = keys_taken_while_hidden_.front();
+    const pc::Byte byte = keys_taken_while_hidden_.front();
     keys_taken_while_hidden_.pop_front();
     return byte;
   }
   return decoder_.take_key_byte();
 }
 
-void TerminalConsole::take_while_hidden(std::span<const Byte> codes,
+void TerminalConsole::take_while_hidden(std::span<const pc::Byte> codes,
                                         std::string_view hint) {
   codes_taken_while_hidden_.assign(codes.begin(), codes.end());
   hint_while_hidden_ = hint;
@@ -289,12 +289,12 @@ void TerminalConsole::drop_keys_while_too_small() {
   // size notice shows: such keys are dropped, as typed-ahead keys are while
   // the screen is written, and the program waits on unchanged; only the
   // keys it names as safe without a screen are kept for it.
-  if (columns_ >= kColumns && rows_ >= kRows) {
+  if (columns_ >= pc::kColumns && rows_ >= pc::kRows) {
     return;
   }
-  while (const std::optional<Byte> byte = decoder_.take_key_byte()) {
+  while (const std::optional<pc::Byte> byte = decoder_.take_key_byte()) {
     const bool is_extended = *byte == 0;
-    const std::optional<Byte> code =
+    const std::optional<pc::Byte> code =
         is_extended ? decoder_.take_key_byte() : byte;
     if (code && std::find(codes_taken_while_hidden_.begin(),
                           codes_taken_while_hidden_.end(),
@@ -342,7 +342,7 @@ void TerminalConsole::flush(std::string_view trailer) {
   prefix_.clear();
   if (has_changes_ || needs_full_redraw_) {
     if (needs_full_redraw_) {
-      is_too_small_ = columns_ < kColumns || rows_ < kRows;
+      is_too_small_ = columns_ < pc::kColumns || rows_ < pc::kRows;
       bytes += is_too_small_
                    ? render_size_notice(columns_, rows_, hint_while_hidden_)
                    : render_full(screen_, glyphs_);
@@ -362,7 +362,7 @@ void TerminalConsole::flush(std::string_view trailer) {
 
 void TerminalConsole::write_all(std::string_view bytes) {
   if (!bytes.empty() && !has_lost_output_ &&
-      platform::write_all(output_fd_, bytes) != 0) {
+      host::write_all(output_fd_, bytes) != 0) {
     // The terminal is gone: nothing more will show, and no key will come.
     has_lost_output_ = true;
     has_ended_ = true;
@@ -408,11 +408,11 @@ void TerminalConsole::block_for_input(std::optional<std::int64_t> deadline) {
 
 void TerminalConsole::read_input(short events) {
   if ((events & POLLIN) != 0) {
-    std::array<Byte, 256> buffer;
+    std::array<pc::Byte, 256> buffer;
     const ssize_t count = read(input_fd_, buffer.data(), buffer.size());
     if (count > 0) {
-      decoder_.feed(std::span<const Byte>(buffer.data(),
-                                          static_cast<std::size_t>(count)));
+      decoder_.feed(std::span<const pc::Byte>(buffer.data(),
+                                              static_cast<std::size_t>(count)));
       last_tick_ = clock_();
       return;
     }
@@ -446,9 +446,9 @@ void TerminalConsole::update_size() {
     rows_ = size.ws_row;
   } else {
     // A terminal that does not say its size is taken to fit.
-    columns_ = kColumns;
-    rows_ = kRows;
+    columns_ = pc::kColumns;
+    rows_ = pc::kRows;
   }
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

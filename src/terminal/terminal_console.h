@@ -21,7 +21,7 @@
 #include "terminal/terminal_raw_mode.h"
 #include "terminal/terminal_signals.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 
 // What a terminal console runs on: the terminal's two descriptors, the
 // environment it reads (TERM, the locale's variables, the multiplexers'),
@@ -37,7 +37,7 @@ struct TerminalSurroundings {
   std::function<TimePoint()> clock;
 };
 
-class TerminalConsole final : public Console {
+class TerminalConsole final : public pc::Console {
  public:
   // The console on the terminal that `surroundings` name. Nothing, with the
   // reason in `why_not`, when input or output is not a terminal (or another
@@ -52,20 +52,20 @@ class TerminalConsole final : public Console {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  void put_byte(Byte byte) override;
+  void put_byte(pc::Byte byte) override;
   // Stores any byte as a glyph, CR, LF and BS included (for test programs
   // that show every glyph).
-  void put_glyph(Byte byte);
-  std::optional<Byte> take_waiting_key() override;
+  void put_glyph(pc::Byte byte);
+  std::optional<pc::Byte> take_waiting_key() override;
   void wait_for_key() override;
   std::int64_t clock_ms() const override;
   void wait_for_key_until(std::int64_t deadline) override;
   bool has_ended() const override;
-  CursorPosition cursor() const override { return screen_.cursor(); }
-  void set_cursor(CursorPosition position) override;
+  pc::CursorPosition cursor() const override { return screen_.cursor(); }
+  void set_cursor(pc::CursorPosition position) override;
   void blank_screen() override;
-  const TextScreen& screen() const override { return screen_; }
-  void take_while_hidden(std::span<const Byte> codes,
+  const pc::TextScreen& screen() const override { return screen_; }
+  void take_while_hidden(std::span<const pc::Byte> codes,
                          std::string_view hint) override;
 
  private:
@@ -101,26 +101,26 @@ class TerminalConsole final : public Console {
   KeyDecoder decoder_;
   GlyphSet glyphs_;
   std::string_view start_modes_;  // sent at the start and after SIGCONT
-  TextScreen screen_;
-  TextScreen shown_;    // what the terminal shows now
-  std::string prefix_;  // mode changes to send with the next frame
+  pc::TextScreen screen_;
+  pc::TextScreen shown_;  // what the terminal shows now
+  std::string prefix_;    // mode changes to send with the next frame
   // The key codes taken while the terminal is too small, what they do, and
   // such keys waiting (PC key bytes).
-  std::vector<Byte> codes_taken_while_hidden_;
+  std::vector<pc::Byte> codes_taken_while_hidden_;
   std::string hint_while_hidden_;
   std::string shown_hint_;  // the one in the notice on the terminal
-  std::deque<Byte> keys_taken_while_hidden_;
+  std::deque<pc::Byte> keys_taken_while_hidden_;
   bool needs_full_redraw_ = true;
   bool has_changes_ = true;
   bool is_too_small_ = false;
   bool has_ended_ = false;
   bool has_lost_output_ = false;
-  int columns_ = kColumns;
-  int rows_ = kRows;
+  int columns_ = pc::kColumns;
+  int rows_ = pc::kRows;
   int bytes_since_clock_look_ = 0;
   TimePoint first_change_;
   TimePoint last_tick_;
   TimePoint last_input_poll_{};  // the last look for a waiting key
 };
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -4,17 +4,17 @@
 #include <array>
 #include <string_view>
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 // One PC key: an ordinary character code, or 00h and a scan code.
 struct PcCode {
-  Byte code;
+  pc::Byte code;
   bool is_extended;
 };
 
-constexpr PcCode extended(Byte scan_code) { return {scan_code, true}; }
-constexpr PcCode character(Byte code) { return {code, false}; }
+constexpr PcCode extended(pc::Byte scan_code) { return {scan_code, true}; }
+constexpr PcCode character(pc::Byte code) { return {code, false}; }
 
 struct PcKeyRow {
   Key key;
@@ -67,7 +67,7 @@ constexpr PcKeyRow kPcKeys[] = {
      extended(0xA6)},
 };
 
-std::vector<Byte> bytes_of(PcCode code) {
+std::vector<pc::Byte> bytes_of(PcCode code) {
   if (code.is_extended) {
     return {0x00, code.code};
   }
@@ -76,7 +76,7 @@ std::vector<Byte> bytes_of(PcCode code) {
 
 struct AltKey {
   std::string_view characters;  // unshifted and shifted, on one key
-  Byte scan_code;
+  pc::Byte scan_code;
 };
 
 // Alt with a character: the scan code of its key on a US keyboard. Shift
@@ -147,7 +147,7 @@ constexpr std::array<std::uint8_t, 6> kFunctionKeyBlocks = {
 
 }  // namespace
 
-std::vector<Byte> pc_key_bytes_for(KeyStroke stroke) {
+std::vector<pc::Byte> pc_key_bytes_for(KeyStroke stroke) {
   for (const PcKeyRow& row : kPcKeys) {
     if (row.key != stroke.key) {
       continue;
@@ -166,7 +166,7 @@ std::vector<Byte> pc_key_bytes_for(KeyStroke stroke) {
   return {};
 }
 
-std::vector<Byte> alt_pc_key_bytes(Byte character) {
+std::vector<pc::Byte> alt_pc_key_bytes(pc::Byte character) {
   if (character == ' ') {
     return {' '};  // the PC gives Alt+Space as a plain blank
   }
@@ -210,4 +210,4 @@ std::vector<KeyCapability> key_capabilities() {
   return capabilities;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

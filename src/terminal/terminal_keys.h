@@ -9,7 +9,7 @@
 
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 
 enum class Key : std::uint8_t {
   kUp,
@@ -53,12 +53,12 @@ struct KeyStroke {
 // The PC key bytes for a stroke: 00h and the scan code for an extended key,
 // one byte for an ordinary one. Of several modifiers the PC honours Alt
 // first, then Ctrl, then Shift.
-std::vector<Byte> pc_key_bytes_for(KeyStroke stroke);
+std::vector<pc::Byte> pc_key_bytes_for(KeyStroke stroke);
 
 // The PC key bytes for Alt and a character, as a US keyboard gives them
 // (Alt+a and Alt+A are both 00h 1Eh, Alt+2 is 00h 79h); empty where the PC
 // has no such key. Esc, Backspace, Enter and Tab count as characters here.
-std::vector<Byte> alt_pc_key_bytes(Byte character);
+std::vector<pc::Byte> alt_pc_key_bytes(pc::Byte character);
 
 // A key string of the terminal, as terminfo names it.
 struct KeyString {
@@ -76,4 +76,4 @@ struct KeyCapability {
 // per modifier, Shift first (kf13 is Shift+F1, kf25 Ctrl+F1, kf49 Alt+F1).
 std::vector<KeyCapability> key_capabilities();
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -1,7 +1,7 @@
 // The raw-mode guard: cfmakeraw on entry, the saved modes on exit.
 #include "terminal/terminal_raw_mode.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 
 RawModeGuard::RawModeGuard(int fd, const termios& original)
     : fd_(fd), original_(original), is_raw_(true) {
@@ -32,4 +32,4 @@ bool RawModeGuard::set_raw() const {
   return tcsetattr(fd_, TCSADRAIN, &raw) == 0;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

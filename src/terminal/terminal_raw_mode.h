@@ -6,7 +6,7 @@
 
 #include <termios.h>
 
-namespace korva::platform {
+namespace korva::terminal {
 
 class RawModeGuard {
  public:
@@ -35,4 +35,4 @@ class RawModeGuard {
   bool is_raw_ = false;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -8,7 +8,7 @@
 
 #include "host/ending_signals.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 // Signal handlers cannot reach the guard, so the little they touch lives
@@ -93,7 +93,7 @@ SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
     sigaction(handler.number, &action, &before);
     previous_actions_.emplace_back(handler.number, before);
   };
-  for (const int number : kEndingSignals) {
+  for (const int number : host::kEndingSignals) {
     install({number, on_ending_signal});
   }
   for (const Handler& handler : kHandlers) {
@@ -122,7 +122,7 @@ bool SignalGuard::has_flags() const {
 sigset_t SignalGuard::waited_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int number : kEndingSignals) {
+  for (const int number : host::kEndingSignals) {
     sigaddset(&set, number);
   }
   for (const Handler& handler : kHandlers) {
@@ -133,4 +133,4 @@ sigset_t SignalGuard::waited_signals() {
   return set;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

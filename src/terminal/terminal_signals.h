@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace korva::platform {
+namespace korva::terminal {
 
 class SignalGuard {
  public:
@@ -44,4 +44,4 @@ class SignalGuard {
   std::vector<std::pair<int, struct sigaction>> previous_actions_;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -5,7 +5,7 @@
 #include <term.h>
 #include <unistd.h>
 
-namespace korva::platform {
+namespace korva::terminal {
 
 int set_up_terminfo_entry(const std::string& term, int& error) {
   static TERMINAL* kept = nullptr;
@@ -68,4 +68,4 @@ std::vector<KeyString> terminfo_key_strings(const std::string& term) {
   return strings;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -11,7 +11,7 @@
 
 #include "terminal/terminal_keys.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 
 // The key strings of terminal type `term` (as $TERM names it) for every
 // capability of key_capabilities() it declares; empty when the type is not
@@ -35,4 +35,4 @@ std::optional<std::string_view> terminfo_string(const char* name);
 // Whether the current entry has the boolean capability `name`.
 bool terminfo_flag(const char* name);
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

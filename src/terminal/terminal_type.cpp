@@ -12,7 +12,7 @@
 
 #include "terminal/terminal_terminfo.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 
 namespace {
 
@@ -148,4 +148,4 @@ std::optional<std::string> menu_terminal_problem() {
   return cursor_addressing_problem(term != nullptr ? term : "");
 }
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

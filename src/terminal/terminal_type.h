@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace korva::platform {
+namespace korva::terminal {
 
 // Why terminal type `term` (as $TERM names it) cannot show the menu, or
 // nothing when it can. "dumb", a generic entry ("unknown"), a type whose
@@ -25,4 +25,4 @@ std::optional<std::string> not_a_terminal_problem(int input_fd, int output_fd);
 // the environment, or nothing when it can.
 std::optional<std::string> menu_terminal_problem();
 
-}  // namespace korva::platform
+}  // namespace korva::terminal

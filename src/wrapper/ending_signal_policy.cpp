@@ -9,7 +9,7 @@ namespace korva::wrapper {
 
 namespace {
 
-using platform::kEndingSignals;
+using host::kEndingSignals;
 
 // A SIGPIPE that korva's own write to a closed pipe raised, or a SIGXFSZ
 // of one past the file size limit: the write has failed (EPIPE, EFBIG), and

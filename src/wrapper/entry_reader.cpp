@@ -7,7 +7,7 @@ namespace korva::wrapper {
 
 std::vector<EntryFile> read_entry_files(
     const std::filesystem::path& directory) {
-  platform::HostDisk disk(directory);
+  host::HostDisk disk(directory);
   std::vector<EntryFile> entries;
   for (const char letter : hand_off::kEntryLetters) {
     entries.push_back(read_entry_file(disk, letter));

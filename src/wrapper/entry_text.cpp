@@ -14,7 +14,7 @@ namespace korva::wrapper {
 
 namespace {
 
-using platform::Byte;
+using pc::Byte;
 
 constexpr Byte kDel = 0x7F;
 
@@ -60,7 +60,7 @@ std::string control_name(char32_t code_point) {
 bool is_control_glyph(char32_t code_point) {
   for (unsigned byte = 0x01; byte <= kDel; ++byte) {
     if ((byte < 0x20 || byte == kDel) &&
-        platform::cp437_code_point(static_cast<Byte>(byte)) == code_point) {
+        pc::cp437_code_point(static_cast<Byte>(byte)) == code_point) {
       return true;
     }
   }
@@ -82,9 +82,8 @@ EntryText entry_text_from_utf8(std::string_view utf8) {
   std::size_t characters = 0;
   for (std::size_t offset = 0; offset < utf8.size();) {
     ++characters;
-    const platform::Utf8Char decoded =
-        platform::decode_utf8(utf8.substr(offset));
-    if (decoded.status != platform::Utf8Status::kComplete) {
+    const pc::Utf8Char decoded = pc::decode_utf8(utf8.substr(offset));
+    if (decoded.status != pc::Utf8Status::kComplete) {
       return Problem{"is not UTF-8: byte " +
                      hex_byte(static_cast<Byte>(utf8[offset])) +
                      at_character(characters) + " starts no character"};
@@ -95,11 +94,10 @@ EntryText entry_text_from_utf8(std::string_view utf8) {
                      at_character(characters) +
                      "; an entry holds no control byte"};
     }
-    const std::optional<Byte> byte =
-        platform::cp437_byte_for(decoded.code_point);
+    const std::optional<Byte> byte = pc::cp437_byte_for(decoded.code_point);
     if (!byte) {
       std::string shown;
-      platform::append_utf8(shown, decoded.code_point);
+      pc::append_utf8(shown, decoded.code_point);
       return Problem{
           "holds \"" + shown + "\" (" + code_point_name(decoded.code_point) +
           ")" + at_character(characters) +

@@ -85,7 +85,7 @@ std::optional<std::string> find_name(const fs::path& directory,
   if (listed.get() < 0) {
     return std::nullopt;
   }
-  return platform::find_ignoring_case(listed.get(), name);
+  return host::find_ignoring_case(listed.get(), name);
 }
 
 BatchFile read_batch_file(const fs::path& directory, std::size_t bound) {

@@ -16,10 +16,10 @@ namespace korva::wrapper {
 
 namespace {
 
-using platform::StartedChild;
+using host::StartedChild;
 
 // Why a child could not start, on standard error; its exit status.
-int tell_start_failure(const platform::ChildStart& start,
+int tell_start_failure(const host::ChildStart& start,
                        const StartedChild& started) {
   const std::string cause = std::strerror(started.cause);
   std::string message;
@@ -38,7 +38,7 @@ int tell_start_failure(const platform::ChildStart& start,
       break;
   }
   // When the message cannot be written there is no one left to tell.
-  platform::write_all(STDERR_FILENO, problem_line(message));
+  host::write_all(STDERR_FILENO, problem_line(message));
   return status;
 }
 
@@ -273,7 +273,7 @@ int JobControl::wait_for_child(pid_t pid, bool is_job, HeldSignals& held,
   }
 }
 
-int JobControl::run(platform::ChildStart& start, const sigset_t& mask,
+int JobControl::run(host::ChildStart& start, const sigset_t& mask,
                     HeldSignals& held, int& ending_signal) {
   // An ignored SIGCHLD would never tell the wait that the child has ended.
   struct sigaction report_child {};
@@ -290,7 +290,7 @@ int JobControl::run(platform::ChildStart& start, const sigset_t& mask,
   is_job_in_background_ = false;
 
   int exit_code = kCannotStart;
-  const StartedChild started = platform::start_child(start);
+  const StartedChild started = host::start_child(start);
   if (started.failure == StartedChild::Failure::kNone) {
     exit_code =
         wait_for_child(started.pid, start.has_own_group, held, ending_signal);

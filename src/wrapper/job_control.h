@@ -40,7 +40,7 @@ class JobControl {
   // gives 128 + the signal's number, as the shell reports it; one that
   // could not start says why on standard error and gives
   // kCannotEnterDirectory or kCannotStart.
-  int run(platform::ChildStart& start, const sigset_t& mask, HeldSignals& held,
+  int run(host::ChildStart& start, const sigset_t& mask, HeldSignals& held,
           int& ending_signal);
 
   // Puts the terminal back into the mode it had when korva started, in case

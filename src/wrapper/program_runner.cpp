@@ -35,7 +35,7 @@ using hand_off::kExitFailure;
 constexpr char kClearAndHome[] = "\x1b[H\x1b[2J";
 // korva's messages: when one cannot be written there is no one left to tell,
 // so what write_all returns is not looked at.
-using platform::write_all;
+using host::write_all;
 
 // What the menu holds open at most beside the standard streams: its own
 // directory, the hand-off directory and one file. The menu gets the limit
@@ -118,7 +118,7 @@ int PosixProgramRunner::run_and_wait(
     const std::vector<std::string>& arguments,
     const std::filesystem::path& directory, bool is_job,
     const std::vector<std::string>* environment) {
-  platform::ChildStart start;
+  host::ChildStart start;
   start.arguments = arguments;
   start.environment = environment;
   start.directory = directory.string();
@@ -157,7 +157,7 @@ void PosixProgramRunner::wait_for_key() {
   int ending_signal = 0;
   {
     HeldSignals held(host_->ending, {});
-    platform::RawModeGuard raw_mode(STDIN_FILENO);
+    terminal::RawModeGuard raw_mode(STDIN_FILENO);
     if (!raw_mode.is_raw()) {
       return;
     }
@@ -177,7 +177,7 @@ bool PosixProgramRunner::is_background_job() const {
 }
 
 std::optional<std::string> PosixProgramRunner::terminal_problem() const {
-  return platform::menu_terminal_problem();
+  return terminal::menu_terminal_problem();
 }
 
 void PosixProgramRunner::restore_terminal_mode() {

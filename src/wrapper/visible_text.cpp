@@ -10,7 +10,7 @@ namespace korva::wrapper {
 namespace {
 
 constexpr unsigned char kTab = '\t';
-constexpr unsigned char kDelete = platform::kDel;
+constexpr unsigned char kDelete = pc::kDel;
 constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
 // C1 controls, 80h to 9Fh: CSI, OSC and the like in one byte. A terminal in
 // an 8-bit mode takes them as bytes; one that decodes UTF-8 first (VTE, GNU
@@ -27,8 +27,8 @@ constexpr char32_t kFirstAfterC1 = 0xA0;
 // starts with, or 0. Overlong forms and surrogates are not well formed: a
 // lax decoder could find a control in them.
 std::size_t printable_utf8_length(std::string_view text) {
-  const platform::Utf8Char first = platform::decode_utf8(text);
-  if (first.status != platform::Utf8Status::kComplete ||
+  const pc::Utf8Char first = pc::decode_utf8(text);
+  if (first.status != pc::Utf8Status::kComplete ||
       first.code_point < kFirstAfterC1) {
     return 0;
   }

@@ -19,7 +19,7 @@
 
 #include "support/temp_dir.h"
 
-namespace korva::platform {
+namespace korva::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,4 +188,4 @@ TEST_P(ChildStartBothWays, GivesTheChildTheMaskAndSigchldAction) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::host

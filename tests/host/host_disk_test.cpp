@@ -23,7 +23,7 @@
 
 #include "support/temp_dir.h"
 
-namespace korva::platform {
+namespace korva::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,9 +31,9 @@ using korva::test_support::TempDir;
 
 // A FileName exactly as given, without the upper-casing of file_name(), so
 // that a test can hand the disk names that no caller should build.
-FileName raw_name(std::string_view name, std::string_view extension = "",
-                  Byte drive = 0) {
-  FileName result;
+pc::FileName raw_name(std::string_view name, std::string_view extension = "",
+                      pc::Byte drive = 0) {
+  pc::FileName result;
   result.drive = drive;
   result.name.fill(' ');
   result.extension.fill(' ');
@@ -42,28 +42,30 @@ FileName raw_name(std::string_view name, std::string_view extension = "",
   return result;
 }
 
-Block block_of(char c) {
-  Block block;
-  block.fill(static_cast<Byte>(c));
+pc::Block block_of(char c) {
+  pc::Block block;
+  block.fill(static_cast<pc::Byte>(c));
   return block;
 }
 
 // Everything the disk delivers for an open file, without the 1Ah fill of
 // its last block.
-std::string contents(Disk& disk, FileId file) {
+std::string contents(pc::Disk& disk, pc::FileId file) {
   std::string bytes;
-  Block block;
+  pc::Block block;
   for (std::uint32_t index = 0;
-       disk.read_block(file, index, block) == ReadStatus::kOk; ++index) {
+       disk.read_block(file, index, block) == pc::ReadStatus::kOk; ++index) {
     bytes.append(block.begin(), block.end());
   }
-  bytes.erase(bytes.find_last_not_of(static_cast<char>(kEndOfFileMark)) + 1);
+  bytes.erase(bytes.find_last_not_of(static_cast<char>(pc::kEndOfFileMark)) +
+              1);
   return bytes;
 }
 
 // The contents of the file that `name` opens, or nothing if it opens none.
-std::optional<std::string> opened_contents(Disk& disk, const FileName& name) {
-  const std::optional<FileId> file = disk.open(name);
+std::optional<std::string> opened_contents(pc::Disk& disk,
+                                           const pc::FileName& name) {
+  const std::optional<pc::FileId> file = disk.open(name);
   if (!file) {
     return std::nullopt;
   }
@@ -152,14 +154,14 @@ TEST(HostDiskNames, UsesTheExactNameFirstThenOneEqualIgnoringCase) {
     TempDir dir;
     write_own_names(dir, c.files);
     HostDisk disk(dir.path());
-    EXPECT_EQ(opened_contents(disk, file_name(c.name)), c.opened);
+    EXPECT_EQ(opened_contents(disk, pc::file_name(c.name)), c.opened);
   }
 }
 
 TEST(HostDiskNames, RefusedNamesNeverReachTheHost) {
   struct Case {
     const char* what;
-    FileName name;
+    pc::FileName name;
     std::vector<std::string> bait;  // files that a leaking name would find
   };
   const Case kCases[] = {
@@ -228,10 +230,10 @@ TEST(HostDiskFiles, OnlyARegularFileIsAFile) {
     c.make_a(dir.path() / "disk");
     const auto before = snapshot(dir.path());
     HostDisk disk(dir.path() / "disk");
-    EXPECT_EQ(disk.open(file_name("A")), std::nullopt);
-    EXPECT_EQ(disk.open(file_name("a")), std::nullopt);
-    EXPECT_EQ(disk.create(file_name("A")), std::nullopt);
-    EXPECT_FALSE(disk.remove(file_name("A")));
+    EXPECT_EQ(disk.open(pc::file_name("A")), std::nullopt);
+    EXPECT_EQ(disk.open(pc::file_name("a")), std::nullopt);
+    EXPECT_EQ(disk.create(pc::file_name("A")), std::nullopt);
+    EXPECT_FALSE(disk.remove(pc::file_name("A")));
     EXPECT_EQ(snapshot(dir.path()), before);
   }
 }
@@ -256,36 +258,36 @@ TEST(HostDiskFiles, LooksUpWhatBearsANameWithoutOpeningIt) {
   struct Case {
     const char* what;
     std::function<void(const TempDir& dir)> make;
-    NameLookup expected;
+    pc::NameLookup expected;
   };
   const Case kCases[] = {
       {"nothing", [](const TempDir&) {}, {}},
       {"a file",
        [](const TempDir& d) { d.write_file("A", "12345"); },
-       {NameKind::kFile, "A", 5}},
+       {pc::NameKind::kFile, "A", 5}},
       {"an empty file",
        [](const TempDir& d) { d.write_file("A", ""); },
-       {NameKind::kFile, "A", 0}},
+       {pc::NameKind::kFile, "A", 0}},
       {"only a lower-case name",
        [](const TempDir& d) { d.write_file("a", "xy"); },
-       {NameKind::kFile, "a", 2}},
+       {pc::NameKind::kFile, "a", 2}},
       {"a directory",
        [](const TempDir& d) { fs::create_directory(d.path() / "A"); },
-       {NameKind::kOther, "A", 0}},
+       {pc::NameKind::kOther, "A", 0}},
       {"a FIFO",
        [](const TempDir& d) { make_fifo(d.path() / "A"); },
-       {NameKind::kOther, "A", 0}},
+       {pc::NameKind::kOther, "A", 0}},
       {"a link to a file beside it",
        [](const TempDir& d) {
          d.write_file("real", "1234567");
          fs::create_symlink("real", d.path() / "A");
        },
-       {NameKind::kOther, "A", 7}},
+       {pc::NameKind::kOther, "A", 7}},
       {"a link out of the directory",
        [](const TempDir& d) {
          fs::create_symlink("/etc/passwd", d.path() / "A");
        },
-       {NameKind::kOther, "A", 0}},
+       {pc::NameKind::kOther, "A", 0}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -293,11 +295,11 @@ TEST(HostDiskFiles, LooksUpWhatBearsANameWithoutOpeningIt) {
     c.make(dir);
     const auto before = snapshot(dir.path());
     HostDisk disk(dir.path());
-    NameLookup expected = c.expected;
+    pc::NameLookup expected = c.expected;
     if (!kernel_keeps_links_inside()) {
       expected.size = 0;  // open() follows no link at all
     }
-    EXPECT_EQ(disk.look_up(file_name("A")), expected);
+    EXPECT_EQ(disk.look_up(pc::file_name("A")), expected);
     EXPECT_EQ(snapshot(dir.path()), before);
   }
 }
@@ -315,13 +317,13 @@ TEST(HostDiskFiles, ReadsThroughALinkThatStaysInsideAndNeverWritesThrough) {
   dir.write_file("entries/first", "entry text");
   fs::create_symlink("entries/first", dir.path() / "A");
   HostDisk disk(dir.path());
-  const std::optional<FileId> file = disk.open(file_name("A"));
+  const std::optional<pc::FileId> file = disk.open(pc::file_name("A"));
   ASSERT_TRUE(file);
   EXPECT_EQ(contents(disk, *file), "entry text");
-  EXPECT_EQ(disk.write_block(*file, 0, block_of('n')), DiskStatus::kFailed);
+  EXPECT_EQ(disk.write_block(*file, 0, block_of('n')), pc::DiskStatus::kFailed);
   disk.close(*file);
   EXPECT_EQ(dir.read_file("entries/first"), "entry text");
-  EXPECT_TRUE(disk.remove(file_name("A")));
+  EXPECT_TRUE(disk.remove(pc::file_name("A")));
   EXPECT_FALSE(fs::is_symlink(dir.path() / "A"));
   EXPECT_TRUE(dir.exists("entries/first"));
 }
@@ -333,10 +335,10 @@ TEST(HostDiskFiles, ReadsAFileWithOtherNamesAndNeverWritesIt) {
   dir.write_file("notes", "the user's notes");
   fs::create_hard_link(dir.path() / "notes", dir.path() / "0Z.BAT");
   HostDisk disk(dir.path());
-  const std::optional<FileId> file = disk.open(file_name("0Z.BAT"));
+  const std::optional<pc::FileId> file = disk.open(pc::file_name("0Z.BAT"));
   ASSERT_TRUE(file);
   EXPECT_EQ(contents(disk, *file), "the user's notes");
-  EXPECT_EQ(disk.write_block(*file, 0, block_of('n')), DiskStatus::kFailed);
+  EXPECT_EQ(disk.write_block(*file, 0, block_of('n')), pc::DiskStatus::kFailed);
   disk.close(*file);
   EXPECT_EQ(dir.read_file("notes"), "the user's notes");
 }
@@ -344,13 +346,13 @@ TEST(HostDiskFiles, ReadsAFileWithOtherNamesAndNeverWritesIt) {
 TEST(HostDiskFiles, CreateMakesAnEmptyFileUnderTheUpperCaseName) {
   TempDir dir;
   HostDisk disk(dir.path());
-  const std::optional<FileId> file = disk.create(file_name("0z.bat"));
+  const std::optional<pc::FileId> file = disk.create(pc::file_name("0z.bat"));
   ASSERT_TRUE(file);
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"0Z.BAT"});
   EXPECT_EQ(dir.read_file("0Z.BAT"), "");
-  Block block;
-  EXPECT_EQ(disk.read_block(*file, 0, block), ReadStatus::kEndOfFile);
-  EXPECT_EQ(disk.write_block(*file, 0, block_of('x')), DiskStatus::kOk);
+  pc::Block block;
+  EXPECT_EQ(disk.read_block(*file, 0, block), pc::ReadStatus::kEndOfFile);
+  EXPECT_EQ(disk.write_block(*file, 0, block_of('x')), pc::DiskStatus::kOk);
   disk.close(*file);
   EXPECT_EQ(dir.read_file("0Z.BAT"), std::string(128, 'x'));
 }
@@ -362,7 +364,7 @@ TEST(HostDiskFiles, CreateLeavesAnExistingFileAlone) {
     TempDir dir;
     dir.write_file(existing, "old bytes");
     HostDisk disk(dir.path());
-    EXPECT_EQ(disk.create(file_name("A")), std::nullopt);
+    EXPECT_EQ(disk.create(pc::file_name("A")), std::nullopt);
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>{existing});
     EXPECT_EQ(dir.read_file(existing), "old bytes");
   }
@@ -387,7 +389,7 @@ TEST(HostDiskFiles, RemoveDeletesTheFileTheNameFinds) {
     TempDir dir;
     write_own_names(dir, c.files);
     HostDisk disk(dir.path());
-    EXPECT_EQ(disk.remove(file_name(c.name)), c.is_removed);
+    EXPECT_EQ(disk.remove(pc::file_name(c.name)), c.is_removed);
     EXPECT_EQ(listing(dir.path()), c.left);
   }
 }
@@ -419,18 +421,18 @@ TEST(HostDiskBlocks, ShortLastBlockIsFilledWithEndOfFileMarks) {
     TempDir dir;
     dir.write_file("A", bytes);
     HostDisk disk(dir.path());
-    const std::optional<FileId> file = disk.open(file_name("A"));
+    const std::optional<pc::FileId> file = disk.open(pc::file_name("A"));
     ASSERT_TRUE(file);
-    Block block = block_of('?');
-    const ReadStatus status = disk.read_block(*file, c.block_index, block);
+    pc::Block block = block_of('?');
+    const pc::ReadStatus status = disk.read_block(*file, c.block_index, block);
     if (!c.data_bytes) {
-      EXPECT_EQ(status, ReadStatus::kEndOfFile);
+      EXPECT_EQ(status, pc::ReadStatus::kEndOfFile);
       continue;
     }
-    ASSERT_EQ(status, ReadStatus::kOk);
-    std::string expected =
-        bytes.substr(std::size_t{c.block_index} * kBlockSize, *c.data_bytes);
-    expected.resize(kBlockSize, static_cast<char>(kEndOfFileMark));
+    ASSERT_EQ(status, pc::ReadStatus::kOk);
+    std::string expected = bytes.substr(
+        std::size_t{c.block_index} * pc::kBlockSize, *c.data_bytes);
+    expected.resize(pc::kBlockSize, static_cast<char>(pc::kEndOfFileMark));
     EXPECT_EQ(std::string(block.begin(), block.end()), expected);
   }
 }
@@ -459,10 +461,10 @@ TEST(HostDiskBlocks, WritesGrowTheFileAndNeverShortenIt) {
     TempDir dir;
     dir.write_file("A", c.before);
     HostDisk disk(dir.path());
-    const std::optional<FileId> file = disk.open(file_name("A"));
+    const std::optional<pc::FileId> file = disk.open(pc::file_name("A"));
     ASSERT_TRUE(file);
     EXPECT_EQ(disk.write_block(*file, c.block_index, block_of('n')),
-              DiskStatus::kOk);
+              pc::DiskStatus::kOk);
     EXPECT_EQ(contents(disk, *file), c.after);
     disk.close(*file);
     EXPECT_EQ(dir.read_file("A"), c.after);
@@ -493,16 +495,18 @@ class FileSizeLimit {
 TEST(HostDiskFailures, WritePastTheFileSizeLimitFails) {
   TempDir dir;
   HostDisk disk(dir.path());
-  const std::optional<FileId> file = disk.create(file_name("A"));
+  const std::optional<pc::FileId> file = disk.create(pc::file_name("A"));
   ASSERT_TRUE(file);
   {
     FileSizeLimit limit(200);
     ASSERT_TRUE(limit.is_set());
-    EXPECT_EQ(disk.write_block(*file, 0, block_of('a')), DiskStatus::kOk);
-    EXPECT_EQ(disk.write_block(*file, 1, block_of('b')), DiskStatus::kFailed);
-    EXPECT_EQ(disk.write_block(*file, 5, block_of('c')), DiskStatus::kFailed);
+    EXPECT_EQ(disk.write_block(*file, 0, block_of('a')), pc::DiskStatus::kOk);
+    EXPECT_EQ(disk.write_block(*file, 1, block_of('b')),
+              pc::DiskStatus::kFailed);
+    EXPECT_EQ(disk.write_block(*file, 5, block_of('c')),
+              pc::DiskStatus::kFailed);
   }
-  EXPECT_EQ(disk.write_block(*file, 1, block_of('b')), DiskStatus::kOk);
+  EXPECT_EQ(disk.write_block(*file, 1, block_of('b')), pc::DiskStatus::kOk);
   disk.close(*file);
   EXPECT_EQ(dir.read_file("A"), std::string(128, 'a') + std::string(128, 'b'));
 }
@@ -510,9 +514,9 @@ TEST(HostDiskFailures, WritePastTheFileSizeLimitFails) {
 TEST(HostDiskFailures, MissingDirectoryHoldsNothing) {
   TempDir dir;
   HostDisk disk(dir.path() / "gone");
-  EXPECT_EQ(disk.open(file_name("A")), std::nullopt);
-  EXPECT_EQ(disk.create(file_name("A")), std::nullopt);
-  EXPECT_FALSE(disk.remove(file_name("A")));
+  EXPECT_EQ(disk.open(pc::file_name("A")), std::nullopt);
+  EXPECT_EQ(disk.create(pc::file_name("A")), std::nullopt);
+  EXPECT_FALSE(disk.remove(pc::file_name("A")));
   EXPECT_TRUE(listing(dir.path()).empty());
 }
 
@@ -537,8 +541,9 @@ TEST(HostDiskDirectory, StaysWhereItWasMadeWhenTheWorkingDirectoryMoves) {
   fs::current_path(dir.path());
   HostDisk disk(".");
   fs::current_path(elsewhere.path());
-  EXPECT_EQ(opened_contents(disk, file_name("A")), "in the disk's directory");
-  EXPECT_TRUE(disk.create(file_name("B")));
+  EXPECT_EQ(opened_contents(disk, pc::file_name("A")),
+            "in the disk's directory");
+  EXPECT_TRUE(disk.create(pc::file_name("B")));
   EXPECT_TRUE(dir.exists("B"));
   EXPECT_FALSE(elsewhere.exists("B"));
 }
@@ -552,16 +557,16 @@ TEST(HostDiskDirectory, ClosedAndUnknownFilesAreNotThere) {
   TempDir dir;
   dir.write_file("A", std::string(200, 'a'));
   HostDisk disk(dir.path());
-  const std::optional<FileId> file = disk.open(file_name("A"));
+  const std::optional<pc::FileId> file = disk.open(pc::file_name("A"));
   ASSERT_TRUE(file);
   disk.close(*file);
   disk.close(*file);
-  const FileId kNotFiles[] = {*file, 0, -1, 12345};
-  for (FileId id : kNotFiles) {
+  const pc::FileId kNotFiles[] = {*file, 0, -1, 12345};
+  for (pc::FileId id : kNotFiles) {
     SCOPED_TRACE(id);
-    Block block;
-    EXPECT_EQ(disk.read_block(id, 0, block), ReadStatus::kEndOfFile);
-    EXPECT_EQ(disk.write_block(id, 0, block_of('x')), DiskStatus::kFailed);
+    pc::Block block;
+    EXPECT_EQ(disk.read_block(id, 0, block), pc::ReadStatus::kEndOfFile);
+    EXPECT_EQ(disk.write_block(id, 0, block_of('x')), pc::DiskStatus::kFailed);
   }
   EXPECT_EQ(dir.read_file("A"), std::string(200, 'a'));
 }
@@ -572,17 +577,17 @@ TEST(HostDiskDirectory, GivesBackEveryDescriptor) {
   const int before = open_descriptor_count();
   {
     HostDisk disk(dir.path());
-    const std::optional<FileId> a = disk.open(file_name("A"));
-    const std::optional<FileId> b = disk.create(file_name("B"));
-    const std::optional<FileId> a_again = disk.open(file_name("A"));
+    const std::optional<pc::FileId> a = disk.open(pc::file_name("A"));
+    const std::optional<pc::FileId> b = disk.create(pc::file_name("B"));
+    const std::optional<pc::FileId> a_again = disk.open(pc::file_name("A"));
     ASSERT_TRUE(a && b && a_again);
     EXPECT_NE(*a, *a_again);
     disk.close(*a);
-    EXPECT_EQ(opened_contents(disk, file_name("A")), "a");
-    EXPECT_TRUE(disk.remove(file_name("B")));
+    EXPECT_EQ(opened_contents(disk, pc::file_name("A")), "a");
+    EXPECT_TRUE(disk.remove(pc::file_name("B")));
   }
   EXPECT_EQ(open_descriptor_count(), before);
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::host

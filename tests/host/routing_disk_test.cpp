@@ -8,11 +8,11 @@
 #include "host/host_disk.h"
 #include "support/temp_dir.h"
 
-namespace korva::platform {
+namespace korva::host {
 namespace {
 
-Block filled(Byte byte) {
-  Block block;
+pc::Block filled(pc::Byte byte) {
+  pc::Block block;
   block.fill(byte);
   return block;
 }
@@ -23,15 +23,15 @@ TEST(RoutingDisk, KeepsTheOneNameOnTheOtherDisk) {
   menu.write_file("A", std::string(128, 'a'));
   HostDisk menu_disk(menu.path());
   HostDisk hand_off_disk(hand_off.path());
-  RoutingDisk disk(menu_disk, hand_off_disk, file_name("0Z.BAT"));
+  RoutingDisk disk(menu_disk, hand_off_disk, pc::file_name("0Z.BAT"));
 
-  const std::optional<FileId> entry = disk.open(file_name("A"));
-  const std::optional<FileId> batch = disk.create(file_name("0Z.BAT"));
+  const std::optional<pc::FileId> entry = disk.open(pc::file_name("A"));
+  const std::optional<pc::FileId> batch = disk.create(pc::file_name("0Z.BAT"));
   ASSERT_TRUE(entry && batch);
   EXPECT_NE(*entry, *batch);
-  EXPECT_EQ(disk.write_block(*batch, 0, filled('z')), DiskStatus::kOk);
-  Block read{};
-  EXPECT_EQ(disk.read_block(*entry, 0, read), ReadStatus::kOk);
+  EXPECT_EQ(disk.write_block(*batch, 0, filled('z')), pc::DiskStatus::kOk);
+  pc::Block read{};
+  EXPECT_EQ(disk.read_block(*entry, 0, read), pc::ReadStatus::kOk);
   EXPECT_EQ(read, filled('a'));
   disk.close(*entry);
   disk.close(*batch);
@@ -39,13 +39,13 @@ TEST(RoutingDisk, KeepsTheOneNameOnTheOtherDisk) {
   EXPECT_FALSE(menu.exists("0Z.BAT"));
 
   // The name as the menu spells it in any case is still the one name.
-  EXPECT_FALSE(disk.create(file_name("0z.bat")).has_value());
-  EXPECT_TRUE(disk.remove(file_name("0Z.BAT")));
+  EXPECT_FALSE(disk.create(pc::file_name("0z.bat")).has_value());
+  EXPECT_TRUE(disk.remove(pc::file_name("0Z.BAT")));
   EXPECT_FALSE(hand_off.exists("0Z.BAT"));
-  EXPECT_FALSE(disk.remove(file_name("B")));
-  EXPECT_EQ(disk.read_block(99, 0, read), ReadStatus::kEndOfFile);
-  EXPECT_EQ(disk.write_block(99, 0, filled('x')), DiskStatus::kFailed);
+  EXPECT_FALSE(disk.remove(pc::file_name("B")));
+  EXPECT_EQ(disk.read_block(99, 0, read), pc::ReadStatus::kEndOfFile);
+  EXPECT_EQ(disk.write_block(99, 0, filled('x')), pc::DiskStatus::kFailed);
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::host

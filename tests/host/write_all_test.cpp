@@ -16,7 +16,7 @@
 
 #include "support/temp_dir.h"
 
-namespace korva::platform {
+namespace korva::host {
 namespace {
 
 using korva::test_support::TempDir;
@@ -107,4 +107,4 @@ TEST(WriteAllAt, WritesAtTheOffsetAndLeavesTheRest) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::host

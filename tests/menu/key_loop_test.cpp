@@ -242,8 +242,7 @@ TEST(KeyLoop, ConfirmTakesOnlyTheAnswerCodes) {
     // The waits after the question: one for each ignored key, and the one
     // that brings the answer.
     const std::size_t first = 1;
-    const std::size_t last =
-        first + platform::parse_key_script(kIgnored).size();
+    const std::size_t last = first + pc::parse_key_script(kIgnored).size();
     ASSERT_GT(outcome.waits.size(), last);
     for (std::size_t i = first; i <= last; ++i) {
       EXPECT_EQ(outcome.waits[i].output_size, outcome.waits[first].output_size);

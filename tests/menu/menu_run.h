@@ -18,8 +18,8 @@
 
 namespace korva::menu_testing {
 
-using platform::Byte;
-using platform::CursorPosition;
+using pc::Byte;
+using pc::CursorPosition;
 
 // The screen as the user sees it while the program waits for a key.
 struct Snapshot {
@@ -80,17 +80,17 @@ inline Outcome run_menu_in(const test_support::TempDir& dir,
                            std::string_view script,
                            const RunOptions& options = {},
                            const menu::MenuOptions& menu_options = {}) {
-  platform::HostDisk host(dir.path());
-  platform::FaultyDisk faulty(host);
+  host::HostDisk host(dir.path());
+  pc::FaultyDisk faulty(host);
   if (options.fault == DiskFault::kRefuseCreate) {
     faulty.refuse_create();
   } else if (options.fault == DiskFault::kFailFirstBlockWrite) {
     faulty.fail_block_write(1);
   }
-  platform::ScriptedConsole console(script);
+  pc::ScriptedConsole console(script);
   Outcome outcome;
   console.on_wait([&] {
-    outcome.waits.push_back({platform::screen_text(console.screen()),
+    outcome.waits.push_back({pc::screen_text(console.screen()),
                              console.cursor(), console.output().size(),
                              console.codes_taken_while_hidden(),
                              console.hint_while_hidden()});
@@ -99,7 +99,7 @@ inline Outcome run_menu_in(const test_support::TempDir& dir,
     }
   });
   outcome.exit_code = menu::run_menu(console, faulty, menu_options);
-  outcome.screen = platform::screen_text(console.screen());
+  outcome.screen = pc::screen_text(console.screen());
   outcome.cursor = console.cursor();
   outcome.disk_calls = faulty.calls();
   outcome.unreleased_keys = console.unreleased_keys();
@@ -121,7 +121,7 @@ inline std::string field(std::string_view text) {
 // Text followed by 1Ah up to the end of its last 128-byte block.
 inline std::string padded_block(std::string text) {
   const std::size_t blocks = text.size() / 128 + 1;
-  text.resize(blocks * 128, static_cast<char>(platform::kEndOfFileMark));
+  text.resize(blocks * 128, static_cast<char>(pc::kEndOfFileMark));
   return text;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 struct PutCase {
@@ -106,4 +106,4 @@ TEST(TextScreen, RendersGlyphsAsUtf8) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::pc

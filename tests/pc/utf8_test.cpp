@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 struct DecodeCase {
@@ -86,4 +86,4 @@ TEST(Utf8, EncodesEveryCharacterSoThatItDecodesBack) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -18,7 +18,7 @@
 namespace korva::services {
 namespace {
 
-using platform::CursorPosition;
+using pc::CursorPosition;
 
 const SixWords kDescription = make_six_words("Word Processor");
 const SixWords kCommand = make_six_words("C:\\WP\\WP.EXE");
@@ -119,7 +119,7 @@ TEST(Write, TwoHalvesOfAnEntryRowMakeOneRowOf79Characters) {
   WRITE(rig.run, 0, Layout{"(A1,'   ',6A6,' | ',Z)"}, {kLetterC, kDescription});
   EXPECT_EQ(rig.console.cursor(), (CursorPosition{5, 43}));
   WRITE(rig.run, 0, Layout{"(6A6)"}, {kCommand});
-  EXPECT_EQ(platform::row_text(rig.console.screen(), 5),
+  EXPECT_EQ(pc::row_text(rig.console.screen(), 5),
             "C   " + text_of(kDescription) + " | " + text_of(kCommand) + " ");
   EXPECT_EQ(rig.console.cursor(), (CursorPosition{6, 0}));
 }
@@ -394,8 +394,8 @@ TEST(LineEditor, EscapeStartsTheLineAgainOnTheNextRow) {
   rig.console.set_cursor({22, 20});
   SixWords words{};
   READ(rig.run, 0, Layout{"(6A6)"}, {words});
-  EXPECT_EQ(platform::row_text(rig.console.screen(), 22).substr(20, 4), "abc!");
-  EXPECT_EQ(platform::row_text(rig.console.screen(), 23).substr(0, 2), "x ");
+  EXPECT_EQ(pc::row_text(rig.console.screen(), 22).substr(20, 4), "abc!");
+  EXPECT_EQ(pc::row_text(rig.console.screen(), 23).substr(0, 2), "x ");
   EXPECT_EQ(rig.console.cursor(), (CursorPosition{24, 0}));
 }
 

@@ -12,7 +12,7 @@
 namespace korva::services {
 namespace {
 
-using platform::CursorPosition;
+using pc::CursorPosition;
 
 TEST(Clrscr, BlanksTheScreenAndLeavesTheCursor) {
   Rig rig;
@@ -20,7 +20,7 @@ TEST(Clrscr, BlanksTheScreenAndLeavesTheCursor) {
   rig.console.set_cursor({22, 20});
   CLRSCR(rig.run);
   EXPECT_EQ(rig.console.screen(), [] {
-    platform::TextScreen blank;
+    pc::TextScreen blank;
     blank.set_cursor({22, 20});
     return blank;
   }());
@@ -97,7 +97,7 @@ TEST(Cursor, AColumnThatIsNoIntegerEndsTheRunWithTheCursorInPlace) {
             255);
   EXPECT_EQ(old_row, 9);
   // The report is written where the cursor stood.
-  EXPECT_EQ(platform::row_text(rig.console.screen(), 11).substr(0, 15),
+  EXPECT_EQ(pc::row_text(rig.console.screen(), 11).substr(0, 15),
             "Runtime error: ");
 }
 

@@ -23,9 +23,9 @@ struct Rig {
   }
 
   test_support::TempDir dir;
-  platform::HostDisk host_disk{dir.path()};
-  platform::FaultyDisk disk{host_disk};
-  platform::ScriptedConsole console;
+  host::HostDisk host_disk{dir.path()};
+  pc::FaultyDisk disk{host_disk};
+  pc::ScriptedConsole console;
   RunState run{console, disk};
 };
 

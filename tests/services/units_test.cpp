@@ -17,8 +17,8 @@
 namespace korva::services {
 namespace {
 
-using platform::CursorPosition;
-using platform::FileName;
+using pc::CursorPosition;
+using pc::FileName;
 
 const SixWords kDescription = make_six_words("Word Processor");
 const SixWords kCommand = make_six_words("C:\\WP\\WP.EXE");
@@ -205,12 +205,12 @@ TEST(Report, HasExactlyTheseBytesAtTheCursor) {
             "\x0D\x0A\x0D\x0A"
             "Pgm was executing line ???? in routine MAIN  "
             "\x0D\x0A\x0D\x0A");
-  const platform::TextScreen& screen = rig.console.screen();
-  EXPECT_EQ(platform::row_text(screen, 10), std::string(80, ' '));
-  EXPECT_EQ(platform::row_text(screen, 12),
+  const pc::TextScreen& screen = rig.console.screen();
+  EXPECT_EQ(pc::row_text(screen, 10), std::string(80, ' '));
+  EXPECT_EQ(pc::row_text(screen, 12),
             "Runtime error: INPUT/OUTPUT ERROR" + std::string(47, ' '));
   EXPECT_EQ(
-      platform::row_text(screen, 14),
+      pc::row_text(screen, 14),
       "Pgm was executing line ???? in routine MAIN  " + std::string(35, ' '));
   EXPECT_EQ(rig.console.cursor(), (CursorPosition{16, 0}));
 }

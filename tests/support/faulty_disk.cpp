@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace korva::platform {
+namespace korva::pc {
 
 void FaultyDisk::fail_block_write(int nth) {
   writes_before_failure_ = std::max(nth, 0);
@@ -62,4 +62,4 @@ DiskStatus FaultyDisk::write_block(FileId file, std::uint32_t block_index,
   return disk_.write_block(file, block_index, block);
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

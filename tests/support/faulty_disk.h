@@ -9,7 +9,7 @@
 
 #include "pc/disk.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 class FaultyDisk final : public Disk {
  public:
@@ -52,4 +52,4 @@ class FaultyDisk final : public Disk {
   std::vector<std::string> calls_;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::pc

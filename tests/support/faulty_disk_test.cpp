@@ -10,7 +10,7 @@
 #include "host/host_disk.h"
 #include "support/temp_dir.h"
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 using korva::test_support::TempDir;
@@ -24,7 +24,7 @@ Block block_of(char c) {
 TEST(FaultyDisk, RefusedCreateMakesNoFileAndIsLoggedAsAsked) {
   TempDir dir;
   dir.write_file("OLD", "old");
-  HostDisk host(dir.path());
+  host::HostDisk host(dir.path());
   FaultyDisk disk(host);
   const std::optional<FileId> before = disk.create(file_name("A"));
   ASSERT_TRUE(before);
@@ -50,7 +50,7 @@ TEST(FaultyDisk, RefusedCreateMakesNoFileAndIsLoggedAsAsked) {
 // A faulty disk over a temporary directory, with file A created on it.
 struct FileOnFaultyDisk {
   TempDir dir;
-  HostDisk host{dir.path()};
+  host::HostDisk host{dir.path()};
   FaultyDisk disk{host};
   FileId file = disk.create(file_name("A")).value();
 };
@@ -128,4 +128,4 @@ TEST(FaultyDisk, NewPlanReplacesTheOldOne) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::pc

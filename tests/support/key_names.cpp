@@ -9,18 +9,25 @@
 #include "pc/control_bytes.h"
 #include "terminal/terminal_keys.h"
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 // Keys with a row in the PC key table.
-constexpr std::pair<std::string_view, KeyStroke> kNamedKeys[] = {
-    {"Up", {Key::kUp}},          {"Down", {Key::kDown}},
-    {"Left", {Key::kLeft}},      {"Right", {Key::kRight}},
-    {"Home", {Key::kHome}},      {"End", {Key::kEnd}},
-    {"PPage", {Key::kPageUp}},   {"PgUp", {Key::kPageUp}},
-    {"NPage", {Key::kPageDown}}, {"PgDn", {Key::kPageDown}},
-    {"IC", {Key::kInsert}},      {"DC", {Key::kDelete}},
-    {"Tab", {Key::kTab}},        {"BTab", {Key::kTab, kShift}},
+constexpr std::pair<std::string_view, terminal::KeyStroke> kNamedKeys[] = {
+    {"Up", {terminal::Key::kUp}},
+    {"Down", {terminal::Key::kDown}},
+    {"Left", {terminal::Key::kLeft}},
+    {"Right", {terminal::Key::kRight}},
+    {"Home", {terminal::Key::kHome}},
+    {"End", {terminal::Key::kEnd}},
+    {"PPage", {terminal::Key::kPageUp}},
+    {"PgUp", {terminal::Key::kPageUp}},
+    {"NPage", {terminal::Key::kPageDown}},
+    {"PgDn", {terminal::Key::kPageDown}},
+    {"IC", {terminal::Key::kInsert}},
+    {"DC", {terminal::Key::kDelete}},
+    {"Tab", {terminal::Key::kTab}},
+    {"BTab", {terminal::Key::kTab, terminal::kShift}},
 };
 
 // Keys that type a character.
@@ -32,7 +39,7 @@ constexpr std::pair<std::string_view, Byte> kNamedCharacters[] = {
 
 // tmux's modifier prefixes; several may stand before one key.
 constexpr std::pair<std::string_view, std::uint8_t> kModifiers[] = {
-    {"S-", kShift}, {"C-", kCtrl}, {"M-", kAlt}};
+    {"S-", terminal::kShift}, {"C-", terminal::kCtrl}, {"M-", terminal::kAlt}};
 
 std::optional<int> number_of(std::string_view digits) {
   int value = 0;
@@ -46,13 +53,14 @@ std::optional<int> number_of(std::string_view digits) {
 }
 
 // "F1" to "F12".
-std::optional<Key> function_key(std::string_view name) {
+std::optional<terminal::Key> function_key(std::string_view name) {
   if (name.size() >= 2 && name[0] == 'F') {
     const auto number = number_of(name.substr(1));
     if (!number || *number < 1 || *number > 12) {
       return std::nullopt;
     }
-    return static_cast<Key>(static_cast<int>(Key::kF1) + *number - 1);
+    return static_cast<terminal::Key>(static_cast<int>(terminal::Key::kF1) +
+                                      *number - 1);
   }
   return std::nullopt;
 }
@@ -89,14 +97,14 @@ std::optional<std::vector<Byte>> character_key(Byte character,
   if (modifiers == 0) {
     return std::vector<Byte>{character};
   }
-  if (modifiers == kAlt) {
-    std::vector<Byte> bytes = alt_pc_key_bytes(character);
+  if (modifiers == terminal::kAlt) {
+    std::vector<Byte> bytes = terminal::alt_pc_key_bytes(character);
     if (bytes.empty()) {
       return std::nullopt;
     }
     return bytes;
   }
-  if (modifiers == kCtrl) {
+  if (modifiers == terminal::kCtrl) {
     if (const auto code = control_code(character)) {
       return std::vector<Byte>{*code};
     }
@@ -130,12 +138,13 @@ std::optional<std::vector<Byte>> pc_key_bytes(std::string_view name) {
   }
   for (const auto& [text, stroke] : kNamedKeys) {
     if (text == name) {
-      return pc_key_bytes_for({stroke.key, static_cast<std::uint8_t>(
-                                               stroke.modifiers | modifiers)});
+      return terminal::pc_key_bytes_for(
+          {stroke.key,
+           static_cast<std::uint8_t>(stroke.modifiers | modifiers)});
     }
   }
   if (const auto key = function_key(name)) {
-    return pc_key_bytes_for({*key, modifiers});
+    return terminal::pc_key_bytes_for({*key, modifiers});
   }
   if (const auto character = character_named(name)) {
     return character_key(*character, modifiers);
@@ -143,4 +152,4 @@ std::optional<std::vector<Byte>> pc_key_bytes(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

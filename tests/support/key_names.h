@@ -9,11 +9,11 @@
 
 #include "pc/types.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 // The PC key bytes for a key name: one byte for an ordinary key, 00h and the
 // scan code for an extended key. A single character names itself; "#200"
 // names the single byte 200.
 std::optional<std::vector<Byte>> pc_key_bytes(std::string_view name);
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -10,24 +10,22 @@
 
 #include "pc/disk.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
-class MemoryDisk final : public platform::Disk {
+class MemoryDisk final : public pc::Disk {
  public:
-  std::map<std::string, std::vector<platform::Byte>> files;
+  std::map<std::string, std::vector<pc::Byte>> files;
 
-  std::optional<platform::FileId> open(
-      const platform::FileName& name) override {
-    const auto found = files.find(platform::host_name(name));
+  std::optional<pc::FileId> open(const pc::FileName& name) override {
+    const auto found = files.find(pc::host_name(name));
     if (found == files.end()) {
       return std::nullopt;
     }
     return remember(found->first);
   }
 
-  std::optional<platform::FileId> create(
-      const platform::FileName& name) override {
-    const std::string host = platform::host_name(name);
+  std::optional<pc::FileId> create(const pc::FileName& name) override {
+    const std::string host = pc::host_name(name);
     if (files.contains(host)) {
       return std::nullopt;
     }
@@ -35,56 +33,56 @@ class MemoryDisk final : public platform::Disk {
     return remember(host);
   }
 
-  void close(platform::FileId file) override { open_.erase(file); }
+  void close(pc::FileId file) override { open_.erase(file); }
 
-  platform::NameLookup look_up(const platform::FileName& name) override {
-    const auto found = files.find(platform::host_name(name));
+  pc::NameLookup look_up(const pc::FileName& name) override {
+    const auto found = files.find(pc::host_name(name));
     if (found == files.end()) {
       return {};
     }
-    return {platform::NameKind::kFile, found->first, found->second.size()};
+    return {pc::NameKind::kFile, found->first, found->second.size()};
   }
 
-  bool remove(const platform::FileName& name) override {
-    return files.erase(platform::host_name(name)) > 0;
+  bool remove(const pc::FileName& name) override {
+    return files.erase(pc::host_name(name)) > 0;
   }
 
-  platform::ReadStatus read_block(
-      platform::FileId file, std::uint32_t block_index,
-      std::span<platform::Byte, platform::kBlockSize> block) override {
+  pc::ReadStatus read_block(
+      pc::FileId file, std::uint32_t block_index,
+      std::span<pc::Byte, pc::kBlockSize> block) override {
     const auto& bytes = files[open_.at(file)];
-    const std::size_t start = std::size_t{block_index} * platform::kBlockSize;
+    const std::size_t start = std::size_t{block_index} * pc::kBlockSize;
     if (start >= bytes.size()) {
-      return platform::ReadStatus::kEndOfFile;
+      return pc::ReadStatus::kEndOfFile;
     }
-    for (std::size_t i = 0; i < platform::kBlockSize; ++i) {
-      block[i] = start + i < bytes.size() ? bytes[start + i]
-                                          : platform::kEndOfFileMark;
+    for (std::size_t i = 0; i < pc::kBlockSize; ++i) {
+      block[i] =
+          start + i < bytes.size() ? bytes[start + i] : pc::kEndOfFileMark;
     }
-    return platform::ReadStatus::kOk;
+    return pc::ReadStatus::kOk;
   }
 
-  platform::DiskStatus write_block(
-      platform::FileId file, std::uint32_t block_index,
-      std::span<const platform::Byte, platform::kBlockSize> block) override {
+  pc::DiskStatus write_block(
+      pc::FileId file, std::uint32_t block_index,
+      std::span<const pc::Byte, pc::kBlockSize> block) override {
     auto& bytes = files[open_.at(file)];
-    const std::size_t start = std::size_t{block_index} * platform::kBlockSize;
-    if (bytes.size() < start + platform::kBlockSize) {
-      bytes.resize(start + platform::kBlockSize);
+    const std::size_t start = std::size_t{block_index} * pc::kBlockSize;
+    if (bytes.size() < start + pc::kBlockSize) {
+      bytes.resize(start + pc::kBlockSize);
     }
     std::copy(block.begin(), block.end(),
               bytes.begin() + static_cast<std::ptrdiff_t>(start));
-    return platform::DiskStatus::kOk;
+    return pc::DiskStatus::kOk;
   }
 
  private:
-  platform::FileId remember(const std::string& host) {
+  pc::FileId remember(const std::string& host) {
     open_[next_id_] = host;
     return next_id_++;
   }
 
-  std::map<platform::FileId, std::string> open_;
-  platform::FileId next_id_ = 1;
+  std::map<pc::FileId, std::string> open_;
+  pc::FileId next_id_ = 1;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::pc

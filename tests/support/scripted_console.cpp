@@ -8,7 +8,7 @@
 
 #include "support/key_names.h"
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 struct Marks {
@@ -180,4 +180,4 @@ void ScriptedConsole::release_typed_ahead_keys() {
   }
 }
 
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -14,7 +14,7 @@
 
 #include "pc/console.h"
 
-namespace korva::platform {
+namespace korva::pc {
 
 struct ScriptedKey {
   std::vector<Byte> bytes;  // PC key bytes: one, or 00h and a scan code
@@ -103,4 +103,4 @@ class ScriptedConsole final : public Console {
   std::function<void()> on_wait_;
 };
 
-}  // namespace korva::platform
+}  // namespace korva::pc

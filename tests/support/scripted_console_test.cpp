@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace korva::platform {
+namespace korva::pc {
 namespace {
 
 std::vector<Byte> drain(ScriptedConsole& console) {
@@ -127,4 +127,4 @@ TEST(ScriptedConsole, RecordsOutputOnTheSharedScreen) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::pc

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
-using Bytes = std::vector<Byte>;
+using Bytes = std::vector<pc::Byte>;
 
 Bytes bytes_of(std::string_view text) {
   return Bytes(text.begin(), text.end());
@@ -41,8 +41,8 @@ Bytes decode_bytewise(std::string_view input,
                       std::vector<KeyString> strings = {}) {
   KeyDecoder decoder(std::move(strings));
   for (char c : input) {
-    const Byte byte = static_cast<Byte>(c);
-    decoder.feed(std::span<const Byte>(&byte, 1));
+    const pc::Byte byte = static_cast<pc::Byte>(c);
+    decoder.feed(std::span<const pc::Byte>(&byte, 1));
     decoder.elapsed(kKeyWaitMs - 1);
   }
   decoder.elapsed(kKeyWaitMs);
@@ -74,7 +74,7 @@ Bytes parse_hex(const std::string& text) {
   std::istringstream in(text);
   std::string word;
   while (in >> word) {
-    bytes.push_back(static_cast<Byte>(std::stoi(word, nullptr, 16)));
+    bytes.push_back(static_cast<pc::Byte>(std::stoi(word, nullptr, 16)));
   }
   return bytes;
 }
@@ -227,8 +227,8 @@ Bytes decode_for(const KeypadRow& row, bool is_bytewise) {
   const std::string bytes = unescape(row.sends);
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     const std::size_t count = is_bytewise ? 1 : bytes.size();
-    decoder.feed(std::span<const Byte>(
-        reinterpret_cast<const Byte*>(bytes.data()) + at, count));
+    decoder.feed(std::span<const pc::Byte>(
+        reinterpret_cast<const pc::Byte*>(bytes.data()) + at, count));
     at += count - 1;
     decoder.elapsed(kKeyWaitMs - 1);
   }
@@ -492,4 +492,4 @@ TEST(KeyCapabilities, NumberFunctionKeysPastTwelveAsXtermDoes) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::terminal

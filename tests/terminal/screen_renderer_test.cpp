@@ -10,16 +10,17 @@
 
 #include "pc/cp437.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 // A screen with `text` written from `at`, the cursor then put at `cursor`.
-TextScreen screen_with(std::string_view text, CursorPosition at = {0, 0},
-                       CursorPosition cursor = {0, 0}) {
-  TextScreen screen;
+pc::TextScreen screen_with(std::string_view text,
+                           pc::CursorPosition at = {0, 0},
+                           pc::CursorPosition cursor = {0, 0}) {
+  pc::TextScreen screen;
   screen.set_cursor(at);
   for (char c : text) {
-    screen.put_byte(static_cast<Byte>(c));
+    screen.put_byte(static_cast<pc::Byte>(c));
   }
   screen.set_cursor(cursor);
   return screen;
@@ -28,8 +29,8 @@ TextScreen screen_with(std::string_view text, CursorPosition at = {0, 0},
 TEST(ScreenRenderer, SendsOnlyWhatChangedWithTheShortestMoves) {
   struct Case {
     const char* what;
-    TextScreen shown;
-    TextScreen wanted;
+    pc::TextScreen shown;
+    pc::TextScreen wanted;
     std::string bytes;
   };
   const Case kCases[] = {
@@ -58,7 +59,7 @@ TEST(ScreenRenderer, SendsOnlyWhatChangedWithTheShortestMoves) {
   }
   // After the last column the terminal waits to wrap: the next move is
   // absolute.
-  TextScreen wrapped = screen_with("X", {0, 79}, {0, 0});
+  pc::TextScreen wrapped = screen_with("X", {0, 79}, {0, 0});
   wrapped.set_cursor({1, 0});
   wrapped.put_byte('Y');
   wrapped.set_cursor({0, 0});
@@ -68,7 +69,7 @@ TEST(ScreenRenderer, SendsOnlyWhatChangedWithTheShortestMoves) {
 
 TEST(ScreenRenderer, SendsGlyphsAsUnicodeOrAsAsciiStandIns) {
   struct Case {
-    Byte byte;
+    pc::Byte byte;
     GlyphSet glyphs;
     std::string bytes;
   };
@@ -93,17 +94,17 @@ TEST(ScreenRenderer, SendsGlyphsAsUnicodeOrAsAsciiStandIns) {
 }
 
 TEST(ScreenRenderer, ShowsControlBytesStoredAsGlyphs) {
-  TextScreen screen;
-  for (Byte byte : {kCarriageReturn, kLineFeed, kBackspace}) {
+  pc::TextScreen screen;
+  for (pc::Byte byte : {pc::kCarriageReturn, pc::kLineFeed, pc::kBackspace}) {
     screen.put_glyph(byte);
   }
-  EXPECT_EQ(screen.cursor(), (CursorPosition{0, 3}));
-  EXPECT_EQ(render_changes(TextScreen(), screen, GlyphSet::kUnicode),
+  EXPECT_EQ(screen.cursor(), (pc::CursorPosition{0, 3}));
+  EXPECT_EQ(render_changes(pc::TextScreen(), screen, GlyphSet::kUnicode),
             "\u266a\u25d9\u25d8");
 }
 
 TEST(ScreenRenderer, DrawsAFullFrameOnAClearedTerminal) {
-  EXPECT_EQ(render_full(TextScreen(), GlyphSet::kUnicode),
+  EXPECT_EQ(render_full(pc::TextScreen(), GlyphSet::kUnicode),
             "\x1b[0m\x1b[H\x1b[2J");
   EXPECT_EQ(render_full(screen_with("Hi", {1, 0}, {24, 79}), GlyphSet::kAscii),
             "\x1b[0m\x1b[H\x1b[2J\nHi\x1b[25;80H");
@@ -131,10 +132,10 @@ TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmallAndThatKeysAreIgnored) {
 // rest of a line, UTF-8 glyphs and the wait to wrap after the last column.
 class TerminalModel {
  public:
-  explicit TerminalModel(const TextScreen& showing, GlyphSet glyphs)
+  explicit TerminalModel(const pc::TextScreen& showing, GlyphSet glyphs)
       : glyphs_(glyphs) {
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
+    for (int row = 0; row < pc::kRows; ++row) {
+      for (int column = 0; column < pc::kColumns; ++column) {
         cells_[row][column] = glyph_of(showing.cell(row, column).character);
       }
     }
@@ -148,9 +149,9 @@ class TerminalModel {
     }
   }
 
-  bool shows(const TextScreen& screen) const {
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
+  bool shows(const pc::TextScreen& screen) const {
+    for (int row = 0; row < pc::kRows; ++row) {
+      for (int column = 0; column < pc::kColumns; ++column) {
         if (cells_[row][column] !=
             glyph_of(screen.cell(row, column).character)) {
           return false;
@@ -159,13 +160,13 @@ class TerminalModel {
     }
     return true;
   }
-  CursorPosition cursor() const { return {row_, column_}; }
+  pc::CursorPosition cursor() const { return {row_, column_}; }
 
  private:
-  std::string glyph_of(Byte byte) const {
+  std::string glyph_of(pc::Byte byte) const {
     return glyphs_ == GlyphSet::kUnicode
-               ? cp437_utf8(byte)
-               : std::string(1, cp437_ascii_stand_in(byte));
+               ? pc::cp437_utf8(byte)
+               : std::string(1, pc::cp437_ascii_stand_in(byte));
   }
 
   std::size_t step(std::string_view bytes, std::size_t at) {
@@ -178,7 +179,7 @@ class TerminalModel {
       if (c == '\r') {
         column_ = 0;
       } else if (c == '\n') {
-        row_ = std::min(row_ + 1, kRows - 1);
+        row_ = std::min(row_ + 1, pc::kRows - 1);
       } else {
         column_ = std::max(column_ - 1, 0);
       }
@@ -195,11 +196,11 @@ class TerminalModel {
     }
     if (is_wrap_pending_) {
       column_ = 0;
-      row_ = std::min(row_ + 1, kRows - 1);  // the model never scrolls
+      row_ = std::min(row_ + 1, pc::kRows - 1);  // the model never scrolls
       is_wrap_pending_ = false;
     }
     cells_[row_][column_] = std::string(bytes.substr(at, length));
-    if (column_ == kColumns - 1) {
+    if (column_ == pc::kColumns - 1) {
       is_wrap_pending_ = true;
     } else {
       ++column_;
@@ -248,7 +249,7 @@ class TerminalModel {
         break;
       case 'K':
         EXPECT_TRUE(parameters.empty());  // from the cursor to the line end
-        for (int column = column_; column < kColumns; ++column) {
+        for (int column = column_; column < pc::kColumns; ++column) {
           cells_[row_][column] = std::string(1, ' ');
         }
         break;
@@ -257,31 +258,31 @@ class TerminalModel {
       default:
         ADD_FAILURE() << "unexpected control " << final_byte;
     }
-    EXPECT_TRUE(row_ >= 0 && row_ < kRows && column_ >= 0 &&
-                column_ < kColumns);
+    EXPECT_TRUE(row_ >= 0 && row_ < pc::kRows && column_ >= 0 &&
+                column_ < pc::kColumns);
     return end + 1;
   }
 
   GlyphSet glyphs_;
-  std::array<std::array<std::string, kColumns>, kRows> cells_;
+  std::array<std::array<std::string, pc::kColumns>, pc::kRows> cells_;
   int row_ = 0;
   int column_ = 0;
   bool is_wrap_pending_ = false;
 };
 
 // A screen of random glyphs: sparse, dense, or a screenful.
-TextScreen random_screen(std::mt19937& random, int density) {
-  TextScreen screen;
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
+pc::TextScreen random_screen(std::mt19937& random, int density) {
+  pc::TextScreen screen;
+  for (int row = 0; row < pc::kRows; ++row) {
+    for (int column = 0; column < pc::kColumns; ++column) {
       if (static_cast<int>(random() % 100) < density) {
         screen.set_cursor({row, column});
-        screen.put_byte(static_cast<Byte>(32 + random() % 224));
+        screen.put_byte(static_cast<pc::Byte>(32 + random() % 224));
       }
     }
   }
-  screen.set_cursor({static_cast<int>(random() % kRows),
-                     static_cast<int>(random() % kColumns)});
+  screen.set_cursor({static_cast<int>(random() % pc::kRows),
+                     static_cast<int>(random() % pc::kColumns)});
   return screen;
 }
 
@@ -291,11 +292,11 @@ TEST(ScreenRenderer, ItsBytesMakeTheTerminalShowTheWantedScreen) {
     SCOPED_TRACE(round);
     const GlyphSet glyphs =
         round % 3 == 0 ? GlyphSet::kAscii : GlyphSet::kUnicode;
-    const TextScreen shown = random_screen(random, round % 4 * 30);
-    TextScreen wanted = shown;
-    const TextScreen changes = random_screen(random, round % 5 * 5 + 1);
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
+    const pc::TextScreen shown = random_screen(random, round % 4 * 30);
+    pc::TextScreen wanted = shown;
+    const pc::TextScreen changes = random_screen(random, round % 5 * 5 + 1);
+    for (int row = 0; row < pc::kRows; ++row) {
+      for (int column = 0; column < pc::kColumns; ++column) {
         if (changes.cell(row, column).character != ' ') {
           wanted.set_cursor({row, column});
           wanted.put_byte(changes.cell(row, column).character);
@@ -317,4 +318,4 @@ TEST(ScreenRenderer, ItsBytesMakeTheTerminalShowTheWantedScreen) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::terminal

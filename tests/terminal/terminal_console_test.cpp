@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 using namespace std::chrono_literals;
@@ -29,8 +29,8 @@ class PtyConsole : public ::testing::Test {
  protected:
   void SetUp() override {
     winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
+    size.ws_row = pc::kRows;
+    size.ws_col = pc::kColumns;
     ASSERT_EQ(openpty(&terminal_side_, &program_side_, nullptr, nullptr, &size),
               0);
     ASSERT_EQ(tcgetattr(program_side_, &modes_before_), 0);
@@ -85,8 +85,8 @@ class PtyConsole : public ::testing::Test {
   void show() const { console_->wait_for_key_until(console_->clock_ms()); }
 
   // The next `count` key bytes, waiting for each.
-  std::vector<Byte> keys(std::size_t count) const {
-    std::vector<Byte> bytes;
+  std::vector<pc::Byte> keys(std::size_t count) const {
+    std::vector<pc::Byte> bytes;
     while (bytes.size() < count && !console_->has_ended()) {
       console_->wait_for_key();
       while (const auto byte = console_->take_waiting_key()) {
@@ -98,7 +98,7 @@ class PtyConsole : public ::testing::Test {
 
   void write_text(const std::string& text) const {
     for (const char c : text) {
-      console_->put_byte(static_cast<Byte>(c));
+      console_->put_byte(static_cast<pc::Byte>(c));
     }
   }
 
@@ -132,7 +132,7 @@ TEST_F(PtyConsole, TypedBytesComeOutAsPcKeys) {
   struct Case {
     const char* name;
     std::string typed;
-    std::vector<Byte> pc_key;
+    std::vector<pc::Byte> pc_key;
   };
   const std::vector<Case> cases = {
       {"letter", "a", {'a'}},
@@ -162,7 +162,7 @@ TEST_F(PtyConsole, ALoneEscapeIsSettledOnTheClockItIsGiven) {
     EXPECT_EQ(console_->take_waiting_key(), std::nullopt) << look;
   }
   now_ += 100ms;
-  EXPECT_EQ(console_->take_waiting_key(), Byte{0x1B});
+  EXPECT_EQ(console_->take_waiting_key(), pc::Byte{0x1B});
   EXPECT_EQ(console_->clock_ms(),
             std::chrono::duration_cast<std::chrono::milliseconds>(
                 now_.time_since_epoch())
@@ -298,4 +298,4 @@ TEST_F(PtyConsole, RefusesInputOrOutputThatIsNoTerminal) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::terminal

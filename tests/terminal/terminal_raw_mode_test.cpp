@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 bool is_raw_termios(const termios& modes) {
@@ -84,4 +84,4 @@ TEST(RawMode, LeavesWhatIsNoTerminalAlone) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -6,7 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 struct sigaction action_of(int number) {
@@ -54,4 +54,4 @@ TEST(SignalGuard, PutsBackTheActionsFoundAndClearsItsFlags) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::terminal

@@ -6,14 +6,15 @@
 
 #include "terminal/key_decoder.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
-std::vector<Byte> decode_with(const std::string& term, std::string_view input) {
+std::vector<pc::Byte> decode_with(const std::string& term,
+                                  std::string_view input) {
   KeyDecoder decoder(terminfo_key_strings(term));
-  decoder.feed(std::vector<Byte>(input.begin(), input.end()));
+  decoder.feed(std::vector<pc::Byte>(input.begin(), input.end()));
   decoder.elapsed(kKeyWaitMs);
-  std::vector<Byte> keys;
+  std::vector<pc::Byte> keys;
   while (auto byte = decoder.take_key_byte()) {
     keys.push_back(*byte);
   }
@@ -24,7 +25,7 @@ TEST(TerminfoKeyStrings, AddTheKeysOnlyTheTerminalTypeKnows) {
   struct Case {
     std::string term;
     std::string_view bytes;
-    std::vector<Byte> pc_keys;
+    std::vector<pc::Byte> pc_keys;
   };
   const Case kCases[] = {
       // The Linux console numbers Shift+F1 to Shift+F8 as F13 to F20.
@@ -55,4 +56,4 @@ TEST(TerminfoKeyStrings, KeepOnlyEscapeSequences) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::terminal

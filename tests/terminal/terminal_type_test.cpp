@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "terminal/terminal_terminfo.h"
 
-namespace korva::platform {
+namespace korva::terminal {
 namespace {
 
 // Terminfo entries in a directory of the test's own, found before the
@@ -117,4 +117,4 @@ TEST(CursorAddressingProblem, ARefusedTypeLeavesTheEntryBeforeItCurrent) {
 }
 
 }  // namespace
-}  // namespace korva::platform
+}  // namespace korva::terminal

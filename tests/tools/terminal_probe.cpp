@@ -21,9 +21,9 @@
 
 namespace {
 
-using korva::platform::Byte;
-using korva::platform::CursorPosition;
-using korva::platform::TerminalConsole;
+using korva::pc::Byte;
+using korva::pc::CursorPosition;
+using korva::terminal::TerminalConsole;
 
 constexpr int kGlyphRow = 2;
 constexpr int kGlyphsPerRow = 32;

@@ -40,11 +40,10 @@ std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
 
 // Starts the whole menu on the directory with no key to give it.
 Verdict menu_verdict(const TempDir& dir) {
-  platform::HostDisk disk(dir.path());
-  platform::ScriptedConsole console("");
+  host::HostDisk disk(dir.path());
+  pc::ScriptedConsole console("");
   std::optional<std::string> waiting_screen;
-  console.on_wait(
-      [&] { waiting_screen = platform::screen_text(console.screen()); });
+  console.on_wait([&] { waiting_screen = pc::screen_text(console.screen()); });
   menu::run_menu(console, disk);
   if (waiting_screen) {
     return {row_of(*waiting_screen, 7), ""};
