@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "host/unique_fd.h"
+
 #if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
 #if __GLIBC_PREREQ(2, 35)
 #define KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY 1
@@ -118,23 +120,6 @@ StartedChild start_by_vfork(const ChildStart& start, const ExecLists& lists) {
 }
 
 #ifdef KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The directory opened by its parent, so that a directory that cannot be
 // entered is told apart from a program that cannot start. Opening "DIR/."
@@ -212,7 +197,7 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
   }
   // Where no descriptor is left for the directory, the vfork child, which
   // needs none, enters it itself.
-  const OwnedFd directory(open_directory(start.directory));
+  const UniqueFd directory(open_directory(start.directory));
   if (directory.get() < 0) {
     if (errno == EMFILE || errno == ENFILE) {
       return start_by_vfork(start, lists);

@@ -11,48 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/unique_fd.h"
+#include "host/write_all.h"
+
 namespace korva::wrapper {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A descriptor closed on every way out.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, for a close whose failure counts.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
@@ -67,7 +33,7 @@ std::string error_text() { return std::strerror(errno); }
 std::optional<Problem> replace_file(const fs::path& directory,
                                     const std::string& name,
                                     std::string_view bytes) {
-  const UniqueFd directory_fd(
+  const host::UniqueFd directory_fd(
       ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory_fd.get() < 0) {
     return Problem{"cannot open the directory: " + error_text()};
@@ -84,7 +50,7 @@ std::optional<Problem> replace_file(const fs::path& directory,
     return Problem{"this user cannot write it"};
   }
   std::string temporary = (directory / ".korva-new-XXXXXX").string();
-  UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+  host::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) {
     return Problem{"cannot make a new file in the directory: " + error_text()};
   }
@@ -92,7 +58,8 @@ std::optional<Problem> replace_file(const fs::path& directory,
     ::unlink(temporary.c_str());
     return Problem{std::move(why)};
   };
-  if (!write_all(file.get(), bytes)) {
+  if (const int error = host::write_all(file.get(), bytes); error != 0) {
+    errno = error;
     return fail("cannot write the new file: " + error_text());
   }
   // The owner first: a change of owner clears the set-id bits of the mode.

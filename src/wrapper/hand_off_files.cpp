@@ -14,29 +14,13 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "host/name_lookup.h"
+#include "host/unique_fd.h"
 
 namespace korva::wrapper {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes a descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Opens `path` for reading as a regular file, blocking reads from then on;
 // -1 with errno set otherwise (EINVAL: not a regular file).
@@ -80,7 +64,7 @@ std::optional<std::string> find_name(const fs::path& directory,
               AT_SYMLINK_NOFOLLOW) == 0) {
     return exact;
   }
-  const Descriptor listed(
+  const host::UniqueFd listed(
       open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (listed.get() < 0) {
     return std::nullopt;
@@ -98,7 +82,7 @@ BatchFile read_batch_file(const fs::path& directory, std::size_t bound) {
   }
   // A link is never followed: the file carried out is the one the menu
   // wrote, not one that a name in the directory points to.
-  const Descriptor file(open_regular(batch.path, O_NOFOLLOW));
+  const host::UniqueFd file(open_regular(batch.path, O_NOFOLLOW));
   if (file.get() < 0) {
     batch.status = (errno == EINVAL || errno == ELOOP)
                        ? BatchFileStatus::kNotRegular
@@ -132,7 +116,7 @@ BatchFile read_batch_file(const fs::path& directory, std::size_t bound) {
 
 bool copy_text_file(const fs::path& path,
                     const std::function<void(std::string_view)>& sink) {
-  const Descriptor file(open_regular(path, 0));
+  const host::UniqueFd file(open_regular(path, 0));
   if (file.get() < 0) {
     return false;
   }
