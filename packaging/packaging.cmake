@@ -69,6 +69,11 @@ set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps (from dpkg-dev) finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
+# On removal, prerm warns of the accounts whose login shell korva is (it
+# does not refuse). The package never lists korva in /etc/shells: a login
+# shell left out of it is a restricted one (man korva: LOGIN SHELL).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The package takes the unnamed install component alone, so that CPack's
 # install writes install_manifest_Unspecified.txt and leaves the manifest of
 # the user's own `cmake --install` (which uninstall reads) as it was.

@@ -297,8 +297,10 @@ entry's command and come back, show the help and come back, or leave.
                     the menu
   --user NAME       with --check: judge the menu as user NAME meets it:
                     what NAME cannot read or use, what NAME or others could
-                    change, and in a locked menu the entries that lead to
-                    a shell
+                    change, in a locked menu the entries that lead to a
+                    shell and the programs they run, and NAME's account
+                    (its login shell, home, keys and what sshd allows it):
+                    hints, not a proof
   --run LETTER      carry out entry LETTER's command as F1 and Y do, without
                     the screen; the exit status is the command's
   -h, --help        show this help and exit
@@ -308,7 +310,8 @@ entry's command and come back, show the help and come back, or leave.
 Keys in the menu: Up and Down move (also H and P), F1 runs (also ;),
 F3 changes (also =), F5 shows the help (also ?), F7 leaves (also A).
 
-korva can be an account's login shell (list it in /etc/shells, then chsh);
+korva can be an account's login shell (useradd --shell, or root's chsh;
+leave it out of /etc/shells, so that su -s and chsh refuse a way out);
 it refuses -c COMMAND, which ssh and su pass for a command.
 
 Exit status: 0 when the menu is left with F7; 255 when the menu stops with a

@@ -6,7 +6,8 @@
 # from CHANGELOG.md, lintian's verdict (no error, no warning), stripped
 # programs, and an install with dpkg into a root directory of its own (the
 # machine's own packages are not touched) where the installed korva runs
-# its menu, then a removal that leaves no file behind.
+# its menu, then a removal that warns of an account whose login shell korva
+# is and leaves no file behind.
 # Usage: bash korva_package_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -94,11 +95,15 @@ if $is_packaged_build; then
   fi
 fi
 
-# dpkg with a database of its own under root/.
+# dpkg with a database of its own under root/; the maintainer scripts run
+# outside it, told of it by DPKG_ROOT, since the root holds no shell.
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
-in_root() { dpkg --root="$root" --force-not-root "$@" >>"$work/dpkg.log" 2>&1; }
+in_root() {
+  dpkg --root="$root" --force-not-root --force-script-chrootless "$@" \
+    >>"$work/dpkg.log" 2>&1
+}
 in_root --force-depends -i "$deb" || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
 
 for file in usr/bin/korva usr/libexec/korva/korva-menu; do
@@ -142,7 +147,15 @@ send_keys F7
 wait_for_exit
 [ "$status" = 0 ] || fail "the packaged korva ended with $status after F7"
 
+# The root's accounts: one with korva as its login shell, one without.
+mkdir "$root/etc"
+printf '%s\n' 'korvaop:x:5001:5001::/srv/operators:/usr/bin/korva' \
+  'plain:x:5002:5002::/home/plain:/bin/sh' >"$root/etc/passwd"
+: >"$work/dpkg.log"
 in_root -r korva || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
+grep -q "korva: warning: korva is the login shell of korvaop, who cannot log in" \
+  "$work/dpkg.log" || fail "no warning of korvaop's shell on removal: $(cat "$work/dpkg.log")"
+rm -r "$root/etc"
 left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
 [ -z "$left" ] || fail "removing the package left: $left"
 

@@ -4,7 +4,9 @@
 # throwaway account and directory in place of operator and /srv/operators),
 # then used as the operator meets it: login -f starts the menu as the login
 # shell, F3 is refused, F1 runs an entry and waits for a key, a sub-menu
-# comes back to the menu, F7 logs out. The man page holds the same lines.
+# comes back to the menu, F7 logs out. With korva left out of /etc/shells,
+# as the recipe leaves it, su -s from another account and chsh by the
+# operator give no other shell. The man page holds the same lines.
 # Usage: bash operators_recipe_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -13,7 +15,7 @@ source "$(dirname "$0")/tmux_harness.sh"
 harness_start operators_recipe_test "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
-for tool in useradd add-shell remove-shell chsh login; do
+for tool in useradd groupadd chpasswd chsh login su; do
   if [ "$(id -u)" != 0 ] || ! command -v "$tool" >/dev/null; then
     echo "SKIP: operators_recipe_test needs root and $tool"
     exit 0
@@ -21,24 +23,28 @@ for tool in useradd add-shell remove-shell chsh login; do
 done
 
 account=korvat$$o
+team=korvat$$g
+caller=korvat$$c
 chmod 755 "$work"
 mkdir -m 755 "$work/bin"
 cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
 korva="$work/bin/korva"
-menu="$work/operators"
+menu="$work/menu"
 
-# The account's processes go first (a login still running would keep
-# userdel from working), then the account and its shell.
+# The accounts' processes go first (a login still running would keep
+# userdel from working), then the accounts and the group.
 remove_account() {
-  local pid
-  if id "$account" >/dev/null 2>&1; then
-    for pid in $(pgrep -u "$account"); do
-      kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait_until 10 sh -c "! pgrep -u $account >/dev/null" || true
-    userdel "$account" >/dev/null 2>&1 || true
-  fi
-  remove-shell "$korva" 2>/dev/null || true
+  local pid name
+  for name in "$account" "$caller"; do
+    if id "$name" >/dev/null 2>&1; then
+      for pid in $(pgrep -u "$name"); do
+        kill -KILL "$pid" 2>/dev/null || true
+      done
+      wait_until 10 sh -c "! pgrep -u $name >/dev/null" || true
+      userdel "$name" >/dev/null 2>&1 || true
+    fi
+  done
+  groupdel "$team" 2>/dev/null || true
 }
 trap 'rc=$?; remove_account; (exit $rc); harness_cleanup' EXIT
 
@@ -58,6 +64,10 @@ readme_recipe >"$work/recipe.txt"
 if ! diff "$work/recipe.txt" <(manual_recipe) >"$work/recipe.diff"; then
   note_failure "the man page's recipe is not the README's: $(cat "$work/recipe.diff")"
 fi
+# No step may list korva in /etc/shells: that would let su -s and chsh out.
+if grep -qE 'add-shell|/etc/shells' <(grep -v '^ *#' "$work/recipe.txt"); then
+  note_failure "the recipe lists korva in /etc/shells"
+fi
 # No step may hand the operator a shell: the sample menu is never made.
 if grep -E -- '--init( |$)' "$work/recipe.txt" | grep -qv -- '--blank'; then
   note_failure "the recipe makes the sample menu, whose entries lead to a shell"
@@ -65,7 +75,8 @@ fi
 
 # The throwaway account and directory for operator and /srv/operators; root
 # runs it, so sudo goes; korva is the one under test.
-sed -e "s|/srv/operators|$menu|g" -e "s/\\<operator\\>/$account/g" \
+sed -e "s|/srv/operators|$menu|g" -e "s/\\<operators\\>/$team/g" \
+  -e "s/\\<operator\\>/$account/g" \
   -e 's/^sudo //; s/ sudo / /g' "$work/recipe.txt" >"$work/recipe.sh"
 status=0
 (umask 077 && PATH="$work/bin:$PATH" bash -euo pipefail "$work/recipe.sh") \
@@ -90,8 +101,9 @@ for file in "$menu"/[A-J] "$menu/KORVA.HLP" "$menu/korva.conf"; do
   [ "$(stat -c '%U %a' "$file")" = "root 644" ] ||
     note_failure "$file is $(stat -c '%U %a' "$file"), not root's 644 (made under umask 077)"
 done
-[ "$(getent passwd "$account" | cut -d: -f6,7)" = "$menu:$korva" ] ||
-  note_failure "the account's home and shell: $(getent passwd "$account")"
+[ "$(getent passwd "$account" | cut -d: -f4,6,7)" = "$(getent group "$team" | cut -d: -f3):$menu:$korva" ] ||
+  note_failure "the account's group, home and shell: $(getent passwd "$account")"
+! grep -qxF "$korva" /etc/shells || note_failure "the recipe listed $korva in /etc/shells"
 
 # A sub-menu, as "Writing entries by hand" shows one.
 "$korva" --init --blank "$menu/network" >/dev/null
@@ -143,5 +155,32 @@ status=0
 out=$(su "$account" -c 'echo SHELL-REACHED' 2>&1) || status=$?
 [ "$status" = 1 ] && [[ $out != *SHELL-REACHED* ]] ||
   note_failure "su -c gave $status: $out"
+
+# Another account that knows the operator's password asks su for bash: su
+# says the shell is restricted and brings up the menu, not bash.
+password="Pw-$$-korva"
+echo "$account:$password" | chpasswd
+useradd -M -d /nonexistent -s /bin/sh "$caller"
+# (su's words go to a file: the menu clears the screen.)
+start_program "setpriv --reuid=$caller --regid=$caller --init-groups su -s /bin/bash $account 2>$work/su.err" \
+  "cd $menu"
+wait_until 30 grep -q "Password:" "$work/su.err" || fail "su asked for no password"
+send_keys "$password" Enter
+wait_for "F7 - Exit"
+grep -qF "using restricted shell $korva" "$work/su.err" ||
+  note_failure "su did not take $korva as a restricted shell: $(cat "$work/su.err")"
+pgrep -u "$account" -x bash >/dev/null && note_failure "su -s /bin/bash gave $account a bash"
+send_keys F7
+wait_for_exit
+[ "$status" = 0 ] || note_failure "su -s ended with $status after F7, not 0"
+
+# The operator cannot change the login shell: chsh refuses a restricted one.
+status=0
+out=$(setpriv --reuid="$account" --regid="$team" --init-groups chsh -s /bin/bash </dev/null 2>&1) ||
+  status=$?
+[ "$status" != 0 ] && [[ $out == *"You may not change the shell"* ]] ||
+  note_failure "chsh by $account gave $status: $out"
+[ "$(getent passwd "$account" | cut -d: -f7)" = "$korva" ] ||
+  note_failure "chsh changed $account's shell: $(getent passwd "$account")"
 
 harness_end
