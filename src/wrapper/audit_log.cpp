@@ -102,4 +102,12 @@ void AuditLog::ended(int status) {
              " seconds=" + std::to_string(seconds.count()));
 }
 
+void AuditLog::warned(std::string_view warning) {
+  log_.write("warning user=" + quoted_for_log(place_.user) +
+             " uid=" + std::to_string(place_.user_id) +
+             " tty=" + quoted_for_log(place_.terminal) +
+             " menu=" + quoted_for_log(place_.menu_directory.string()) +
+             " text=" + quoted_for_log(warning));
+}
+
 }  // namespace korva::wrapper

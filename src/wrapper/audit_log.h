@@ -45,6 +45,8 @@ class AuditLog {
   void started(char letter, std::string_view command);
   // The command given to started() has ended with `status`.
   void ended(int status);
+  // korva goes on after `warning` (a settings file it ignored, and why).
+  void warned(std::string_view warning);
 
  private:
   std::string fields(char letter, std::string_view command) const;

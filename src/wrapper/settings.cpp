@@ -1,6 +1,7 @@
-// Parsing and loading korva.conf. The file is opened once, without blocking
-// on a device or a FIFO, and judged by what the open descriptor is, so that
-// nothing can be swapped between the check and the read.
+// Parsing and loading korva.conf. The file is opened once, never through a
+// link and without blocking on a device or a FIFO, and judged by what the
+// open descriptor is, so that nothing can be swapped between the check and
+// the read.
 #include "wrapper/settings.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "hand_off/name_rule.h"
+#include "host/unique_fd.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
@@ -31,15 +33,12 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// A value as the error shows it: quoted, its control bytes as "?", cut
-// short, so that a bad file cannot drive the terminal through the message.
+// A value as the error shows it: quoted, cut short, its control bytes (C1
+// included) in caret notation as korva's other messages show them, so that
+// a bad file cannot drive the terminal through the message.
 std::string shown(std::string_view value) {
   constexpr std::size_t kShownLength = 40;
-  std::string text = "'";
-  for (const char byte : value.substr(0, kShownLength)) {
-    const auto code = static_cast<unsigned char>(byte);
-    text += code < 0x20 || code == 0x7F ? '?' : byte;
-  }
+  std::string text = "'" + as_visible(value.substr(0, kShownLength));
   if (value.size() > kShownLength) {
     text += "...";
   }
@@ -114,6 +113,66 @@ SettingsError whole_file_error(const fs::path& file, std::string reason) {
   return {file, 0, std::move(reason)};
 }
 
+// What a file that is not regular is, in words.
+std::string_view kind_of(mode_t mode) {
+  if (S_ISLNK(mode)) {
+    return "a symbolic link, which korva does not follow";
+  }
+  if (S_ISDIR(mode)) {
+    return "a directory";
+  }
+  if (S_ISFIFO(mode)) {
+    return "a FIFO";
+  }
+  if (S_ISSOCK(mode)) {
+    return "a socket";
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return "a device";
+  }
+  return "not a regular file";
+}
+
+// Why the file found with `status` is none of korva's business for `user`:
+// not a regular file, or not the user's nor root's. Nothing when it is
+// theirs. Its text is then never read, so no message can show it.
+std::optional<std::string> ignored_because(const fs::path& file,
+                                           const struct stat& status,
+                                           uid_t user) {
+  if (!S_ISREG(status.st_mode)) {
+    return shown_name(file) + " is " + std::string(kind_of(status.st_mode)) +
+           ", not a regular file; ignored";
+  }
+  if (status.st_uid != user && status.st_uid != kRoot) {
+    return shown_name(file) + " belongs to user " +
+           std::to_string(status.st_uid) + ", neither you nor root; ignored";
+  }
+  return std::nullopt;
+}
+
+// Reads all of `fd` into `text`; why not, or that it is longer than any
+// settings file needs.
+std::optional<std::string> read_bounded(int fd, std::string& text) {
+  char block[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd, block, sizeof block);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return std::string("cannot read it: ") + std::strerror(errno);
+    }
+    if (count == 0) {
+      return std::nullopt;
+    }
+    text.append(block, static_cast<std::size_t>(count));
+    if (text.size() > kSettingsFileBound) {
+      return "longer than " + std::to_string(kSettingsFileBound) +
+             " bytes, which no settings file needs";
+    }
+  }
+}
+
 }  // namespace
 
 std::string SettingsError::message() const {
@@ -164,57 +223,49 @@ std::variant<Settings, SettingsError> parse_settings(std::string_view text,
   return settings;
 }
 
-SettingsLoad load_settings(const fs::path& menu_directory, uid_t user) {
+SettingsLoad load_settings(const fs::path& menu_directory,
+                           const UserIds& user) {
   SettingsLoad load;
   load.file = menu_directory / kSettingsFileName;
-  const int fd =
-      ::open(load.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno != ENOENT) {
-      load.error = whole_file_error(
-          load.file, std::string("cannot read it: ") + std::strerror(errno));
-    }
-    return load;
-  }
+  const host::UniqueFd fd(::open(load.file.c_str(), O_RDONLY | O_NOFOLLOW |
+                                                        O_NONBLOCK | O_CLOEXEC |
+                                                        O_NOCTTY));
   struct stat status {};
-  std::string text;
-  std::optional<std::string> fault;
-  if (::fstat(fd, &status) != 0) {
-    fault = std::string("cannot read it: ") + std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    fault = "not a regular file";
-  } else if (status.st_uid != user && status.st_uid != kRoot) {
-    load.warning = shown_name(load.file) + " belongs to user " +
-                   std::to_string(status.st_uid) +
-                   ", neither you nor root; ignored";
-  } else {
-    char block[4096];
-    for (;;) {
-      const ssize_t count = ::read(fd, block, sizeof block);
-      if (count < 0 && errno == EINTR) {
-        continue;
-      }
-      if (count < 0) {
-        fault = std::string("cannot read it: ") + std::strerror(errno);
-        break;
-      }
-      if (count == 0) {
-        break;
-      }
-      text.append(block, static_cast<std::size_t>(count));
-      if (text.size() > kSettingsFileBound) {
-        fault = "longer than " + std::to_string(kSettingsFileBound) +
-                " bytes, which no settings file needs";
-        break;
-      }
+  if (fd.get() < 0) {
+    const int cause = errno;
+    if (cause == ENOENT) {
+      return load;
     }
-  }
-  ::close(fd);
-  if (fault) {
-    load.error = whole_file_error(load.file, std::move(*fault));
+    // Not opened: a link (ELOOP), a socket (ENXIO), a file the user may not
+    // read. What lies there says whether it is korva's to complain of.
+    if (::lstat(load.file.c_str(), &status) == 0) {
+      load.warning = ignored_because(load.file, status, user.uid);
+    }
+    if (!load.warning) {
+      load.error = whole_file_error(
+          load.file, std::string("cannot read it: ") + std::strerror(cause));
+    }
     return load;
   }
+  if (::fstat(fd.get(), &status) != 0) {
+    load.error = whole_file_error(
+        load.file, std::string("cannot read it: ") + std::strerror(errno));
+    return load;
+  }
+  load.warning = ignored_because(load.file, status, user.uid);
   if (load.warning) {
+    return load;
+  }
+  if (user.uid != ::geteuid() &&
+      !may(user, {status.st_uid, status.st_gid, status.st_mode},
+           Access::kRead)) {
+    load.error = whole_file_error(
+        load.file, std::string("cannot read it: ") + std::strerror(EACCES));
+    return load;
+  }
+  std::string text;
+  if (auto fault = read_bounded(fd.get(), text)) {
+    load.error = whole_file_error(load.file, std::move(*fault));
     return load;
   }
   auto parsed = parse_settings(text, load.file);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <variant>
 
+#include "wrapper/user_access.h"
+
 namespace korva::wrapper {
 
 inline constexpr std::string_view kSettingsFileName = "korva.conf";
@@ -63,12 +65,18 @@ struct SettingsLoad {
   std::filesystem::path file;          // where the file is looked for
 };
 
-// Reads `menu_directory`/korva.conf for the user `user`. No file: the
-// defaults. A file owned by neither `user` nor root is ignored with a
-// warning: anybody could have put it there. A file that cannot be read, is
-// no regular file, is too long or holds a fault is an error.
+// Reads `menu_directory`/korva.conf for `user`, judged on what the open
+// descriptor is: the name is never followed through a link, and opening
+// never blocks on a FIFO or a device. No file: the defaults. Anything but a
+// regular file (a link, a FIFO, a directory, a device) and a file owned by
+// neither `user` nor root are ignored with a warning: anybody who may write
+// the directory could have put them there, and they never stop korva. A
+// file of the user's or root's that `user` cannot read, that is too long or
+// that holds a fault is an error. Read for a user other than the one this
+// process runs as (root's --check --user), the file's mode bits must let
+// that user read it, as the user would meet it.
 SettingsLoad load_settings(const std::filesystem::path& menu_directory,
-                           uid_t user);
+                           const UserIds& user);
 
 // The file's settings with the command line's options added: an option can
 // only make the menu stricter.

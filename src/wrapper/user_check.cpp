@@ -128,19 +128,22 @@ class AccessCheck {
     return directory_status_.has_value();
   }
 
-  // A settings file the user cannot read, or one with an error, stops
-  // korva before the menu starts; the settings otherwise.
+  // A settings file of the user's or root's that the user cannot read, or
+  // one with an error, stops korva before the menu starts; the settings
+  // otherwise. Anybody else's is ignored, readable or not.
   std::optional<Settings> check_settings_file() {
     const fs::path file = directory_ / kSettingsFileName;
     const std::optional<FileOwnership> status = ownership_of(file.string());
-    if (status && S_ISREG(status->mode) && !may_user(*status, Access::kRead)) {
+    if (status && S_ISREG(status->mode) &&
+        (status->owner == user_.uid || status->owner == kRoot) &&
+        !may_user(*status, Access::kRead)) {
       fault(shown_name(file) + " (" + described(*status) +
             ") cannot be read by " + user_.name +
             ": korva would not start for " + user_.name + "; give " +
             user_.name + " read (r) permission");
       return std::nullopt;
     }
-    const SettingsLoad load = load_settings(directory_, user_.uid);
+    const SettingsLoad load = load_settings(directory_, user_);
     if (load.error) {
       fault(load.error->message() + ": korva would not start for " +
             user_.name);

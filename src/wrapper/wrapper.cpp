@@ -69,21 +69,36 @@ std::optional<Problem> refusal(const BatchFile& batch,
   return std::nullopt;
 }
 
-// The settings of the menu in `directory` with the command line's options
-// added; nothing, with the message on `errors`, when the file is at fault.
-std::optional<Settings> menu_settings(const fs::path& directory,
-                                      const CommandLine& command_line,
-                                      Output errors) {
-  const SettingsLoad load = load_settings(directory, ::geteuid());
+// The settings of the menu in `directory` for this user with the command
+// line's options added, and why its settings file was ignored; nothing,
+// with the message on `errors`, when the file is at fault.
+std::optional<SettingsLoad> menu_settings(const fs::path& directory,
+                                          const CommandLine& command_line,
+                                          Output errors) {
+  SettingsLoad load = load_settings(directory, this_user());
   if (load.error) {
     report(errors, load.error->message());
     return std::nullopt;
   }
-  if (load.warning) {
-    report(errors, "warning: " + *load.warning);
+  load.settings = with_options(
+      load.settings,
+      {.is_locked = command_line.is_locked, .pauses = command_line.pauses});
+  return load;
+}
+
+// Tells of a settings file korva ignored where it can be read: before the
+// menu, which would draw over it at once, held until a key (or the idle
+// time); and in the audit log where the log is on.
+void tell_warning(const std::string& warning, ProgramRunner& runner,
+                  Output errors, AuditLog* audit) {
+  report(errors, "warning: " + warning);
+  errors.flush();
+  if (audit != nullptr) {
+    audit->warned(warning);
   }
-  return with_options(load.settings, {.is_locked = command_line.is_locked,
-                                      .pauses = command_line.pauses});
+  runner.write_text("Press any key to continue . . .");
+  runner.wait_for_key();
+  runner.write_text("\n");
 }
 
 // The message names what the command line gave, which may hold anything.
@@ -119,8 +134,20 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   // An operator who walks away at a pause or the help is logged out too:
   // the wait ends, and the menu's own idle time follows.
   runner.set_key_wait_limit(options.settings.idle_seconds.value_or(0));
-  // Made at the first command it logs: who and where are looked up once.
+  // Made at the first line it logs: who and where are looked up once.
   std::optional<AuditLog> audit;
+  if (options.settings_warning) {
+    const bool logs =
+        options.system_log != nullptr &&
+        is_audit_logged(options.settings,
+                        options.settings.is_locked ||
+                            is_read_only_for_user(menu_directory));
+    if (logs) {
+      audit.emplace(*options.system_log, host_audit_place(menu_directory));
+    }
+    tell_warning(*options.settings_warning, runner, errors,
+                 logs ? &*audit : nullptr);
+  }
   for (;;) {
     // Files may have changed hands since the last start.
     settings.is_locked =
@@ -257,17 +284,24 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     default:
       break;
   }
-  const std::optional<Settings> settings =
+  const std::optional<SettingsLoad> load =
       menu_settings(directory, command_line, errors);
-  if (!settings) {
+  if (!load) {
     return kExitFailure;
   }
+  const Settings* settings = &load->settings;
   if (command_line.action == Action::kRunEntry) {
     std::optional<AuditLog> audit;
     if (system_log != nullptr &&
         is_audit_logged(*settings, settings->is_locked ||
                                        is_read_only_for_user(directory))) {
       audit.emplace(*system_log, host_audit_place(full_name(directory)));
+    }
+    if (load->warning) {
+      report(errors, "warning: " + *load->warning);
+      if (audit) {
+        audit->warned(*load->warning);
+      }
     }
     return run_entry(directory, command_line.letter, runner, errors,
                      audit ? &*audit : nullptr);
@@ -283,7 +317,9 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     return kExitFailure;
   }
   return run_wrapper(directory, runner, errors,
-                     {.settings = *settings, .system_log = system_log});
+                     {.settings = *settings,
+                      .system_log = system_log,
+                      .settings_warning = load->warning});
 }
 
 }  // namespace

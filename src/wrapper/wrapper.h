@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct WrapperOptions {
   Settings settings;
   // Where the audit log goes; none: nowhere.
   SystemLog* system_log = nullptr;
+  // Why the settings file was ignored: told before the first menu, held
+  // until a key, and logged where the log is on.
+  std::optional<std::string> settings_warning;
 };
 
 // Starts the menu in `directory`; after exit code 0 carries out its 0Z.BAT,

@@ -135,8 +135,9 @@ WrapperRun run_with(const test_support::TempDir& directory,
   runner.shell = [status](std::string_view) { return status; };
   RecordingSystemLog log;
   std::ostringstream errors;
-  const int exit_code = run_wrapper(directory.path(), runner, errors,
-                                    {.settings = settings, .system_log = &log});
+  const int exit_code = run_wrapper(
+      directory.path(), runner, errors,
+      {.settings = settings, .system_log = &log, .settings_warning = {}});
   return {exit_code, runner.transcript(), log.lines()};
 }
 
@@ -275,13 +276,25 @@ TEST(KorvaMain, ASettingsFileOfAnotherUserIsIgnoredWithAWarning) {
   };
   std::ostringstream out;
   std::ostringstream errors;
-  const std::vector<std::string> arguments = {directory.path().string()};
-  EXPECT_EQ(korva_main(arguments, runner, out, errors), 0);
-  EXPECT_EQ(errors.str(),
-            "korva: warning: " + (directory.path() / "korva.conf").string() +
-                " belongs to user 65534, neither you nor root; "
-                "ignored\n");
-  EXPECT_FALSE(runner.menu_settings().is_locked);
+  RecordingSystemLog log;
+  // --locked: the log is on, and has the warning too.
+  const std::vector<std::string> arguments = {"--locked",
+                                              directory.path().string()};
+  EXPECT_EQ(korva_main(arguments, runner, out, errors, &log), 0);
+  const std::string warning = (directory.path() / "korva.conf").string() +
+                              " belongs to user 65534, neither you nor root; "
+                              "ignored";
+  EXPECT_EQ(errors.str(), "korva: warning: " + warning + "\n");
+  // Held before the menu, which would draw over it at once.
+  EXPECT_EQ(runner.transcript().find("Press any key to continue . . .{key}"),
+            0u)
+      << runner.transcript();
+  EXPECT_NE(runner.transcript().find("{key}\n{menu}"), std::string::npos)
+      << runner.transcript();
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].find("warning user="), 0u) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(" text=\"" + warning + "\""), std::string::npos)
+      << log.lines()[0];
 }
 
 TEST(KorvaMain, RunLogsTheEntryAndEndsWithTheCommandsStatus) {

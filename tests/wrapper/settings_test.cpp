@@ -71,8 +71,13 @@ TEST(ParseSettings, GivesTheSettingsOrTheFaultWithItsLine) {
       {"idle-logout = 99999999999999999999\n", std::nullopt, 1,
        "idle-logout is a number of seconds from 0 (never) to 2000000, not "
        "'99999999999999999999'"},
+      // Control bytes in caret notation, C1 ones (raw or in UTF-8) too.
       {"locked = \x1b]0;x\x07\n", std::nullopt, 1,
-       "locked is yes or no, not '?]0;x?'"},
+       "locked is yes or no, not '^[]0;x^G'"},
+      {"pause = \x9b"
+       "2J\xc2\x9d"
+       "0;x\xc2\x9c\n",
+       std::nullopt, 1, "pause is yes or no, not 'M-^[2JM-^]0;xM-^\\'"},
       // Unknown keys, lines without "=", a key given twice.
       {"pause = yes\nidle = 5\n", std::nullopt, 2,
        "unknown key 'idle' (known: locked, pause, log, idle-logout)"},
@@ -111,7 +116,7 @@ TEST(ParseSettings, TheMessageNamesTheFileAndTheLine) {
 
 TEST(LoadSettings, NoFileGivesTheDefaults) {
   test_support::TempDir directory;
-  const SettingsLoad load = load_settings(directory.path(), ::geteuid());
+  const SettingsLoad load = load_settings(directory.path(), this_user());
   EXPECT_EQ(load.settings, Settings());
   EXPECT_FALSE(load.error);
   EXPECT_FALSE(load.warning);
@@ -121,15 +126,20 @@ TEST(LoadSettings, NoFileGivesTheDefaults) {
 TEST(LoadSettings, ReadsTheUsersOwnFileAndNamesTheFileOfAFault) {
   test_support::TempDir directory;
   directory.write_file("korva.conf", "pause = yes\nidle-logout = 30\n");
-  EXPECT_EQ(load_settings(directory.path(), ::geteuid()).settings,
+  EXPECT_EQ(load_settings(directory.path(), this_user()).settings,
             settings_of(false, true, {}, 30));
 
   directory.write_file("korva.conf", "pause = yes\nidle-logout = soon\n");
-  const SettingsLoad load = load_settings(directory.path(), ::geteuid());
+  const SettingsLoad load = load_settings(directory.path(), this_user());
   ASSERT_TRUE(load.error);
   EXPECT_EQ(load.error->file, directory.path() / "korva.conf");
   EXPECT_EQ(load.error->line, 2u);
   EXPECT_EQ(load.settings, Settings());
+}
+
+// Someone of no group of the test's, with the given user id.
+UserIds someone(uid_t uid) {
+  return {.name = "someone", .uid = uid, .gid = 4242, .groups = {4242}};
 }
 
 TEST(LoadSettings, AFileOfAnotherUserIsIgnoredWithAWarning) {
@@ -142,7 +152,7 @@ TEST(LoadSettings, AFileOfAnotherUserIsIgnoredWithAWarning) {
   const uid_t other = owner == 0 ? 65534 : owner + 1;
   if (owner != 0) {
     // Read as that other user, the owner is neither them nor root.
-    const SettingsLoad load = load_settings(directory.path(), other);
+    const SettingsLoad load = load_settings(directory.path(), someone(other));
     EXPECT_FALSE(load.error);
     ASSERT_TRUE(load.warning);
     EXPECT_NE(load.warning->find("belongs to user " + std::to_string(owner)),
@@ -153,7 +163,7 @@ TEST(LoadSettings, AFileOfAnotherUserIsIgnoredWithAWarning) {
   // As root: a file given to another user, read for a third one.
   ASSERT_EQ(::chown((directory.path() / "korva.conf").c_str(), 65534, 65534),
             0);
-  const SettingsLoad load = load_settings(directory.path(), 4242);
+  const SettingsLoad load = load_settings(directory.path(), someone(4242));
   EXPECT_FALSE(load.error);
   ASSERT_TRUE(load.warning);
   EXPECT_EQ(*load.warning, (directory.path() / "korva.conf").string() +
@@ -161,45 +171,110 @@ TEST(LoadSettings, AFileOfAnotherUserIsIgnoredWithAWarning) {
                                "ignored");
   EXPECT_EQ(load.settings, Settings());
   // Its owner reads it, and meets its fault.
-  EXPECT_TRUE(load_settings(directory.path(), 65534).error);
+  EXPECT_TRUE(load_settings(directory.path(), someone(65534)).error);
+}
+
+TEST(LoadSettings, WhatIsNoRegularFileIsIgnoredUnreadWithAWarning) {
+  // Each holds, or leads to, a fault that would stop korva if it were
+  // read: it is not, and nothing of it shows.
+  test_support::TempDir elsewhere;
+  elsewhere.write_file("secret", "root:*:19000:0:99999:7:::\n");
+  struct Case {
+    std::string_view name;
+    void (*make)(const std::filesystem::path& file,
+                 const std::filesystem::path& target);
+    std::string_view is;
+  };
+  const Case kCases[] = {
+      {"a link to a file",
+       [](const auto& file, const auto& target) {
+         std::filesystem::create_symlink(target, file);
+       },
+       "a symbolic link, which korva does not follow"},
+      {"a link to nowhere",
+       [](const auto& file, const auto&) {
+         std::filesystem::create_symlink("/nonexistent/korva.conf", file);
+       },
+       "a symbolic link, which korva does not follow"},
+      // A plain open would block on it for ever.
+      {"a FIFO",
+       [](const auto& file, const auto&) {
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       },
+       "a FIFO"},
+      {"a directory",
+       [](const auto& file, const auto&) {
+         std::filesystem::create_directory(file);
+       },
+       "a directory"},
+      {"a socket",
+       [](const auto& file, const auto&) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, file.c_str(),
+                      sizeof address.sun_path - 1);
+         ASSERT_EQ(
+             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address),
+             0);
+         ::close(fd);
+       },
+       "a socket"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name));
+    test_support::TempDir directory;
+    const std::filesystem::path file = directory.path() / "korva.conf";
+    c.make(file, elsewhere.path() / "secret");
+    const SettingsLoad load = load_settings(directory.path(), this_user());
+    EXPECT_FALSE(load.error) << load.error->message();
+    ASSERT_TRUE(load.warning);
+    EXPECT_EQ(*load.warning, file.string() + " is " + std::string(c.is) +
+                                 ", not a regular file; ignored");
+    EXPECT_EQ(load.settings, Settings());
+  }
 }
 
 TEST(LoadSettings, AFileKorvaCannotUseIsAnErrorOfTheWholeFile) {
   {
     test_support::TempDir directory;
-    std::filesystem::create_directory(directory.path() / "korva.conf");
-    const SettingsLoad load = load_settings(directory.path(), ::geteuid());
-    ASSERT_TRUE(load.error);
-    EXPECT_EQ(
-        load.error->message(),
-        (directory.path() / "korva.conf").string() + ": not a regular file");
-  }
-  {
-    test_support::TempDir directory;
     directory.write_file("korva.conf",
                          std::string(kSettingsFileBound + 1, '#'));
-    const SettingsLoad load = load_settings(directory.path(), ::geteuid());
+    const SettingsLoad load = load_settings(directory.path(), this_user());
     ASSERT_TRUE(load.error);
     EXPECT_EQ(load.error->line, 0u);
     EXPECT_NE(load.error->reason.find("longer than 65536 bytes"),
               std::string::npos);
   }
-  {
-    // A FIFO would block a plain open for ever.
-    test_support::TempDir directory;
-    ASSERT_EQ(::mkfifo((directory.path() / "korva.conf").c_str(), 0600), 0);
-    const SettingsLoad load = load_settings(directory.path(), ::geteuid());
-    ASSERT_TRUE(load.error);
-    EXPECT_EQ(load.error->reason, "not a regular file");
-  }
   if (::geteuid() != 0) {
     test_support::TempDir directory;
     directory.write_file("korva.conf", "pause = yes\n");
     ::chmod((directory.path() / "korva.conf").c_str(), 0);
-    const SettingsLoad load = load_settings(directory.path(), ::geteuid());
+    const SettingsLoad load = load_settings(directory.path(), this_user());
     ASSERT_TRUE(load.error);
     EXPECT_EQ(load.error->reason, "cannot read it: Permission denied");
   }
+}
+
+TEST(LoadSettings, ReadForAnotherUserTheModeBitsMustLetThatUserRead) {
+  // Root's --check --user: root could read the file, the user could not,
+  // and meets "Permission denied", never what root would read there.
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: a file the test can read that another "
+                    "user cannot";
+  }
+  test_support::TempDir directory;
+  directory.write_file("korva.conf", "root:*:19000:0:99999:7:::\n");
+  const std::filesystem::path file = directory.path() / "korva.conf";
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const SettingsLoad load = load_settings(directory.path(), someone(4242));
+  ASSERT_TRUE(load.error);
+  EXPECT_EQ(load.error->message(),
+            file.string() + ": cannot read it: Permission denied");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  const SettingsLoad readable = load_settings(directory.path(), someone(4242));
+  ASSERT_TRUE(readable.error);
+  EXPECT_EQ(readable.error->line, 1u);
 }
 
 TEST(WithOptions, AnOptionOnlyMakesTheMenuStricter) {
