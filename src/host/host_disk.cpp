@@ -136,6 +136,9 @@ HostDisk::HostDisk(const std::filesystem::path& directory)
     : directory_fd_(
           ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
+HostDisk::HostDisk(int directory_fd)
+    : directory_fd_(::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0)) {}
+
 HostDisk::~HostDisk() {
   for (const auto& [file, fd] : files_) {
     ::close(fd);

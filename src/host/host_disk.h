@@ -20,6 +20,9 @@ class HostDisk final : public pc::Disk {
   // directory later does not move the disk. A directory that cannot be opened
   // gives a disk on which nothing is found and nothing can be created.
   explicit HostDisk(const std::filesystem::path& directory);
+  // The directory open at `directory_fd`, which the disk takes a copy of:
+  // whatever happens to its path, the disk stays on that directory.
+  explicit HostDisk(int directory_fd);
   ~HostDisk() override;
   HostDisk(const HostDisk&) = delete;
   HostDisk& operator=(const HostDisk&) = delete;

@@ -1,5 +1,6 @@
 // A descriptor owned by one scope: closed on every way out, or at once by
-// close() where the close's own failure counts (a file being written).
+// close() where the close's own failure counts (a file being written). It
+// can be moved, so a function can hand back what it opened.
 #pragma once
 
 #include <unistd.h>
@@ -16,6 +17,17 @@ class UniqueFd {
   }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) {
+        ::close(fd_);
+      }
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
 
   int get() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }

@@ -5,14 +5,27 @@
 
 namespace korva::wrapper {
 
-std::vector<EntryFile> read_entry_files(
-    const std::filesystem::path& directory) {
-  host::HostDisk disk(directory);
+namespace {
+
+std::vector<EntryFile> entries_on(host::HostDisk& disk) {
   std::vector<EntryFile> entries;
   for (const char letter : hand_off::kEntryLetters) {
     entries.push_back(read_entry_file(disk, letter));
   }
   return entries;
+}
+
+}  // namespace
+
+std::vector<EntryFile> read_entry_files(
+    const std::filesystem::path& directory) {
+  host::HostDisk disk(directory);
+  return entries_on(disk);
+}
+
+std::vector<EntryFile> read_entry_files(int directory_fd) {
+  host::HostDisk disk(directory_fd);
+  return entries_on(disk);
 }
 
 }  // namespace korva::wrapper

@@ -22,5 +22,7 @@ using hand_off::stop_message;
 
 // The ten entry files of `directory`, A to J.
 std::vector<EntryFile> read_entry_files(const std::filesystem::path& directory);
+// The same, of the directory open at `directory_fd` (which stays open).
+std::vector<EntryFile> read_entry_files(int directory_fd);
 
 }  // namespace korva::wrapper

@@ -158,6 +158,20 @@ TEST(HostDiskNames, UsesTheExactNameFirstThenOneEqualIgnoringCase) {
   }
 }
 
+TEST(HostDiskNames, OnADescriptorStaysOnThatDirectoryWhenItsPathMoves) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "menu");
+  write_own_names(dir, {"menu/A"});
+  const int fd = ::open((dir.path() / "menu").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  HostDisk disk(fd);
+  ::close(fd);  // the disk holds a copy of its own
+  fs::rename(dir.path() / "menu", dir.path() / "moved");
+  fs::create_directory(dir.path() / "menu");
+  dir.write_file("menu/A", "planted");
+  EXPECT_EQ(opened_contents(disk, pc::file_name("A")), "menu/A");
+}
+
 TEST(HostDiskNames, RefusedNamesNeverReachTheHost) {
   struct Case {
     const char* what;

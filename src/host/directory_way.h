@@ -1,0 +1,83 @@
+// A directory opened by its path one name at a time from "/", each step on
+// the descriptor of the one before, with a record of every directory the
+// way went through, so that a caller can judge who could have steered it:
+// whoever may write one of those directories could put another directory or
+// a link under the name that was followed. The judging rule is pure
+// (first_repointable); the walk is the host's part. Neither prints.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/unique_fd.h"
+
+namespace korva::host {
+
+// One directory a way went through, as its descriptor showed it.
+struct WayStep {
+  std::string path;  // where the walk reached it, links resolved
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;  // with the type bits
+  // The owner of the name the way followed out of this directory (the next
+  // directory, or a link); nothing for the directory the way ends in.
+  std::optional<uid_t> next_owner;
+};
+
+// Why another user could re-point a way at one of its directories.
+enum class RepointCause {
+  kOwner,          // the directory is another user's
+  kGroupWritable,  // its group may write it
+  kWorldWritable,  // every user may write it
+  kStickyEntry,    // sticky, but the name followed out of it is another's
+};
+
+struct Repointer {
+  std::size_t step = 0;  // the directory, an index into the way
+  RepointCause cause = RepointCause::kOwner;
+  uid_t other = 0;  // the owner or the sticky entry's owner, where named
+};
+
+// The first directory of `way` through which a user other than root and
+// `user` could change where the way leads, or what the directory it ends
+// in holds: one he owns, or one his group or everyone may write, unless it
+// is sticky, root's or `user`'s, and the name followed out of it is also
+// theirs (a sticky directory's users may add names, but not move another's).
+// Nothing when no such user exists. Group write counts even where the group
+// holds nobody else, as sshd's StrictModes counts it: membership can change
+// without the directory changing.
+std::optional<Repointer> first_repointable(std::span<const WayStep> way,
+                                           uid_t user);
+
+struct WayOptions {
+  // Directories that do not exist are made (mode 0777 less the umask).
+  bool makes_missing = false;
+  // A symbolic link may be the last name; otherwise it fails with ELOOP.
+  bool follows_last_link = false;
+};
+
+struct OpenedWay {
+  UniqueFd directory;          // O_RDONLY | O_DIRECTORY, close-on-exec
+  std::vector<WayStep> steps;  // from "/" to the directory itself
+};
+
+struct WayFailure {
+  std::string path;  // where the walk stopped
+  int error = 0;     // errno; ELOOP at the last name: a symbolic link there
+};
+
+// Opens the directory `path` names (a relative one from the working
+// directory's own path). Links on the way are read and followed by the walk
+// itself, their directories recorded as steps; "." and ".." are taken on the
+// way already walked.
+std::variant<OpenedWay, WayFailure> open_directory_way(
+    const std::filesystem::path& path, const WayOptions& options = {});
+
+}  // namespace korva::host
