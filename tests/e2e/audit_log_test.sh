@@ -5,28 +5,35 @@
 # machine's log is never touched. The tmux server starts inside it too. A
 # menu locked for its user (nobody) leaves a start and an end line for F1
 # "y", with the user, the letter, the command and the status; log = no
-# leaves none; with no daemon the menu runs all the same.
+# leaves none; with no daemon the menu runs all the same. The same whether
+# or not the machine runs a log daemon of its own: the machine's /dev/log is
+# left out of the test's /dev (.ci/run runs the test both ways).
 # Usage: bash audit_log_test.sh BUILD_DIR
 set -euo pipefail
 
+# shellcheck source=SCRIPTDIR/tmux_harness.sh
+source "$(dirname "$0")/tmux_harness.sh"
+
 if [ -z "${KORVA_AUDIT_NAMESPACE:-}" ]; then
+  skip_unless_root audit_log_test "a mount namespace, the user nobody"
   if ! command -v rsyslogd >/dev/null; then
-    echo "FAIL: rsyslogd is not installed (.ci/run installs rsyslog)" >&2
+    echo "FAIL: audit_log_test needs rsyslogd, from the package rsyslog" \
+      "(apt-get install rsyslog; the README's apt-get line has it)" >&2
     exit 1
   fi
   exec unshare --mount --propagation private \
     env KORVA_AUDIT_NAMESPACE=1 bash "$0" "$@"
 fi
 
-# shellcheck source=SCRIPTDIR/tmux_harness.sh
-source "$(dirname "$0")/tmux_harness.sh"
 harness_start audit_log_test "$@"
 
 # --- A /dev of this namespace's own: the machine's devices, and room for the
 # daemon's socket. It is built on a tmpfs of the namespace (entries bound,
 # or for links copied, one by one from the machine's /dev) and then moved
 # over /dev whole, so that no mount of the machine's devices is ever left
-# below the work directory, which the cleanup removes.
+# below the work directory, which the cleanup removes. The machine's own
+# log socket (a daemon's, or a link to the journal's) is left out: the
+# test's daemon makes its own, and syslog(3) must never reach the machine's.
 chmod 755 "$work"
 own_dev="$work/dev"
 mkdir "$own_dev"
@@ -34,7 +41,9 @@ mount -t tmpfs -o mode=755 korva-audit-dev "$own_dev"
 for path in /dev/* /dev/.[!.]*; do
   [ -e "$path" ] || [ -L "$path" ] || continue
   name=${path##*/}
-  if [ "$name" = ptmx ]; then
+  if [ "$name" = log ]; then
+    continue
+  elif [ "$name" = ptmx ]; then
     # A bound ptmx would open the machine's pty instance from the wrong
     # place; the link finds the one under pts.
     ln -s pts/ptmx "$own_dev/ptmx"

@@ -4,6 +4,32 @@
 # BUILD_DIR/e2e-failures/NAME. Sourced, never run: it only defines functions.
 # shellcheck shell=bash
 
+# The exit status that ctest counts as a skip (SKIP_RETURN_CODE in
+# tests/CMakeLists.txt), not as a failure.
+harness_skip_status=77
+
+# skip_unless_root NAME WHAT: a script that needs root throughout (to make
+# users, mount namespaces, run as another user) says so and ends as skipped
+# when an ordinary user runs it. Called before harness_start.
+skip_unless_root() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "SKIP: $1 needs root ($2); run as $(id -un), it does nothing"
+    exit "$harness_skip_status"
+  fi
+}
+
+# as_root_only WHAT: true for root. For an ordinary user it notes the part
+# WHAT as skipped and is false, so the script goes on with the parts that
+# need no root; harness_end then reports the script as skipped in part.
+as_root_only() {
+  if [ "$(id -u)" = 0 ]; then
+    return 0
+  fi
+  echo "SKIP (part): $harness_name: $1 needs root"
+  harness_skipped+=("$1")
+  return 1
+}
+
 # harness_start NAME BUILD_DIR: sets build_dir (absolute), work (a fresh
 # directory), keep (where a failure is kept; emptied now so that what is there
 # is from this run) and pane (the session the functions below act on), and
@@ -17,6 +43,7 @@ harness_start() {
   fail_context=""
   harness_socket="korva-$$-$1"
   harness_failures=0
+  harness_skipped=()
   rm -rf "$keep"
   trap harness_cleanup EXIT
 }
@@ -120,11 +147,21 @@ note_failure() {
   fi
 }
 
-# The last line of every script: passes unless note_failure was called.
+# The last line of every script: passes unless note_failure was called;
+# with parts left out by as_root_only (and no failure), it is a skip that
+# names them.
 harness_end() {
   if ((harness_failures > 0)); then
     echo "FAILED: $harness_name ($harness_failures failures)"
     exit 1
+  fi
+  if ((${#harness_skipped[@]} > 0)); then
+    local part
+    echo "SKIP: $harness_name passed, but these parts need root and did not run:"
+    for part in "${harness_skipped[@]}"; do
+      echo "  - $part"
+    done
+    exit "$harness_skip_status"
   fi
   echo "PASS: $harness_name"
 }
@@ -160,6 +197,9 @@ harness_report() {
 # (or an unforeseen error) moves it beside the kept screen.
 harness_cleanup() {
   local rc=$?
+  if ((rc == harness_skip_status && harness_failures == 0)); then
+    rc=0
+  fi
   if ((rc != 0 && harness_failures == 0)); then
     harness_report show "the script ended with status $rc"
   fi
