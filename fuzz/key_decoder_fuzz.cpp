@@ -12,15 +12,34 @@
 namespace {
 
 using korva::pc::Byte;
+using korva::pc::KeyByte;
+using korva::pc::KeySource;
 using korva::terminal::Key;
 using korva::terminal::KeyDecoder;
 using korva::terminal::KeyString;
 
-// Extended keys the decoder can give: their scan codes are never 00h.
-void check_whole_keys(const std::vector<Byte>& keys) {
+// Extended keys the decoder can give: their scan codes are never 00h, and
+// are PC key bytes. A typed character is one byte beyond ASCII; a refused
+// one is 00h alone.
+void check_whole_keys(const std::vector<KeyByte>& keys) {
   for (std::size_t at = 0; at < keys.size(); ++at) {
-    if (keys[at] == 0x00) {
-      if (at + 1 == keys.size() || keys[at + 1] == 0x00) {
+    switch (keys[at].source) {
+      case KeySource::kTypedCharacter:
+        if (keys[at].code < 0x80) {
+          std::abort();
+        }
+        continue;
+      case KeySource::kRefusedCharacter:
+        if (keys[at].code != 0x00) {
+          std::abort();
+        }
+        continue;
+      case KeySource::kKeyboard:
+        break;
+    }
+    if (keys[at].code == 0x00) {
+      if (at + 1 == keys.size() || keys[at + 1].code == 0x00 ||
+          keys[at + 1].source != KeySource::kKeyboard) {
         std::abort();
       }
       ++at;
@@ -46,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                       {"\x1b\t", {Key::kTab, korva::terminal::kShift}},
                       {"\x1b#1", {Key::kF2, 0}}},
                      korva::terminal::keypad_family(term, false));
-  std::vector<Byte> keys;
+  std::vector<KeyByte> keys;
   // The first byte of each chunk says how long the read is and how long the
   // terminal pauses after it.
   std::size_t at = 0;

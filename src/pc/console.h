@@ -9,23 +9,31 @@
 #include <span>
 #include <string_view>
 
+#include "pc/key_byte.h"
 #include "pc/text_screen.h"
 #include "pc/types.h"
 
 namespace korva::pc {
 
-// Key bytes are PC key bytes: an ordinary key gives its character code; an
-// extended key gives 00h and then its scan code, as two bytes.
 class Console {
  public:
   virtual ~Console() = default;
 
-  // Direct console output of one byte at the cursor.
+  // Direct console output of one byte at the cursor: CR, LF and BS move the
+  // cursor (BS one column back, for the line editor's erase); every other
+  // byte is its glyph.
   virtual void put_byte(Byte byte) = 0;
+
+  // One byte at the cursor as its glyph, whatever its value; the cursor
+  // moves on as after any glyph.
+  virtual void put_glyph(Byte byte) = 0;
+
+  // The bell, for a key the program refuses; nothing on the screen changes.
+  virtual void ring_bell() = 0;
 
   // Direct console input without waiting: the next waiting key byte, or
   // nothing when none waits (or the console has ended).
-  virtual std::optional<Byte> take_waiting_key() = 0;
+  virtual std::optional<KeyByte> take_waiting_key() = 0;
 
   // Blocks until a key byte may be waiting, or until the console has ended.
   // May return with nothing waiting; callers look again.

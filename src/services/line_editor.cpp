@@ -1,4 +1,5 @@
-// The line editor: each typed key acted on at once, bit 7 cleared.
+// The line editor: each typed key acted on at once, a PC key code with its
+// bit 7 cleared, a character typed beyond ASCII as itself.
 #include "services/line_editor.h"
 
 #include <initializer_list>
@@ -33,7 +34,17 @@ void read_typed_line(RunState& run) {
   run.record.fill(kBlank);
   std::size_t stored = 0;
   while (true) {
-    const Byte code = read_key(run) & kLowSevenBits;
+    const pc::KeyByte key = read_line_key(run);
+    if (key.source == pc::KeySource::kRefusedCharacter) {
+      console.ring_bell();
+      continue;
+    }
+    // A PC key code loses its bit 7, so Alt and keypad codes act as the
+    // ASCII code 128 lower; a character typed beyond ASCII is stored as its
+    // code page 437 byte, since that is what the user typed.
+    const Byte code = key.source == pc::KeySource::kTypedCharacter
+                          ? key.code
+                          : key.code & kLowSevenBits;
     switch (code) {
       case kEndOfFileMark:
         run_time_error(run, RunTimeError::kInputOutputError);

@@ -80,7 +80,13 @@ class RecordWriter {
  private:
   void send(Byte byte) {
     if (run_.unit_states[unit_] == UnitState::kConsole) {
-      run_.console().put_byte(byte);
+      // Every byte of a record shows as its glyph, BS too; only CR and LF
+      // move the cursor.
+      if (byte == kCarriageReturn || byte == kLineFeed) {
+        run_.console().put_byte(byte);
+      } else {
+        run_.console().put_glyph(byte);
+      }
     } else {
       put_file_byte(run_, run_.disk_units[unit_], byte);
     }

@@ -65,7 +65,7 @@ class RunState {
   std::size_t read_position = 0;
 
   // The key reader's pending key (a byte the waiting-key test saw).
-  std::optional<Byte> pending_key;
+  std::optional<pc::KeyByte> pending_key;
 
   // Set once a run-time error is ending the run: finishing a file then adds
   // no 1Ah and drops its unsaved block, so a file is complete or as it was.

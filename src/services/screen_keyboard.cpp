@@ -35,17 +35,17 @@ void GETBYTE(RunState& run, Number& out, const Word& variable,
   out = index < static_cast<int>(variable.size()) ? variable[index] : kBlank;
 }
 
-Byte read_key(RunState& run) {
+pc::KeyByte read_line_key(RunState& run) {
   if (run.pending_key) {
-    const Byte byte = *run.pending_key;
+    const pc::KeyByte byte = *run.pending_key;
     run.pending_key.reset();
     return byte;
   }
   pc::Console& console = run.console();
   while (true) {
-    if (const std::optional<Byte> byte = console.take_waiting_key()) {
+    if (const std::optional<pc::KeyByte> byte = console.take_waiting_key()) {
       // The 00h ahead of an extended key is passed over like no answer.
-      if (*byte != 0) {
+      if (byte->code != 0 || byte->source != pc::KeySource::kKeyboard) {
         return *byte;
       }
       continue;
@@ -57,8 +57,20 @@ Byte read_key(RunState& run) {
   }
 }
 
+Byte read_key(RunState& run) {
+  while (true) {
+    const pc::KeyByte byte = read_line_key(run);
+    if (byte.source != pc::KeySource::kRefusedCharacter) {
+      return byte.code;
+    }
+  }
+}
+
 bool has_waiting_key(RunState& run) {
-  run.pending_key = run.console().take_waiting_key();
+  do {
+    run.pending_key = run.console().take_waiting_key();
+  } while (run.pending_key &&
+           run.pending_key->source == pc::KeySource::kRefusedCharacter);
   return run.pending_key.has_value();
 }
 

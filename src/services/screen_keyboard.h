@@ -32,10 +32,17 @@ void GETKEY(RunState& run, Word& variable);
 void GETBYTE(RunState& run, Number& out, const Word& variable, const Number& k);
 
 // One key byte, waiting as long as it takes; the 00h of an extended key is
-// skipped while waiting, so an extended key gives its scan code alone.
+// skipped while waiting, so an extended key gives its scan code alone. A
+// character typed beyond ASCII gives its code page 437 byte; one that code
+// page 437 lacks is passed over, as if never typed.
 Byte read_key(RunState& run);
 
-// True if a byte is waiting (kept as the pending key); never waits.
+// As read_key, for the line editor: says where the byte comes from, and
+// gives a refused character too, which read_key passes over.
+pc::KeyByte read_line_key(RunState& run);
+
+// True if a byte is waiting (kept as the pending key); never waits. A
+// refused character is taken and passed over: it is no waiting key.
 bool has_waiting_key(RunState& run);
 
 // Waits up to `milliseconds` of the console's clock for a key byte; true

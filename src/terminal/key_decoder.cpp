@@ -9,7 +9,6 @@
 #include <variant>
 
 #include "pc/control_bytes.h"
-#include "pc/cp437.h"
 #include "pc/utf8.h"
 
 namespace korva::terminal {
@@ -20,11 +19,21 @@ constexpr int kLargestParameter = 9999;
 DecodeResult need_more() { return {}; }
 
 DecodeResult invalid(std::size_t length, bool is_inside_sequence = false) {
-  return {DecodeStatus::kInvalid, length, {}, is_inside_sequence};
+  DecodeResult result;
+  result.status = DecodeStatus::kInvalid;
+  result.length = length;
+  result.is_inside_sequence = is_inside_sequence;
+  return result;
 }
 
-DecodeResult complete(std::size_t length, std::vector<pc::Byte> pc_key) {
-  return {DecodeStatus::kComplete, length, std::move(pc_key), false};
+DecodeResult complete(std::size_t length, std::vector<pc::Byte> pc_key,
+                      pc::KeySource source = pc::KeySource::kKeyboard) {
+  DecodeResult result;
+  result.status = DecodeStatus::kComplete;
+  result.length = length;
+  result.pc_key = std::move(pc_key);
+  result.source = source;
+  return result;
 }
 
 struct TildeKey {
@@ -528,8 +537,9 @@ DecodeResult decode_escape(std::span<const pc::Byte> input,
   return decode_alt(input);
 }
 
-// A typed character beyond ASCII, in UTF-8: its code-page-437 byte, or
-// dropped when the PC has no glyph for it.
+// A typed character beyond ASCII, in UTF-8: its code-page-437 byte, marked
+// as typed so that the line editor can store it as itself; or a refused
+// character when the PC has no glyph for it.
 DecodeResult decode_typed_character(std::span<const pc::Byte> input,
                                     bool is_quiet) {
   const pc::Utf8Char typed = pc::decode_utf8(input);
@@ -539,11 +549,15 @@ DecodeResult decode_typed_character(std::span<const pc::Byte> input,
   if (typed.status == pc::Utf8Status::kInvalid) {
     return invalid(typed.length);
   }
-  const auto byte = pc::cp437_byte_for(typed.code_point);
-  if (!byte) {
+  const std::optional<pc::KeyByte> key =
+      pc::typed_character_key(typed.code_point);
+  if (!key) {
     return invalid(typed.length);
   }
-  return complete(typed.length, {*byte});
+  if (key->source == pc::KeySource::kRefusedCharacter) {
+    return complete(typed.length, {}, key->source);
+  }
+  return complete(typed.length, {key->code}, key->source);
 }
 
 // One byte of ASCII: its code, except where the terminal and the PC differ.
@@ -641,8 +655,12 @@ void KeyDecoder::settle(bool is_quiet) {
                                                  : result.length,
         1, pending_.size());
     if (result.status == DecodeStatus::kComplete) {
-      key_bytes_.insert(key_bytes_.end(), result.pc_key.begin(),
-                        result.pc_key.end());
+      if (result.source == pc::KeySource::kRefusedCharacter) {
+        key_bytes_.push_back({0, result.source});
+      }
+      for (const pc::Byte byte : result.pc_key) {
+        key_bytes_.push_back({byte, result.source});
+      }
     }
     if (result.status == DecodeStatus::kInvalid && result.is_inside_sequence) {
       is_dropping_sequence_ = true;
@@ -670,11 +688,11 @@ std::optional<int> KeyDecoder::ms_until_settled() const {
   return std::max(0, kKeyWaitMs - quiet_ms_);
 }
 
-std::optional<pc::Byte> KeyDecoder::take_key_byte() {
+std::optional<pc::KeyByte> KeyDecoder::take_key_byte() {
   if (!has_key_bytes()) {
     return std::nullopt;
   }
-  const pc::Byte byte = key_bytes_[next_key_byte_++];
+  const pc::KeyByte byte = key_bytes_[next_key_byte_++];
   if (next_key_byte_ == key_bytes_.size()) {
     key_bytes_.clear();
     next_key_byte_ = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/key_byte.h"
 #include "pc/types.h"
 #include "terminal/terminal_keys.h"
 
@@ -29,8 +30,11 @@ struct DecodeResult {
   DecodeStatus status = DecodeStatus::kNeedMore;
   // Complete: the bytes the key took. Invalid: the bytes to drop.
   std::size_t length = 0;
-  // Complete: the key's PC bytes (00h and the scan code for an extended key).
+  // Complete: the key's PC bytes (00h and the scan code for an extended key);
+  // a typed character's one code page 437 byte; none for a refused one.
   std::vector<pc::Byte> pc_key;
+  // Complete: a PC key, or a character typed beyond ASCII (kept or refused).
+  pc::KeySource source = pc::KeySource::kKeyboard;
   // Invalid: the dropped bytes are the start of an overlong sequence whose
   // remaining parameter bytes and final byte are to be dropped as well.
   bool is_inside_sequence = false;
@@ -83,7 +87,7 @@ class KeyDecoder {
   std::optional<int> ms_until_settled() const;
 
   bool has_key_bytes() const { return next_key_byte_ < key_bytes_.size(); }
-  std::optional<pc::Byte> take_key_byte();
+  std::optional<pc::KeyByte> take_key_byte();
 
  private:
   void accept(pc::Byte byte);
@@ -92,7 +96,7 @@ class KeyDecoder {
   std::vector<KeyString> terminal_strings_;
   KeypadFamily family_;
   std::vector<pc::Byte> pending_;
-  std::vector<pc::Byte> key_bytes_;
+  std::vector<pc::KeyByte> key_bytes_;
   std::size_t next_key_byte_ = 0;
   int quiet_ms_ = 0;
   bool is_dropping_sequence_ = false;

@@ -43,6 +43,7 @@ constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
 constexpr std::string_view kStartModesApplicationKeypad =
     "\x1b[?1h\x1b=\x1b[?25h";
 constexpr std::string_view kStartModesNormalKeypad = "\x1b[?1h\x1b>\x1b[?25h";
+constexpr char kBell = '\a';
 // Normal colours, cursor keys and keypad back in normal mode.
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?1l\x1b>";
 
@@ -180,6 +181,12 @@ void TerminalConsole::put_glyph(pc::Byte byte) {
   note_byte_written();
 }
 
+void TerminalConsole::ring_bell() {
+  // Sent with the next frame, which the wait for the next key sends at once.
+  prefix_ += kBell;
+  note_change();
+}
+
 void TerminalConsole::note_byte_written() {
   note_change();
   if (++bytes_since_clock_look_ >= kBytesPerClockLook) {
@@ -202,7 +209,7 @@ bool TerminalConsole::has_ended() const {
   return has_ended_ || signals_.ending_signal() != 0;
 }
 
-std::optional<pc::Byte> TerminalConsole::take_waiting_key() {
+std::optional<pc::KeyByte> TerminalConsole::take_waiting_key() {
   act_on_signals();
   if (has_ended()) {
     return std::nullopt;
@@ -226,7 +233,7 @@ std::optional<pc::Byte> TerminalConsole::take_waiting_key() {
   }
   drop_keys_while_too_small();
   if (!keys_taken_while_hidden_.empty()) {
-    const pc::Byte byte = keys_taken_while_hidden_.front();
+    const pc::KeyByte byte = keys_taken_while_hidden_.front();
     keys_taken_while_hidden_.pop_front();
     return byte;
   }
@@ -292,15 +299,18 @@ void TerminalConsole::drop_keys_while_too_small() {
   if (columns_ >= pc::kColumns && rows_ >= pc::kRows) {
     return;
   }
-  while (const std::optional<pc::Byte> byte = decoder_.take_key_byte()) {
-    const bool is_extended = *byte == 0;
-    const std::optional<pc::Byte> code =
+  while (const std::optional<pc::KeyByte> byte = decoder_.take_key_byte()) {
+    if (byte->source == pc::KeySource::kRefusedCharacter) {
+      continue;
+    }
+    const bool is_extended = byte->code == 0;
+    const std::optional<pc::KeyByte> code =
         is_extended ? decoder_.take_key_byte() : byte;
     if (code && std::find(codes_taken_while_hidden_.begin(),
                           codes_taken_while_hidden_.end(),
-                          *code) != codes_taken_while_hidden_.end()) {
+                          code->code) != codes_taken_while_hidden_.end()) {
       if (is_extended) {
-        keys_taken_while_hidden_.push_back(0);
+        keys_taken_while_hidden_.push_back(*byte);
       }
       keys_taken_while_hidden_.push_back(*code);
     }

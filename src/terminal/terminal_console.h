@@ -53,10 +53,9 @@ class TerminalConsole final : public pc::Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void put_byte(pc::Byte byte) override;
-  // Stores any byte as a glyph, CR, LF and BS included (for test programs
-  // that show every glyph).
-  void put_glyph(pc::Byte byte);
-  std::optional<pc::Byte> take_waiting_key() override;
+  void put_glyph(pc::Byte byte) override;
+  void ring_bell() override;
+  std::optional<pc::KeyByte> take_waiting_key() override;
   void wait_for_key() override;
   std::int64_t clock_ms() const override;
   void wait_for_key_until(std::int64_t deadline) override;
@@ -109,7 +108,7 @@ class TerminalConsole final : public pc::Console {
   std::vector<pc::Byte> codes_taken_while_hidden_;
   std::string hint_while_hidden_;
   std::string shown_hint_;  // the one in the notice on the terminal
-  std::deque<pc::Byte> keys_taken_while_hidden_;
+  std::deque<pc::KeyByte> keys_taken_while_hidden_;
   bool needs_full_redraw_ = true;
   bool has_changes_ = true;
   bool is_too_small_ = false;

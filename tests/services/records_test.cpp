@@ -132,6 +132,25 @@ TEST(Write, PointerAtColumnTwoLeavesTheCursorAtTheNextRow) {
   EXPECT_EQ(rig.console.cursor(), (CursorPosition{8, 0}));
 }
 
+// An entry written by hand as "\b\b\b\bXYZW" shows four glyphs and its
+// letters; its BS bytes do not wipe what stands before it.
+TEST(Write, EveryByteButCrAndLfShowsAsItsGlyph) {
+  Rig rig;
+  rig.console.set_cursor({5, 0});
+  WRITE(rig.run, 0, Layout{"(A1,'   ',6A6,' | ',Z)"},
+        {kLetterC, make_six_words("\b\b\b\bXYZW\x1b\x07\x7f")});
+  EXPECT_TRUE(pc::row_text(rig.console.screen(), 5)
+                  .starts_with("C   \u25D8\u25D8\u25D8\u25D8XYZW"
+                               "\u2190\u2022\u2302 "));
+  EXPECT_EQ(rig.console.cursor(), (CursorPosition{5, 43}));
+  // A CR and an LF inside a record still move the cursor.
+  rig.console.set_cursor({7, 10});
+  WRITE(rig.run, 0, Layout{"(A2,A2,Z)"}, {make_word("a\r"), make_word("b\n")});
+  EXPECT_EQ(rig.console.screen().cell(7, 10).character, 'a');
+  EXPECT_EQ(rig.console.screen().cell(7, 0).character, 'b');
+  EXPECT_EQ(rig.console.cursor(), (CursorPosition{8, 1}));
+}
+
 TEST(Write, The250thCharacterOfARecordEndsTheRunBeforeAnythingIsSent) {
   const SixWords kSix = make_six_words(std::string(36, 'w'));
   const std::vector<WriteItem> kSevenSix(7, kSix);
@@ -386,6 +405,61 @@ TEST(LineEditor, EditsOneTypedLine) {
               -1);
     EXPECT_EQ(text_of(words), c.line + blanks(36 - c.line.size()));
     EXPECT_EQ(rig.output(), c.echo);
+  }
+}
+
+// What a user of a UTF-8 terminal types into a line: the characters code
+// page 437 has are stored as their bytes, bit 7 and all, and shown as their
+// glyphs; those it lacks are not stored, and the bell rings for each. PC key
+// codes with bit 7 (#N) still lose it.
+TEST(LineEditor, StoresTypedCharactersAsThemselves) {
+  struct Case {
+    std::string_view script;
+    std::string stored;  // the first bytes of the 36, blank-padded
+    std::string shown;   // the row from the line's start, as UTF-8
+    int bells;
+  };
+  const Case kCases[] = {
+      {"'Caf\u00e9'", "Caf\x82", "Caf\u00e9", 0},
+      {"'\u00dcbersicht'",
+       "\x9A"
+       "bersicht",
+       "\u00dcbersicht", 0},
+      {"'Stra\u00dfe'",
+       "Stra\xE1"
+       "e",
+       "Stra\u00dfe", 0},
+      // 88h, 8Dh, 9Bh and 1Ah less bit 7: Backspace, Enter, Esc, Ctrl-Z.
+      {"'Cr\u00eape \u00ec\u00a2 \u00dc'", "Cr\x88pe \x8D\x9B \x9A",
+       "Cr\u00eape \u00ec\u00a2 \u00dc", 0},
+      {"'\u00a35 \u00bd'",
+       "\x9C"
+       "5 \xAB",
+       "\u00a35 \u00bd", 0},
+      // Box glyphs; C8h less bit 7 is "H".
+      {"'\u2554\u2550\u2557\u255a\u2502'", "\xC9\xCD\xBB\xC8\xB3",
+       "\u2554\u2550\u2557\u255a\u2502", 0},
+      {"'5 \u20ac'", "5 ", "5 ", 1},
+      {"'\u65e5\u672c' 'x' \U0001F600", "x", "x", 3},
+      // A refused character is no key: Backspace after it erases the "b".
+      {"'ab\u20ac' BSpace", "a", "a", 1},
+      // Backspace erases a typed character like any other.
+      {"'\u00e9\u00e8' BSpace", "\x82", "\u00e9", 0},
+      // PC key codes, as Alt and the keypad gave them: bit 7 cleared.
+      {"#130 #200", "\x02H", "\u263bH", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script);
+    Rig rig(std::string(c.script) + " Enter");
+    rig.console.set_cursor({9, 4});
+    SixWords words{};
+    EXPECT_EQ(exit_code_of([&] { READ(rig.run, 0, Layout{"(6A6)"}, {words}); }),
+              -1);
+    EXPECT_EQ(text_of(words), c.stored + blanks(36 - c.stored.size()));
+    const std::string row = pc::row_text(rig.console.screen(), 9);
+    EXPECT_EQ(row.substr(4, c.shown.size()), c.shown);
+    EXPECT_EQ(row.substr(4 + c.shown.size(), 1), " ");
+    EXPECT_EQ(rig.console.bells(), c.bells);
   }
 }
 

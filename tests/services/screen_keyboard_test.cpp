@@ -107,9 +107,24 @@ TEST(Getkey, StoresTheKeyCodeWithBit7ClearedInTheFirstCharacter) {
     Byte code;
   };
   const Case kCases[] = {
-      {"Up", 72},  {"H", 72},    {"F7", 65},    {"A", 65},  {"F1", 59},
-      {";", 59},   {"Down", 80}, {"F3", 61},    {"F5", 63}, {"#200", 72},
-      {"#128", 0}, {"C-c", 3},   {"Enter", 13}, {"y", 121}, {"M-x", 0x2D},
+      {"Up", 72},
+      {"H", 72},
+      {"F7", 65},
+      {"A", 65},
+      {"F1", 59},
+      {";", 59},
+      {"Down", 80},
+      {"F3", 61},
+      {"F5", 63},
+      {"#200", 72},
+      {"#128", 0},
+      {"C-c", 3},
+      {"Enter", 13},
+      {"y", 121},
+      {"M-x", 0x2D},
+      // Typed beyond ASCII: the code page 437 byte less bit 7, as ever.
+      {"\u00e9", 0x02},
+      {"\u255a", 72},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.script);
@@ -162,6 +177,17 @@ TEST(WaitingKeyTest, SavesTheByteAsThePendingKeyWhichTheKeyReaderReturns) {
   EXPECT_EQ(read_key(rig.run), 0);  // the pending key, 0 included
   EXPECT_EQ(read_key(rig.run), 72);
   EXPECT_EQ(rig.console.waits(), 0);
+}
+
+// A typed character without a glyph is no key outside the line editor: the
+// key loop, the questions and the keyboard check never see it.
+TEST(KeyReader, PassesOverACharacterThatCodePage437Lacks) {
+  Rig rig("\u20ac x ~\u20ac ~\U0001F600 ~y");
+  EXPECT_EQ(read_key(rig.run), 'x');
+  EXPECT_TRUE(has_waiting_key(rig.run));  // past the two refused, the y
+  EXPECT_EQ(read_key(rig.run), 'y');
+  EXPECT_FALSE(has_waiting_key(rig.run));
+  EXPECT_EQ(rig.console.bells(), 0);
 }
 
 TEST(WaitingKeyTest, NeverWaitsAndEmptiesThePendingKeyWhenNothingWaits) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "pc/utf8.h"
 #include "support/key_names.h"
 
 namespace korva::pc {
@@ -49,6 +50,30 @@ Marks read_marks(std::string_view& rest) {
   return marks;
 }
 
+// The key of the character at the start of `text`, taken off it: an ASCII
+// byte as itself, a character beyond ASCII as the terminal console gives
+// it. Test data is well formed; anything else is an error in the test.
+ScriptedKey character_key(std::string_view& text) {
+  const Utf8Char character = decode_utf8(text);
+  if (character.status != Utf8Status::kComplete) {
+    throw std::invalid_argument("key script text is not UTF-8");
+  }
+  text.remove_prefix(character.length);
+  ScriptedKey key;
+  if (character.code_point < 0x80) {
+    key.bytes = {static_cast<Byte>(character.code_point)};
+    return key;
+  }
+  const std::optional<KeyByte> typed =
+      typed_character_key(character.code_point);
+  if (!typed) {
+    throw std::invalid_argument("no key types a C1 control character");
+  }
+  key.bytes = {typed->code};
+  key.source = typed->source;
+  return key;
+}
+
 }  // namespace
 
 std::vector<ScriptedKey> parse_key_script(std::string_view script) {
@@ -68,11 +93,12 @@ std::vector<ScriptedKey> parse_key_script(std::string_view script) {
         throw std::invalid_argument("unclosed text in key script");
       }
       bool is_first = true;
-      for (char c : rest.substr(1, close - 1)) {
-        keys.push_back({{static_cast<Byte>(c)},
-                        marks.is_typed_ahead,
-                        is_first ? marks.polls_before_arrival : 0,
-                        is_first ? marks.ms_after_wait : 0});
+      for (std::string_view text = rest.substr(1, close - 1); !text.empty();) {
+        ScriptedKey key = character_key(text);
+        key.is_typed_ahead = marks.is_typed_ahead;
+        key.polls_before_arrival = is_first ? marks.polls_before_arrival : 0;
+        key.ms_after_wait = is_first ? marks.ms_after_wait : 0;
+        keys.push_back(std::move(key));
         is_first = false;
       }
       rest.remove_prefix(close + 1);
@@ -80,6 +106,20 @@ std::vector<ScriptedKey> parse_key_script(std::string_view script) {
     }
     const std::size_t end = std::min(rest.find(' '), rest.size());
     const std::string_view name = rest.substr(0, end);
+    if (static_cast<Byte>(name.front()) >= 0x80) {
+      std::string_view text = name;
+      ScriptedKey key = character_key(text);
+      if (!text.empty()) {
+        throw std::invalid_argument("unknown key name in script: " +
+                                    std::string(name));
+      }
+      key.is_typed_ahead = marks.is_typed_ahead;
+      key.polls_before_arrival = marks.polls_before_arrival;
+      key.ms_after_wait = marks.ms_after_wait;
+      keys.push_back(std::move(key));
+      rest.remove_prefix(end);
+      continue;
+    }
     auto bytes = pc_key_bytes(name);
     if (!bytes) {
       throw std::invalid_argument("unknown key name in script: " +
@@ -89,6 +129,14 @@ std::vector<ScriptedKey> parse_key_script(std::string_view script) {
                     marks.polls_before_arrival, marks.ms_after_wait});
     rest.remove_prefix(end);
   }
+}
+
+std::deque<KeyByte> ScriptedConsole::key_bytes(const ScriptedKey& key) {
+  std::deque<KeyByte> bytes;
+  for (const Byte byte : key.bytes) {
+    bytes.push_back({byte, key.source});
+  }
+  return bytes;
 }
 
 ScriptedConsole::ScriptedConsole(std::vector<ScriptedKey> script)
@@ -101,7 +149,12 @@ void ScriptedConsole::put_byte(Byte byte) {
   screen_.put_byte(byte);
 }
 
-std::optional<Byte> ScriptedConsole::take_waiting_key() {
+void ScriptedConsole::put_glyph(Byte byte) {
+  output_.push_back(byte);
+  screen_.put_glyph(byte);
+}
+
+std::optional<KeyByte> ScriptedConsole::take_waiting_key() {
   while (!keyboard_.empty() && keyboard_.front().bytes.empty()) {
     keyboard_.pop_front();
   }
@@ -113,7 +166,7 @@ std::optional<Byte> ScriptedConsole::take_waiting_key() {
     --key.polls_before_arrival;
     return std::nullopt;
   }
-  const Byte byte = key.bytes.front();
+  const KeyByte byte = key.bytes.front();
   key.bytes.pop_front();
   return byte;
 }
@@ -167,15 +220,14 @@ void ScriptedConsole::wait_for_key() {
 void ScriptedConsole::release_next_key() {
   ScriptedKey& key = script_.front();
   clock_ms_ += key.ms_after_wait;
-  keyboard_.push_back({{key.bytes.begin(), key.bytes.end()}, 0});
+  keyboard_.push_back({key_bytes(key), 0});
   script_.pop_front();
 }
 
 void ScriptedConsole::release_typed_ahead_keys() {
   while (!script_.empty() && script_.front().is_typed_ahead) {
     ScriptedKey& key = script_.front();
-    keyboard_.push_back(
-        {{key.bytes.begin(), key.bytes.end()}, key.polls_before_arrival});
+    keyboard_.push_back({key_bytes(key), key.polls_before_arrival});
     script_.pop_front();
   }
 }

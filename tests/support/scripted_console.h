@@ -25,10 +25,15 @@ struct ScriptedKey {
   // For any other key: how many milliseconds it comes after the program
   // starts to wait for it.
   std::int64_t ms_after_wait = 0;
+  // A PC key, or a character typed beyond ASCII (one byte, 00h if refused).
+  KeySource source = KeySource::kKeyboard;
 };
 
 // Parses a key script: key names separated by blanks ("Down Down F1 y"),
-// 'quoted text' for one key per character, "~" before a key or text to mark
+// 'quoted text' for one key per character (UTF-8: a character beyond ASCII
+// is typed as the terminal console delivers it, its code page 437 byte or a
+// refused character; so is a name of one such character), "~" before a key
+// or text to mark
 // it as typed ahead, "~N:" to let it arrive after N looks at the keyboard,
 // "@N:" to let it come N milliseconds after the program starts waiting.
 // Throws std::invalid_argument on an unknown name; scripts are test data.
@@ -41,7 +46,9 @@ class ScriptedConsole final : public Console {
       : ScriptedConsole(parse_key_script(script)) {}
 
   void put_byte(Byte byte) override;
-  std::optional<Byte> take_waiting_key() override;
+  void put_glyph(Byte byte) override;
+  void ring_bell() override { ++bells_; }
+  std::optional<KeyByte> take_waiting_key() override;
   void wait_for_key() override;
   // Time passes only while the program waits for a key: as long as the next
   // key takes to come, or up to the deadline. A script that has run out
@@ -73,6 +80,8 @@ class ScriptedConsole final : public Console {
   std::size_t unreleased_keys() const { return script_.size(); }
   // How often the program blocked for a key.
   int waits() const { return waits_; }
+  // How often the program rang the bell.
+  int bells() const { return bells_; }
   // Called each time the program blocks for a key, before the next key is
   // released: a test looks at the screen, or changes the world, as the user
   // would while the program waits.
@@ -82,10 +91,11 @@ class ScriptedConsole final : public Console {
 
  private:
   struct ArrivingKey {
-    std::deque<Byte> bytes;
+    std::deque<KeyByte> bytes;
     int polls_before_arrival = 0;
   };
 
+  static std::deque<KeyByte> key_bytes(const ScriptedKey& key);
   void release_next_key();
   void release_typed_ahead_keys();
   // The program blocks: the test's callback, and the count.
@@ -99,6 +109,7 @@ class ScriptedConsole final : public Console {
   std::string hint_while_hidden_;
   bool has_ended_ = false;
   int waits_ = 0;
+  int bells_ = 0;
   std::int64_t clock_ms_ = 0;
   std::function<void()> on_wait_;
 };

@@ -12,7 +12,7 @@ namespace {
 std::vector<Byte> drain(ScriptedConsole& console) {
   std::vector<Byte> bytes;
   while (auto byte = console.take_waiting_key()) {
-    bytes.push_back(*byte);
+    bytes.push_back(byte->code);
   }
   return bytes;
 }
@@ -30,6 +30,21 @@ TEST(KeyScript, ParsesNamesTextsAndMarks) {
   EXPECT_EQ(keys[8].bytes, (std::vector<Byte>{200}));
   EXPECT_THROW(parse_key_script("Sideways"), std::invalid_argument);
   EXPECT_THROW(parse_key_script("'open"), std::invalid_argument);
+}
+
+TEST(KeyScript, TypesUtf8AsTheTerminalConsoleDeliversIt) {
+  const auto keys = parse_key_script("'a\u00e9\u20ac' \u2554 ~\u00fc");
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(keys[0].bytes, (std::vector<Byte>{'a'}));
+  EXPECT_EQ(keys[0].source, KeySource::kKeyboard);
+  EXPECT_EQ(keys[1].bytes, (std::vector<Byte>{0x82}));
+  EXPECT_EQ(keys[1].source, KeySource::kTypedCharacter);
+  EXPECT_EQ(keys[2].source, KeySource::kRefusedCharacter);
+  EXPECT_EQ(keys[3].bytes, (std::vector<Byte>{0xC9}));
+  EXPECT_EQ(keys[4].source, KeySource::kTypedCharacter);
+  EXPECT_TRUE(keys[4].is_typed_ahead);
+  EXPECT_THROW(parse_key_script("\u00e9x"), std::invalid_argument);
+  EXPECT_THROW(parse_key_script("'\xc3'"), std::invalid_argument);
 }
 
 TEST(KeyScript, ExtendedKeysGiveZeroAndTheirScanCode) {
@@ -54,7 +69,7 @@ TEST(KeyScript, ExtendedKeysGiveZeroAndTheirScanCode) {
 TEST(ScriptedConsole, AKeyArrivesOnlyWhenTheProgramBlocks) {
   ScriptedConsole console("a Up");
   // The callback runs while the program blocks, before the key is there.
-  std::vector<std::optional<Byte>> seen_at_waits;
+  std::vector<std::optional<KeyByte>> seen_at_waits;
   console.on_wait([&] { seen_at_waits.push_back(console.take_waiting_key()); });
   EXPECT_EQ(console.take_waiting_key(), std::nullopt);
   console.wait_for_key();
@@ -65,7 +80,7 @@ TEST(ScriptedConsole, AKeyArrivesOnlyWhenTheProgramBlocks) {
   console.wait_for_key();
   EXPECT_TRUE(console.has_ended());
   EXPECT_EQ(console.take_waiting_key(), std::nullopt);
-  EXPECT_EQ(seen_at_waits, (std::vector<std::optional<Byte>>(3)));
+  EXPECT_EQ(seen_at_waits, (std::vector<std::optional<KeyByte>>(3)));
 }
 
 TEST(ScriptedConsole, TypedAheadKeysWaitAtOnceBehindTheKeyBeforeThem) {
@@ -81,8 +96,8 @@ TEST(ScriptedConsole, ADelayedKeyArrivesAfterItsLooksOrWhenTheProgramBlocks) {
   ScriptedConsole console("~2:Up ~1:Down");
   EXPECT_EQ(console.take_waiting_key(), std::nullopt);
   EXPECT_EQ(console.take_waiting_key(), std::nullopt);
-  EXPECT_EQ(console.take_waiting_key(), Byte{0});
-  EXPECT_EQ(console.take_waiting_key(), Byte{72});
+  EXPECT_EQ(console.take_waiting_key(), KeyByte{0});
+  EXPECT_EQ(console.take_waiting_key(), KeyByte{72});
   console.wait_for_key();  // the program blocks: Down arrives now
   EXPECT_EQ(drain(console), (std::vector<Byte>{0, 80}));
 }

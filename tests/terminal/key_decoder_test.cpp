@@ -19,10 +19,13 @@ Bytes bytes_of(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
+// The key bytes' codes; a refused character has none.
 Bytes drain(KeyDecoder& decoder) {
   Bytes keys;
   while (auto byte = decoder.take_key_byte()) {
-    keys.push_back(*byte);
+    if (byte->source != pc::KeySource::kRefusedCharacter) {
+      keys.push_back(byte->code);
+    }
   }
   return keys;
 }
@@ -168,7 +171,8 @@ const Case kSequences[] = {
     {"\x1b\x01x", {'x'}},
     // Typed characters beyond ASCII: their code-page-437 byte.
     {"\xc3\xa9\xc3\x87\xe2\x96\x91\xc2\xa0", {0x82, 0x80, 0xB0, 0xFF}},
-    // ...or nothing, where code page 437 has no glyph for them.
+    // ...or no byte (a refused character), where code page 437 has no glyph
+    // for them; a C1 control character is no key at all.
     {"a\xe2\x82\xac"
      "b\xf0\x9f\x98\x80"
      "c\xc2\x85",
@@ -394,6 +398,39 @@ TEST(KeyDecoder, SettlesAnUnfinishedSequenceOnceTheTerminalIsQuiet) {
   }
 }
 
+// What the line editor tells apart: a typed character beyond ASCII from a
+// PC key byte of the same value, and a character without a glyph.
+TEST(KeyDecoder, MarksTheCharactersTypedBeyondAscii) {
+  using pc::KeyByte;
+  using pc::KeySource;
+  constexpr KeySource kTyped = KeySource::kTypedCharacter;
+  struct SourceCase {
+    std::string_view bytes;
+    std::vector<KeyByte> keys;
+  };
+  const SourceCase kCases[] = {
+      {"\xc3\xa9", {{0x82, kTyped}}},                          // é
+      {"\xc3\x9c\xc3\x9f", {{0x9A, kTyped}, {0xE1, kTyped}}},  // Ü ß
+      {"\xe2\x95\x9a", {{0xC8, kTyped}}},  // ╚, whose bit 7 off is "H"
+      {"\xe2\x82\xac", {{0, KeySource::kRefusedCharacter}}},      // €
+      {"\xf0\x9f\x98\x80", {{0, KeySource::kRefusedCharacter}}},  // an emoji
+      // Keys are the keyboard's, whatever their bytes.
+      {"H\x1b[A", {{'H'}, {0}, {0x48}}},
+      {"\x1b[1;3A", {{0}, {0x98}}},  // Alt+Up, scan code 98h
+  };
+  for (const SourceCase& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyDecoder decoder;
+    decoder.feed(bytes_of(c.bytes));
+    decoder.elapsed(kKeyWaitMs);
+    std::vector<KeyByte> keys;
+    while (auto byte = decoder.take_key_byte()) {
+      keys.push_back(*byte);
+    }
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 TEST(KeyDecoder, NeedsNoWaitForACompleteKey) {
   KeyDecoder decoder;
   decoder.feed(bytes_of("\x1b[A\x1bOPq\xc3\xa9"));
@@ -424,7 +461,8 @@ TEST(KeyDecoder, AnswersCompleteNeedMoreOrInvalid) {
       {"\x1b\x01x", DecodeStatus::kInvalid, 2},
       {"\x1b\xc3\xa9", DecodeStatus::kInvalid, 1},
       {"\xc3(", DecodeStatus::kInvalid, 1},
-      {"\xe2\x82\xac", DecodeStatus::kInvalid, 3},
+      {"\xe2\x82\xac", DecodeStatus::kComplete, 3},
+      {"\xc2\x85", DecodeStatus::kInvalid, 2},
   };
   for (const StatusCase& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

@@ -90,7 +90,7 @@ class PtyConsole : public ::testing::Test {
     while (bytes.size() < count && !console_->has_ended()) {
       console_->wait_for_key();
       while (const auto byte = console_->take_waiting_key()) {
-        bytes.push_back(*byte);
+        bytes.push_back(byte->code);
       }
     }
     return bytes;
@@ -142,6 +142,10 @@ TEST_F(PtyConsole, TypedBytesComeOutAsPcKeys) {
       {"F1", "\x1bOP", {0x00, 0x3B}},
       {"F7", "\x1b[18~", {0x00, 0x41}},
       {"UTF-8 letter as code page 437", "\xc3\xa9", {0x82}},
+      {"UTF-8 without a glyph, refused, then a letter",
+       "\xe2\x82\xac"
+       "b",
+       {0x00, 'b'}},
   };
   open_console();
   for (const Case& key : cases) {
@@ -162,7 +166,7 @@ TEST_F(PtyConsole, ALoneEscapeIsSettledOnTheClockItIsGiven) {
     EXPECT_EQ(console_->take_waiting_key(), std::nullopt) << look;
   }
   now_ += 100ms;
-  EXPECT_EQ(console_->take_waiting_key(), pc::Byte{0x1B});
+  EXPECT_EQ(console_->take_waiting_key(), pc::KeyByte{0x1B});
   EXPECT_EQ(console_->clock_ms(),
             std::chrono::duration_cast<std::chrono::milliseconds>(
                 now_.time_since_epoch())
@@ -201,6 +205,19 @@ TEST_F(PtyConsole, SendsTheScreenThenOnlyWhatChangedAndGivesTheTerminalBack) {
   EXPECT_EQ(after.c_lflag, modes_before_.c_lflag);
   EXPECT_EQ(after.c_iflag, modes_before_.c_iflag);
   EXPECT_EQ(after.c_oflag, modes_before_.c_oflag);
+}
+
+TEST_F(PtyConsole, RingsTheBellAndShowsEveryByteOfAGlyphAsItsGlyph) {
+  open_console();
+  show();
+  sent();
+  console_->put_glyph(0x08);
+  console_->ring_bell();
+  show();
+  const std::string change = sent();
+  EXPECT_NE(change.find('\a'), std::string::npos) << change;
+  EXPECT_NE(change.find("\u25D8"), std::string::npos) << change;
+  EXPECT_EQ(console_->cursor(), (pc::CursorPosition{0, 1}));
 }
 
 TEST_F(PtyConsole, ReadsItsSettingsFromTheEnvironmentItIsGiven) {

@@ -16,7 +16,7 @@ std::vector<pc::Byte> decode_with(const std::string& term,
   decoder.elapsed(kKeyWaitMs);
   std::vector<pc::Byte> keys;
   while (auto byte = decoder.take_key_byte()) {
-    keys.push_back(*byte);
+    keys.push_back(byte->code);
   }
   return keys;
 }

@@ -116,21 +116,25 @@ class KeyLog {
   int count_ = 0;
 };
 
-// One whole key if one waits: 00h and its scan code, or one byte.
+// One whole key if one waits: 00h and its scan code, or one byte; no byte
+// for a typed character that code page 437 lacks.
 std::optional<std::vector<Byte>> take_key(TerminalConsole& console) {
   const auto first = console.take_waiting_key();
   if (!first) {
     return std::nullopt;
   }
-  if (*first != 0x00) {
-    return std::vector<Byte>{*first};
+  if (first->source == korva::pc::KeySource::kRefusedCharacter) {
+    return std::vector<Byte>{};
+  }
+  if (first->code != 0x00 || first->source != korva::pc::KeySource::kKeyboard) {
+    return std::vector<Byte>{first->code};
   }
   auto scan_code = console.take_waiting_key();
   while (!scan_code && !console.has_ended()) {
     console.wait_for_key();
     scan_code = console.take_waiting_key();
   }
-  return std::vector<Byte>{0x00, scan_code.value_or(0)};
+  return std::vector<Byte>{0x00, scan_code ? scan_code->code : Byte{0}};
 }
 
 int run(TerminalConsole& console, const Options& options) {
