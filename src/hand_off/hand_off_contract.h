@@ -29,6 +29,25 @@ inline constexpr char kLockedVariable[] = "KORVA_LOCKED";
 // key.
 inline constexpr char kIdleLogoutVariable[] = "KORVA_IDLE_LOGOUT";
 
+// Text in the menu's environment that the menu shows in its prompt area
+// until the first key: what korva refused since the menu was last shown.
+inline constexpr char kNoticeVariable[] = "KORVA_NOTICE";
+// The prompt area's row from the prompt position to its end.
+inline constexpr std::size_t kNoticeWidth = 60;
+
+// A notice as the menu shows it: printable ASCII alone (any other byte
+// becomes "?", so that nothing in it can drive the terminal or wrap the
+// row), cut to the prompt area's width.
+inline std::string menu_notice(std::string_view text) {
+  std::string notice(text.substr(0, kNoticeWidth));
+  for (char& byte : notice) {
+    if (byte < ' ' || byte > '~') {
+      byte = '?';
+    }
+  }
+  return notice;
+}
+
 inline constexpr std::string_view kHelpFileName = "KORVA.HLP";
 
 // The last line of the Run and Help forms: start the menu again.

@@ -70,11 +70,22 @@ void blank_prompt_area(MenuState& menu) {
   move_cursor(menu, kPromptRow, kPromptColumn);
 }
 
-// Tells the user of a locked menu why F3 does nothing; the cursor waits at
+// Writes a notice in the prompt area (why F3 does nothing in a locked menu,
+// or what korva refused since the menu was last shown); the cursor waits at
 // the prompt position again.
-void show_locked_notice(MenuState& menu) {
-  services::WRITE(menu.run, kTextConsole, services::FreeForm{kLockedNotice});
+void show_notice(MenuState& menu, std::string_view notice) {
+  services::WRITE(menu.run, kTextConsole, services::FreeForm{notice});
   move_cursor(menu, kPromptRow, kPromptColumn);
+}
+
+// Waits for a key as long as the menu's idle time allows; past it, the menu
+// leaves as F7 does, and this never returns.
+void wait_while_not_idle(MenuState& menu) {
+  if (menu.idle_seconds > 0 &&
+      !services::wait_for_key_within(
+          menu.run, std::int64_t{menu.idle_seconds} * kMillisecondsPerSecond)) {
+    exit_action(menu);
+  }
 }
 
 // F7 and "A" leave and run nothing: they still act while the terminal is
@@ -84,25 +95,27 @@ constexpr std::string_view kLeavingHint = "F7 leaves";
 
 // Waits for a command key; other keys change nothing on the screen. In a
 // locked menu F3 and "=" show the locked notice, which the next key blanks
-// before it is acted on. Where the menu has an idle time, waiting that long
-// for a key leaves as F7 does; every key starts the count again.
+// before it is acted on; so does korva's notice at the first wait. Where
+// the menu has an idle time, waiting that long for a key leaves as F7 does;
+// every key starts the count again.
 Action wait_for_command(MenuState& menu) {
   const services::KeysTakenWhileHidden leaving(menu.run, kLeavingCodes,
                                                kLeavingHint);
   bool is_notice_shown = false;
+  if (!menu.notice.empty()) {
+    show_notice(menu, menu.notice);
+    menu.notice = {};
+    is_notice_shown = true;
+  }
   while (true) {
-    if (menu.idle_seconds > 0 && !services::wait_for_key_within(
-                                     menu.run, std::int64_t{menu.idle_seconds} *
-                                                   kMillisecondsPerSecond)) {
-      return exit_action;
-    }
+    wait_while_not_idle(menu);
     const int code = read_key_code(menu);
     if (is_notice_shown) {
       blank_prompt_area(menu);
       is_notice_shown = false;
     }
     if (menu.is_locked && code == kChangeCode) {
-      show_locked_notice(menu);
+      show_notice(menu, kLockedNotice);
       is_notice_shown = true;
       continue;
     }
@@ -125,6 +138,7 @@ void READY(MenuState& menu) {
 
 bool CONFIRM(MenuState& menu) {
   while (true) {
+    wait_while_not_idle(menu);
     const int code = read_key_code(menu);
     for (const Answer& answer : kAnswers) {
       if (answer.code == code) {

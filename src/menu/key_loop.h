@@ -12,7 +12,9 @@ namespace korva::menu {
 [[noreturn]] void READY(MenuState& menu);
 
 // Reads keys until one says yes ("Y", "y") or no ("N", "n"); writes
-// nothing and leaves the cursor where it is.
+// nothing and leaves the cursor where it is. Where the menu has an idle
+// time, waiting that long for the answer is a no, and the menu then leaves
+// as F7 does: this never returns.
 bool CONFIRM(MenuState& menu);
 
 // Moves the pointer one entry up, from 1 round to 10, or down, from 10

@@ -1,7 +1,8 @@
 // korva-menu: the menu program on the real terminal and the current
 // directory. Takes no arguments; the entry files are its only data. Started
 // by korva, it may be told in its environment to write the hand-off batch
-// file into another directory, and that the menu is locked. Its messages go
+// file into another directory, that the menu is locked, its idle time and a
+// notice to show. Its messages go
 // out with stdio: <iostream> would set up its streams and locale at every
 // start.
 #include <unistd.h>
@@ -63,9 +64,13 @@ int main() {
     return korva::hand_off::kExitStopped;
   }
   namespace hand_off = korva::hand_off;
+  const char* notice = std::getenv(hand_off::kNoticeVariable);
+  const std::string shown_notice =
+      hand_off::menu_notice(notice != nullptr ? notice : "");
   const korva::menu::MenuOptions options{
       .is_locked = std::getenv(hand_off::kLockedVariable) != nullptr,
-      .idle_seconds = idle_seconds(std::getenv(hand_off::kIdleLogoutVariable))};
+      .idle_seconds = idle_seconds(std::getenv(hand_off::kIdleLogoutVariable)),
+      .notice = shown_notice};
   korva::host::HostDisk disk(".");
   const char* hand_off_directory =
       std::getenv(hand_off::kHandOffDirectoryVariable);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "services/run_state.h"
 #include "services/values.h"
@@ -46,9 +47,12 @@ struct MenuState {
 
   // F3 and "=" are keys without a meaning: nobody changes the entries.
   bool is_locked = false;
-  // READY ends the run as F7 does after this many seconds without a key;
-  // 0: never.
+  // READY and CONFIRM end the run as F7 does after this many seconds
+  // without a key; 0: never.
   int idle_seconds = 0;
+  // What korva tells the user at READY's first wait, in the prompt area
+  // until the next key (a run it refused); empty: nothing.
+  std::string_view notice{};
 
   // CURSOR reports the old position here; the menu never looks at it.
   Number old_row = 0;

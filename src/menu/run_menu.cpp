@@ -14,6 +14,7 @@ int run_menu(pc::Console& console, pc::Disk& disk, const MenuOptions& options) {
   MenuState menu(run);
   menu.is_locked = options.is_locked;
   menu.idle_seconds = options.idle_seconds;
+  menu.notice = options.notice;
   try {
     draw_main_screen(menu);
     READY(menu);

@@ -10,9 +10,12 @@ namespace korva::menu {
 struct MenuOptions {
   // F3 and "=" do nothing: a menu whose entries the user cannot write.
   bool is_locked = false;
-  // After this many seconds without a key at READY the menu ends as F7
-  // does; 0: it waits for ever.
+  // After this many seconds without a key at READY or at a yes/no question
+  // the menu ends as F7 does; 0: it waits for ever.
   int idle_seconds = 0;
+  // Shown in the prompt area until the first key: printable ASCII that fits
+  // there (menu_notice); empty: nothing.
+  std::string_view notice{};
 };
 
 // Runs the menu once; returns the exit code (0 after Run, Help and Exit,

@@ -1,13 +1,16 @@
-// The audit lines. Every field is key=value, the command quoted, so that a
-// log reader can take a line apart whatever the command holds.
+// The audit lines. Every field is key=value, the texts quoted, so that a
+// log reader can take a line apart whatever a command or a name holds.
 #include "wrapper/audit_log.h"
 
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "pc/utf8.h"
+#include "wrapper/problem.h"
 #include "wrapper/user_access.h"
 
 namespace korva::wrapper {
@@ -23,17 +26,62 @@ struct SignalName {
 };
 
 constexpr SignalName kSignalNames[] = {
-    {SIGHUP, "HUP"},   {SIGINT, "INT"},   {SIGQUIT, "QUIT"}, {SIGILL, "ILL"},
-    {SIGTRAP, "TRAP"}, {SIGABRT, "ABRT"}, {SIGBUS, "BUS"},   {SIGFPE, "FPE"},
-    {SIGKILL, "KILL"}, {SIGUSR1, "USR1"}, {SIGSEGV, "SEGV"}, {SIGUSR2, "USR2"},
-    {SIGPIPE, "PIPE"}, {SIGALRM, "ALRM"}, {SIGTERM, "TERM"}, {SIGXCPU, "XCPU"},
-    {SIGXFSZ, "XFSZ"},
+    {SIGHUP, "HUP"},       {SIGINT, "INT"},   {SIGQUIT, "QUIT"},
+    {SIGILL, "ILL"},       {SIGTRAP, "TRAP"}, {SIGABRT, "ABRT"},
+    {SIGBUS, "BUS"},       {SIGFPE, "FPE"},   {SIGKILL, "KILL"},
+    {SIGUSR1, "USR1"},     {SIGSEGV, "SEGV"}, {SIGUSR2, "USR2"},
+    {SIGPIPE, "PIPE"},     {SIGALRM, "ALRM"}, {SIGTERM, "TERM"},
+    {SIGXCPU, "XCPU"},     {SIGXFSZ, "XFSZ"}, {SIGVTALRM, "VTALRM"},
+    {SIGPROF, "PROF"},     {SIGIO, "IO"},     {SIGPWR, "PWR"},
+    {SIGSTKFLT, "STKFLT"},
 };
 
 constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 00h, ^? is 7Fh
 constexpr unsigned char kDelete = 0x7F;
+constexpr unsigned char kMetaBit = 0x80;
+constexpr char32_t kFirstAfterC1 = 0xA0;
+
+// The length of the well-formed UTF-8 character beyond the C1 controls
+// that `text` starts with, or 0.
+std::size_t printable_utf8_length(std::string_view text) {
+  const pc::Utf8Char first = pc::decode_utf8(text);
+  if (first.status != pc::Utf8Status::kComplete ||
+      first.code_point < kFirstAfterC1) {
+    return 0;
+  }
+  return first.length;
+}
+
+// One byte as cat -v writes it: "M-" for bit 7, then caret notation for a
+// control.
+void append_escaped(std::string& quoted, unsigned char byte) {
+  if (byte >= kMetaBit) {
+    quoted += "M-";
+    byte = static_cast<unsigned char>(byte - kMetaBit);
+  }
+  if (byte < 0x20 || byte == kDelete) {
+    quoted += '^';
+    quoted += static_cast<char>(byte ^ kCaretOffset);
+  } else {
+    quoted += static_cast<char>(byte);
+  }
+}
 
 }  // namespace
+
+std::string ssh_client_of(std::string_view ssh_connection) {
+  const std::size_t address_end = ssh_connection.find(' ');
+  if (address_end == 0 || address_end == std::string_view::npos) {
+    return "";
+  }
+  const std::string_view rest = ssh_connection.substr(address_end + 1);
+  const std::string_view port = rest.substr(0, rest.find(' '));
+  if (port.empty()) {
+    return "";
+  }
+  return std::string(ssh_connection.substr(0, address_end)) + " port " +
+         std::string(port);
+}
 
 AuditPlace host_audit_place(const std::filesystem::path& menu_directory) {
   AuditPlace place;
@@ -45,22 +93,31 @@ AuditPlace host_audit_place(const std::filesystem::path& menu_directory) {
   place.user = user_name(user);
   const char* terminal = ::ttyname(STDIN_FILENO);
   place.terminal = terminal != nullptr ? terminal : "none";
+  // sshd sets it for the session; whoever else sets it only names himself
+  // a place in his own line.
+  if (const char* connection = std::getenv("SSH_CONNECTION")) {
+    place.from = ssh_client_of(connection);
+  }
   return place;
 }
 
 std::string quoted_for_log(std::string_view text) {
   std::string quoted = "\"";
-  for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == kDelete) {
-      quoted += '^';
-      quoted += static_cast<char>(code ^ kCaretOffset);
-    } else if (byte == '"' || byte == '\\') {
-      quoted += '\\';
-      quoted += byte;
-    } else {
-      quoted += byte;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view rest = text.substr(at);
+    const auto byte = static_cast<unsigned char>(rest[0]);
+    if (const std::size_t length = printable_utf8_length(rest)) {
+      quoted += rest.substr(0, length);
+      at += length;
+      continue;
     }
+    if (byte == '"' || byte == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(byte);
+    } else {
+      append_escaped(quoted, byte);
+    }
+    at += 1;
   }
   return quoted + "\"";
 }
@@ -76,38 +133,102 @@ std::string status_for_log(int status) {
   return text;
 }
 
-AuditLog::AuditLog(SystemLog& log, AuditPlace place, AuditClock clock)
-    : log_(log), place_(std::move(place)), clock_(std::move(clock)) {}
+std::string signal_name(int number) {
+  for (const SignalName& signal : kSignalNames) {
+    if (signal.number == number) {
+      return "SIG" + std::string(signal.name);
+    }
+  }
+  return "signal " + std::to_string(number);
+}
 
-std::string AuditLog::fields(char letter, std::string_view command) const {
+AuditLog::AuditLog(SystemLog& log, AuditPlace place, AuditClock clock,
+                   std::optional<Output> warnings)
+    : log_(log),
+      place_(std::move(place)),
+      clock_(std::move(clock)),
+      warnings_(std::move(warnings)) {}
+
+std::string AuditLog::who() const {
   return "user=" + quoted_for_log(place_.user) +
          " uid=" + std::to_string(place_.user_id) +
          " tty=" + quoted_for_log(place_.terminal) +
-         " menu=" + quoted_for_log(place_.menu_directory.string()) +
-         " entry=" + std::string(1, letter) +
+         " menu=" + quoted_for_log(place_.menu_directory.string());
+}
+
+std::string AuditLog::fields(char letter, std::string_view command) const {
+  return who() + " entry=" + std::string(1, letter) +
          " command=" + quoted_for_log(command);
+}
+
+std::string AuditLog::seconds_since(
+    std::chrono::steady_clock::time_point start) const {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(clock_() - start);
+  return " seconds=" + std::to_string(seconds.count());
+}
+
+void AuditLog::send(const std::string& line) {
+  const LogDelivery delivery = log_.write(line);
+  if (!warnings_ || delivery == LogDelivery::kSent ||
+      delivery == LogDelivery::kNoDaemon) {
+    return;
+  }
+  const std::string kind = line.substr(0, line.find(' '));
+  report(*warnings_,
+         "warning: the system log took no line " +
+             (delivery == LogDelivery::kStalled
+                  ? "for " + std::to_string(kLogWaitLimit.count() / 1000) +
+                        " seconds"
+                  : std::string("before korva was told to end")) +
+             "; the audit log's " + kind + " line was dropped");
+}
+
+void AuditLog::logged_in() {
+  login_ = clock_();
+  std::string line = "login " + who();
+  if (!place_.from.empty()) {
+    line += " from=" + quoted_for_log(place_.from);
+  }
+  send(line);
+}
+
+void AuditLog::logged_out(std::string_view reason) {
+  std::string line = "logout " + who();
+  if (!place_.from.empty()) {
+    line += " from=" + quoted_for_log(place_.from);
+  }
+  send(line + seconds_since(login_) + " reason=" + quoted_for_log(reason));
 }
 
 void AuditLog::started(char letter, std::string_view command) {
   letter_ = letter;
   command_ = command;
   start_ = clock_();
-  log_.write("start " + fields(letter_, command_));
+  send("start " + fields(letter_, command_));
 }
 
 void AuditLog::ended(int status) {
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(clock_() - start_);
-  log_.write("end " + fields(letter_, command_) + " " + status_for_log(status) +
-             " seconds=" + std::to_string(seconds.count()));
+  send("end " + fields(letter_, command_) + " " + status_for_log(status) +
+       seconds_since(start_));
+}
+
+void AuditLog::cut_short(std::optional<int> status, std::string_view reason) {
+  std::string line = "end " + fields(letter_, command_);
+  if (status) {
+    line += " " + status_for_log(*status);
+  }
+  send(line + seconds_since(start_) + " reason=" + quoted_for_log(reason));
+}
+
+void AuditLog::refused(char letter, std::string_view command,
+                       std::string_view reason) {
+  send("refused " + fields(letter, command) +
+       " reason=" + quoted_for_log(reason));
 }
 
 void AuditLog::warned(std::string_view warning) {
-  log_.write("warning user=" + quoted_for_log(place_.user) +
-             " uid=" + std::to_string(place_.user_id) +
-             " tty=" + quoted_for_log(place_.terminal) +
-             " menu=" + quoted_for_log(place_.menu_directory.string()) +
-             " text=" + quoted_for_log(warning));
+  send("warning " + who() + " text=" + quoted_for_log(warning));
 }
 
 }  // namespace korva::wrapper

@@ -73,12 +73,23 @@ class Interpreter {
     if (watch_ != nullptr) {
       watch_->starting(line);
     }
-    const int status = perform(parsed);
-    if (watch_ != nullptr) {
-      watch_->ended(line, status);
+    int status = 0;
+    try {
+      status = perform(parsed);
+    } catch (const EndedBySignal& ended) {
+      if (watch_ != nullptr) {
+        watch_->cut_short(line, ended);
+      }
+      throw;
     }
-    return true;
+    if (watch_ != nullptr && !watch_->ended(line, status)) {
+      is_idle_ = true;
+    }
+    return !is_idle_;
   }
+
+  // A wait for a key passed its limit: nobody is there.
+  bool is_idle() const { return is_idle_; }
 
  private:
   // Carries out a line other than KORVA; the shell's exit status, or 0.
@@ -147,7 +158,7 @@ class Interpreter {
 
   void pause() {
     runner_.write_text("Press any key to continue . . .");
-    runner_.wait_for_key();
+    is_idle_ = !runner_.wait_for_key();
     runner_.write_text("\n");
   }
 
@@ -156,6 +167,7 @@ class Interpreter {
   ProgramRunner& runner_;
   bool is_echo_on_;
   LineWatch* watch_;
+  bool is_idle_ = false;
 };
 
 }  // namespace
@@ -213,7 +225,7 @@ BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
       continue;
     }
     if (!interpreter.carry_out(line)) {
-      return BatchEnd::kStartMenu;
+      return interpreter.is_idle() ? BatchEnd::kIdle : BatchEnd::kStartMenu;
     }
   }
   return BatchEnd::kFinished;

@@ -24,9 +24,11 @@ struct BatchLine {
   std::string_view argument;
 };
 
-// How the batch file ended: at its last line, or at KORVA, which hands over
-// to a new run of the menu and never comes back.
-enum class BatchEnd { kFinished, kStartMenu };
+// How the batch file ended: at its last line, at KORVA, which hands over
+// to a new run of the menu and never comes back, or at a wait for a key
+// that passed its limit (the user walked away: korva leaves as the Exit form
+// does, and the rest of the file is not carried out).
+enum class BatchEnd { kFinished, kStartMenu, kIdle };
 
 using hand_off::without_trailing_blanks;
 
@@ -47,7 +49,12 @@ class LineWatch {
   virtual ~LineWatch() = default;
   virtual void starting(std::string_view line) = 0;
   // `status` is the shell's exit status; 0 for the interpreter's own words.
-  virtual void ended(std::string_view line, int status) = 0;
+  // False when the user walked away at a wait of the watch's own: the batch
+  // file ends there (BatchEnd::kIdle).
+  virtual bool ended(std::string_view line, int status) = 0;
+  // The line did not end as it should: korva is ending by `ended` (which
+  // goes on to the caller once this returns).
+  virtual void cut_short(std::string_view line, const EndedBySignal& ended) = 0;
 };
 
 // Where a line that is not carried out is reported: korva's error stream,

@@ -25,13 +25,18 @@ char entry_letter_of(const std::vector<EntryFile>& entries,
   return '?';
 }
 
-void pause_after_command(ProgramRunner& runner, int status) {
+bool pause_after_command(ProgramRunner& runner, int status) {
   if (status != 0) {
     runner.write_text("Exit status " + std::to_string(status) + "\n");
   }
   runner.write_text("Press any key to return to the menu");
-  runner.wait_for_key();
+  const bool has_key = runner.wait_for_key();
   runner.write_text("\n");
+  return has_key;
+}
+
+std::string ending_reason(const EndedBySignal& ended) {
+  return "korva got " + signal_name(ended.number);
 }
 
 void CommandWatch::starting(std::string_view line) {
@@ -40,12 +45,17 @@ void CommandWatch::starting(std::string_view line) {
   }
 }
 
-void CommandWatch::ended(std::string_view /*line*/, int status) {
+bool CommandWatch::ended(std::string_view /*line*/, int status) {
   if (audit_ != nullptr) {
     audit_->ended(status);
   }
-  if (pauses_) {
-    pause_after_command(runner_, status);
+  return !pauses_ || pause_after_command(runner_, status);
+}
+
+void CommandWatch::cut_short(std::string_view /*line*/,
+                             const EndedBySignal& ended) {
+  if (audit_ != nullptr) {
+    audit_->cut_short(ended.command_status, ending_reason(ended));
   }
 }
 

@@ -4,6 +4,7 @@
 // file is the Run form at all.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,12 @@ bool is_run_form(std::string_view batch_text);
 char entry_letter_of(const std::vector<EntryFile>& entries,
                      std::string_view command_line);
 
-// Shows "Exit status N" for a status other than 0, then waits for a key.
-void pause_after_command(ProgramRunner& runner, int status);
+// Shows "Exit status N" for a status other than 0, then waits for a key;
+// false when the wait passed its limit without one.
+bool pause_after_command(ProgramRunner& runner, int status);
+
+// What the end line says of korva's own end by `ended`.
+std::string ending_reason(const EndedBySignal& ended);
 
 class CommandWatch final : public LineWatch {
  public:
@@ -32,7 +37,8 @@ class CommandWatch final : public LineWatch {
       : runner_(runner), audit_(audit), letter_(letter), pauses_(pauses) {}
 
   void starting(std::string_view line) override;
-  void ended(std::string_view line, int status) override;
+  bool ended(std::string_view line, int status) override;
+  void cut_short(std::string_view line, const EndedBySignal& ended) override;
 
  private:
   ProgramRunner& runner_;

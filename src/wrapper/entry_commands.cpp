@@ -9,6 +9,7 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "wrapper/batch.h"
+#include "wrapper/command_watch.h"
 #include "wrapper/entry_reader.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/shell_word.h"
@@ -273,11 +274,18 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   }
   int status = 0;
   const BatchLine line = parse_batch_line(command);
-  if (line.command == BatchCommand::kShell) {
-    status = runner.run_shell(line.argument, where);
-  } else {
-    const BatchSource source{errors, "entry " + std::string(1, letter)};
-    run_batch(command, where, runner, source, /*is_echo_on=*/false);
+  try {
+    if (line.command == BatchCommand::kShell) {
+      status = runner.run_shell(line.argument, where);
+    } else {
+      const BatchSource source{errors, "entry " + std::string(1, letter)};
+      run_batch(command, where, runner, source, /*is_echo_on=*/false);
+    }
+  } catch (const EndedBySignal& ended) {
+    if (audit != nullptr) {
+      audit->cut_short(ended.command_status, ending_reason(ended));
+    }
+    throw;
   }
   if (audit != nullptr) {
     audit->ended(status);

@@ -29,7 +29,7 @@ void drop_rest_of_key() {
 
 }  // namespace
 
-int wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
+KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::seconds(limit_seconds);
@@ -43,23 +43,23 @@ int wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
     }
     const int ready = poll(watched, 2, timeout_ms);
     if (ready == 0) {
-      return 0;  // the limit passed: the wait ends as after a key
+      return {.has_timed_out = true};
     }
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return 0;
+      return {};
     }
     if (watched[1].revents != 0) {
-      return held.take();
+      return {.ending_signal = held.take()};
     }
     if (watched[0].revents != 0) {
       char byte = 0;
       if (::read(STDIN_FILENO, &byte, 1) == 1) {
         drop_rest_of_key();
       }
-      return 0;
+      return {};
     }
   }
 }

@@ -6,9 +6,15 @@
 
 namespace korva::wrapper {
 
-// Waits for a key, or for an ending signal of `held`, which it gives back
-// (0 for a key, or when the terminal has gone). After `limit_seconds` the
-// wait ends as after a key; 0: no limit.
-int wait_for_key_or_signal(HeldSignals& held, int limit_seconds);
+// How a wait for a key ended: by a key (or with the terminal gone), by an
+// ending signal of the wait's, or after its limit.
+struct KeyWait {
+  int ending_signal = 0;  // 0: none came
+  bool has_timed_out = false;
+};
+
+// Waits for a key, or for an ending signal of `held`, at most
+// `limit_seconds` (0: no limit).
+KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds);
 
 }  // namespace korva::wrapper

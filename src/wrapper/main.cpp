@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "wrapper/ending_signal_policy.h"
 #include "wrapper/menu_location.h"
 #include "wrapper/program_runner.h"
 #include "wrapper/system_log.h"
@@ -69,11 +70,15 @@ int main(int argc, char** argv) {
           korva::wrapper::PosixProgramRunner runner(
               korva::wrapper::find_menu_program(candidates),
               korva::wrapper::describe_candidates(candidates), is_login_shell);
-          korva::wrapper::HostSystemLog system_log;
+          // The log waits for a stalled daemon only until a signal that
+          // ends korva comes: the runner holds those back from now on.
+          korva::wrapper::HostSystemLog system_log(
+              korva::wrapper::ending_signals_not_ignored());
           return korva::wrapper::korva_main(
               arguments, runner, korva::wrapper::Output(out),
               korva::wrapper::Output(errors), &system_log,
-              korva::wrapper::installed_help_candidates(korva_executable));
+              korva::wrapper::installed_help_candidates(korva_executable),
+              is_login_shell);
         });
   } catch (const korva::wrapper::EndedBySignal& ended) {
     // Everything korva held (the hand-off directory, its lock) is let go.

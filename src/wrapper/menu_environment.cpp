@@ -14,11 +14,14 @@ const std::vector<std::string>& MenuEnvironment::for_start(
       std::string(hand_off::kLockedVariable) + "=";
   const std::string idle_prefix =
       std::string(hand_off::kIdleLogoutVariable) + "=";
+  const std::string notice_prefix =
+      std::string(hand_off::kNoticeVariable) + "=";
   if (!has_inherited_) {
     for (const char* const* entry = inherited; *entry != nullptr; ++entry) {
       const std::string_view text(*entry);
       if (!text.starts_with(hand_off_prefix) &&
-          !text.starts_with(locked_prefix) && !text.starts_with(idle_prefix)) {
+          !text.starts_with(locked_prefix) && !text.starts_with(idle_prefix) &&
+          !text.starts_with(notice_prefix)) {
         entries_.emplace_back(text);
       }
     }
@@ -34,6 +37,9 @@ const std::vector<std::string>& MenuEnvironment::for_start(
   }
   if (settings.idle_seconds > 0) {
     entries_.push_back(idle_prefix + std::to_string(settings.idle_seconds));
+  }
+  if (!settings.notice.empty()) {
+    entries_.push_back(notice_prefix + hand_off::menu_notice(settings.notice));
   }
   return entries_;
 }

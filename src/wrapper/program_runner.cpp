@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,8 @@ struct PosixProgramRunner::Host {
   sigset_t mask_at_start{};  // what every child gets back
   JobControl jobs;
   MenuEnvironment menu_environment;
+  // korva's own with set_command_variable's; nothing until it is called.
+  std::optional<std::vector<std::string>> command_environment;
 };
 
 PosixProgramRunner::PosixProgramRunner(
@@ -109,9 +112,33 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
 
 int PosixProgramRunner::run_shell(std::string_view command_line,
                                   const std::filesystem::path& directory) {
+  // A signal that came before the command could start (while korva waited
+  // for the log) ends korva now: the command is not started only to be
+  // told to end.
+  if (const int number = take_pending_ending_signal(host_->ending)) {
+    throw EndedBySignal{number};
+  }
   restore_terminal_mode();
+  const std::vector<std::string>* environment =
+      host_->command_environment ? &*host_->command_environment : nullptr;
   return run_and_wait({"/bin/sh", "-c", std::string(command_line)}, directory,
-                      true, nullptr);
+                      true, environment);
+}
+
+void PosixProgramRunner::set_command_variable(std::string_view name,
+                                              std::string_view value) {
+  const std::string prefix = std::string(name) + "=";
+  if (!host_->command_environment) {
+    host_->command_environment.emplace();
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      host_->command_environment->emplace_back(*entry);
+    }
+  }
+  std::vector<std::string>& entries = *host_->command_environment;
+  std::erase_if(entries, [&prefix](const std::string& entry) {
+    return entry.starts_with(prefix);
+  });
+  entries.push_back(prefix + std::string(value));
 }
 
 int PosixProgramRunner::run_and_wait(
@@ -133,7 +160,8 @@ int PosixProgramRunner::run_and_wait(
     restore_terminal_mode();
   }
   if (ending_signal != 0) {
-    throw EndedBySignal{ending_signal};
+    throw EndedBySignal{ending_signal,
+                        is_job ? std::optional<int>(exit_code) : std::nullopt};
   }
   return exit_code;
 }
@@ -151,21 +179,22 @@ void PosixProgramRunner::clear_screen() {
   }
 }
 
-void PosixProgramRunner::wait_for_key() {
+bool PosixProgramRunner::wait_for_key() {
   // Outside raw mode Ctrl-C would be a signal; in it, these come only from
   // another process, and must not leave the terminal raw.
-  int ending_signal = 0;
+  KeyWait waited{};
   {
     HeldSignals held(host_->ending, {});
     terminal::RawModeGuard raw_mode(STDIN_FILENO);
     if (!raw_mode.is_raw()) {
-      return;
+      return true;
     }
-    ending_signal = wait_for_key_or_signal(held, key_wait_limit_seconds_);
+    waited = wait_for_key_or_signal(held, key_wait_limit_seconds_);
   }
-  if (ending_signal != 0) {
-    throw EndedBySignal{ending_signal};
+  if (waited.ending_signal != 0) {
+    throw EndedBySignal{waited.ending_signal};
   }
+  return !waited.has_timed_out;
 }
 
 void PosixProgramRunner::set_key_wait_limit(int seconds) {

@@ -22,6 +22,9 @@ struct MenuSettings {
   // The menu ends as F7 does after this many seconds without a key at its
   // resting point; 0: never.
   int idle_seconds = 0;
+  // Shown in the menu's prompt area until the first key (a run korva
+  // refused); empty: nothing.
+  std::string notice{};
   friend bool operator==(const MenuSettings&, const MenuSettings&) = default;
 };
 
@@ -34,17 +37,23 @@ class ProgramRunner {
                        const MenuSettings& settings) = 0;
   // Runs `command_line` through /bin/sh -c in `directory` as a job of its
   // own, with the terminal in its normal mode and the standard streams
-  // inherited; its exit status.
+  // inherited; its exit status. The command gets korva's environment with
+  // what set_command_variable gave.
   virtual int run_shell(std::string_view command_line,
                         const std::filesystem::path& directory) = 0;
+  // From now on, the commands get `name`=`value` in their environment, in
+  // place of any `name` korva got (what a korva started by a command learns
+  // of the menu that started it).
+  virtual void set_command_variable(std::string_view name,
+                                    std::string_view value) = 0;
 
   // Sends text to the terminal as it is.
   virtual void write_text(std::string_view text) = 0;
   // Clears the terminal and puts the cursor in the top left corner.
   virtual void clear_screen() = 0;
-  // Waits for one key; goes on at once when there is no terminal to read,
-  // and by itself once the key wait limit has passed.
-  virtual void wait_for_key() = 0;
+  // Waits for one key; goes on at once when there is no terminal to read.
+  // False when the key wait limit passed first: the user has walked away.
+  virtual bool wait_for_key() = 0;
   // From now on, every wait for a key goes on by itself after `seconds`
   // (a menu's idle time, so that an operator who walks away at a pause is
   // still logged out); 0: no limit.
@@ -63,7 +72,13 @@ class ProgramRunner {
 // (the hand-off directory) lets it go on the way out; main then ends korva
 // by the signal (PosixProgramRunner::end_by_signal).
 struct EndedBySignal {
+  explicit EndedBySignal(int signal_number,
+                         std::optional<int> status = std::nullopt)
+      : number(signal_number), command_status(status) {}
   int number;
+  // The exit status of the command that was running, once it had ended;
+  // nothing when none ran (or the menu did).
+  std::optional<int> command_status;
 };
 
 // The real runner: children by posix_spawn (host/child_start). Each shell
@@ -101,8 +116,10 @@ class PosixProgramRunner final : public ProgramRunner {
                 const std::filesystem::path& directory) override;
   void write_text(std::string_view text) override;
   void clear_screen() override;
-  void wait_for_key() override;
+  bool wait_for_key() override;
   void set_key_wait_limit(int seconds) override;
+  void set_command_variable(std::string_view name,
+                            std::string_view value) override;
   bool is_background_job() const override;
 
   // Lets the signal of an EndedBySignal end korva, as it would have at once.

@@ -1,9 +1,13 @@
-// The system log as korva's audit log sees it: one line at a time, sent
-// with syslog(3) (facility authpriv, ident "korva") by the real one and kept
-// in memory by the one for tests. A log that cannot be reached loses the
-// line and never stops korva.
+// The system log as korva's audit log sees it: one line at a time, sent to
+// the log daemon's socket (facility authpriv, ident "korva") by the real one
+// and kept in memory by the one for tests. A log that cannot be reached
+// loses the line, and one that does not take it waits a bounded time: the
+// log never stops korva.
 #pragma once
 
+#include <signal.h>
+
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,28 +17,61 @@ namespace korva::wrapper {
 // Where syslog(3) sends its lines.
 inline constexpr char kSystemLogSocket[] = "/dev/log";
 
+// How long a line that the log daemon does not take at once may wait for
+// it before it is dropped.
+inline constexpr std::chrono::milliseconds kLogWaitLimit{2000};
+
+// What became of a line.
+enum class LogDelivery {
+  kSent,
+  kNoDaemon,     // nobody listens: lost, as where no log runs at all
+  kStalled,      // the daemon took nothing within the wait limit: dropped
+  kInterrupted,  // a signal that ends korva came while it waited: dropped
+};
+
 class SystemLog {
  public:
   virtual ~SystemLog() = default;
-  // Sends one line; gives no answer, since korva goes on either way.
-  virtual void write(std::string_view line) = 0;
+  // Sends one line.
+  virtual LogDelivery write(std::string_view line) = 0;
 };
 
-// syslog(3), at priority authpriv.info, with korva's process id.
+// Sends each line as syslog(3) would (priority authpriv.info, the time,
+// "korva[PID]: "), but never blocks: a line the daemon does not take at
+// once waits for room up to `wait_limit`, and a signal of `ending` that
+// arrives meanwhile (held back, as the runner holds them) ends the wait at
+// once and stays pending for the runner to act on.
 class HostSystemLog final : public SystemLog {
  public:
-  HostSystemLog();
+  explicit HostSystemLog(const sigset_t& ending,
+                         std::chrono::milliseconds wait_limit = kLogWaitLimit,
+                         std::string socket = kSystemLogSocket);
   ~HostSystemLog() override;
   HostSystemLog(const HostSystemLog&) = delete;
   HostSystemLog& operator=(const HostSystemLog&) = delete;
-  void write(std::string_view line) override;
+  LogDelivery write(std::string_view line) override;
+
+ private:
+  bool connect_socket();
+  LogDelivery wait_for_room(std::chrono::steady_clock::time_point deadline);
+
+  sigset_t ending_{};
+  std::chrono::milliseconds wait_limit_;
+  std::string socket_;
+  int fd_ = -1;
+  bool is_stream_ = false;
 };
 
 // Keeps every line, for tests.
 class RecordingSystemLog final : public SystemLog {
  public:
-  void write(std::string_view line) override { lines_.emplace_back(line); }
+  LogDelivery write(std::string_view line) override {
+    lines_.emplace_back(line);
+    return delivery;
+  }
   const std::vector<std::string>& lines() const { return lines_; }
+  // What every write answers.
+  LogDelivery delivery = LogDelivery::kSent;
 
  private:
   std::vector<std::string> lines_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "wrapper/entry_reader.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/hand_off_place.h"
+#include "wrapper/outer_settings.h"
 #include "wrapper/problem.h"
 #include "wrapper/sample_menu.h"
 #include "wrapper/set_entry.h"
@@ -80,9 +82,11 @@ std::optional<SettingsLoad> menu_settings(const fs::path& directory,
     report(errors, load.error->message());
     return std::nullopt;
   }
-  load.settings = with_options(
-      load.settings,
-      {.is_locked = command_line.is_locked, .pauses = command_line.pauses});
+  // A menu started from another one keeps what that one had stricter.
+  load.settings = stricter_of(
+      with_options(load.settings, {.is_locked = command_line.is_locked,
+                                   .pauses = command_line.pauses}),
+      outer_settings_of_this_process());
   return load;
 }
 
@@ -110,6 +114,162 @@ int usage_error(Output errors, const std::string& message) {
 
 }  // namespace
 
+namespace {
+
+// One session of the menu in a directory: the rounds of menu and batch
+// file, and the audit log around them.
+class MenuSession {
+ public:
+  MenuSession(const fs::path& directory, const fs::path& menu_directory,
+              const HandOffPlace& place, ProgramRunner& runner, Output errors,
+              const WrapperOptions& options)
+      : directory_(directory),
+        menu_directory_(menu_directory),
+        hand_off_directory_(place.private_directory().value_or(menu_directory)),
+        runner_(runner),
+        errors_(errors),
+        options_(options),
+        settings_{.hand_off_directory = place.private_directory(),
+                  .is_locked = options.settings.is_locked,
+                  .idle_seconds = options.settings.idle_seconds.value_or(0),
+                  .notice = {}} {}
+
+  // The rounds until the menu is left; the exit code, and why it ended
+  // ("exit", "idle", "exit status N") in `reason`.
+  int serve(std::string& reason);
+
+  // The audit log, made when first needed: who and where are looked up
+  // once.
+  AuditLog& audit() {
+    if (!audit_) {
+      audit_.emplace(*options_.system_log, host_audit_place(menu_directory_),
+                     std::chrono::steady_clock::now, errors_);
+    }
+    return *audit_;
+  }
+
+  // Whether the runs of this menu, locked as it is now, are logged.
+  bool logs() const {
+    return options_.system_log != nullptr &&
+           is_audit_logged(options_.settings, settings_.is_locked);
+  }
+
+  void update_lock() {
+    // Files may have changed hands since the last start.
+    settings_.is_locked =
+        options_.settings.is_locked || is_read_only_for_user(menu_directory_);
+  }
+
+ private:
+  // The refusal of a run that the menu did not show: said on the terminal,
+  // logged, and shown in the menu when it comes back.
+  void refuse(const BatchFile& batch, const ShownCheck& check);
+
+  const fs::path& directory_;
+  const fs::path& menu_directory_;
+  const fs::path hand_off_directory_;
+  ProgramRunner& runner_;
+  Output errors_;
+  const WrapperOptions& options_;
+  MenuSettings settings_;
+  std::optional<AuditLog> audit_;
+};
+
+void MenuSession::refuse(const BatchFile& batch, const ShownCheck& check) {
+  const std::string why =
+      check.changed_entry
+          ? "entry " + std::string(1, *check.changed_entry) +
+                " changed while the menu was shown"
+          : shown_name(batch.path) + " holds a command the menu did not show";
+  report(errors_, why + "; nothing was run");
+  if (logs()) {
+    const std::vector<std::string> lines = batch_lines(batch.text);
+    audit().refused(check.changed_entry.value_or('?'),
+                    lines.empty() ? std::string_view() : lines.front(), why);
+  }
+  // The menu is drawn over what korva wrote: it says it again itself.
+  std::string notice =
+      check.changed_entry
+          ? "Entry " + std::string(1, *check.changed_entry) +
+                " changed while shown; nothing was run"
+          : std::string("A command the menu did not show; nothing was run");
+  settings_.notice = std::move(notice);
+}
+
+int MenuSession::serve(std::string& reason) {
+  for (;;) {
+    update_lock();
+    // Where the user can change nothing, only what the menu showed runs.
+    std::optional<std::vector<EntryFile>> shown_entries;
+    if (settings_.is_locked) {
+      shown_entries = read_entry_files(menu_directory_);
+    }
+    const int exit_code = runner_.run_menu(menu_directory_, settings_);
+    settings_.notice.clear();
+    if (exit_code == kExitStopped) {
+      if (const auto diagnosis = stop_diagnosis(directory_)) {
+        report(errors_, *diagnosis);
+      } else if (const auto refusal = refused_write_diagnosis(
+                     menu_directory_, hand_off_directory_,
+                     !settings_.is_locked)) {
+        report(errors_, *refusal);
+      }
+    }
+    if (exit_code != kExitDone) {
+      reason = "exit status " + std::to_string(exit_code);
+      return exit_code;
+    }
+    const BatchFile batch = read_batch_file(hand_off_directory_);
+    if (const auto why_not = refusal(batch, hand_off_directory_)) {
+      report(errors_, *why_not);
+      reason = "exit status " + std::to_string(kExitFailure);
+      return kExitFailure;
+    }
+    if (shown_entries) {
+      const ShownCheck check = check_shown(
+          batch.text, *shown_entries,
+          is_run_form(batch.text) ? read_entry_files(menu_directory_)
+                                  : std::vector<EntryFile>{});
+      if (!check.is_shown) {
+        refuse(batch, check);
+        continue;
+      }
+    }
+    const bool logs_runs = logs();
+    // A menu that an entry starts is at least as strict as this one.
+    runner_.set_command_variable(
+        kOuterSettingsVariable,
+        outer_settings_text(options_.settings, settings_.is_locked, logs_runs));
+    std::optional<CommandWatch> watch;
+    if (is_run_form(batch.text)) {
+      const char letter =
+          logs_runs ? entry_letter_of(read_entry_files(menu_directory_),
+                                      batch_lines(batch.text).front())
+                    : '?';
+      watch.emplace(runner_, logs_runs ? &audit() : nullptr, letter,
+                    options_.settings.pauses);
+    }
+    const BatchSource source{errors_, shown_name(batch.path)};
+    const BatchEnd end =
+        run_batch(batch.text, menu_directory_, runner_, source,
+                  /*is_echo_on=*/true, watch ? &*watch : nullptr);
+    if (end == BatchEnd::kFinished) {
+      reason = "exit";
+      return kExitDone;
+    }
+    if (end == BatchEnd::kIdle) {
+      // Nobody at the pause or the help: the menu's idle time has passed
+      // there, and korva leaves as the menu would have.
+      run_batch(hand_off::text_file_bytes(hand_off::kExitForm), menu_directory_,
+                runner_, source, /*is_echo_on=*/false);
+      reason = "idle";
+      return kExitDone;
+    }
+  }
+}
+
+}  // namespace
+
 int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
                 const WrapperOptions& options) {
   if (runner.is_background_job()) {
@@ -127,88 +287,37 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   }
   const std::unique_ptr<HandOffPlace> place =
       std::get<std::unique_ptr<HandOffPlace>>(std::move(taken));
-  MenuSettings settings{place->private_directory(), options.settings.is_locked,
-                        options.settings.idle_seconds.value_or(0)};
-  const fs::path hand_off_directory =
-      place->private_directory().value_or(menu_directory);
   // An operator who walks away at a pause or the help is logged out too:
-  // the wait ends, and the menu's own idle time follows.
+  // the wait ends after the menu's idle time, and korva leaves.
   runner.set_key_wait_limit(options.settings.idle_seconds.value_or(0));
-  // Made at the first line it logs: who and where are looked up once.
-  std::optional<AuditLog> audit;
-  if (options.settings_warning) {
-    const bool logs =
-        options.system_log != nullptr &&
-        is_audit_logged(options.settings,
-                        options.settings.is_locked ||
-                            is_read_only_for_user(menu_directory));
-    if (logs) {
-      audit.emplace(*options.system_log, host_audit_place(menu_directory));
-    }
-    tell_warning(*options.settings_warning, runner, errors,
-                 logs ? &*audit : nullptr);
+  MenuSession session(directory, menu_directory, *place, runner, errors,
+                      options);
+  session.update_lock();
+  const bool logs_login = options.is_login_shell && session.logs();
+  if (logs_login) {
+    session.audit().logged_in();
   }
-  for (;;) {
-    // Files may have changed hands since the last start.
-    settings.is_locked =
-        options.settings.is_locked || is_read_only_for_user(menu_directory);
-    // Where the user can change nothing, only what the menu showed runs.
-    std::optional<std::vector<EntryFile>> shown_entries;
-    if (settings.is_locked) {
-      shown_entries = read_entry_files(menu_directory);
+  std::string reason = "exit";
+  try {
+    if (options.settings_warning) {
+      tell_warning(*options.settings_warning, runner, errors,
+                   session.logs() ? &session.audit() : nullptr);
     }
-    const int exit_code = runner.run_menu(menu_directory, settings);
-    if (exit_code == kExitStopped) {
-      if (const auto diagnosis = stop_diagnosis(directory)) {
-        report(errors, *diagnosis);
-      } else if (const auto refusal = refused_write_diagnosis(
-                     menu_directory, hand_off_directory, !settings.is_locked)) {
-        report(errors, *refusal);
-      }
+    const int exit_code = session.serve(reason);
+    if (logs_login) {
+      session.audit().logged_out(reason);
     }
-    if (exit_code != kExitDone) {
-      return exit_code;
+    return exit_code;
+  } catch (const EndedBySignal& ended) {
+    if (logs_login) {
+      session.audit().logged_out(ending_reason(ended));
     }
-    const BatchFile batch = read_batch_file(hand_off_directory);
-    if (const auto why_not = refusal(batch, hand_off_directory)) {
-      report(errors, *why_not);
-      return kExitFailure;
+    throw;
+  } catch (...) {
+    if (logs_login) {
+      session.audit().logged_out("internal error");
     }
-    if (shown_entries) {
-      const ShownCheck check =
-          check_shown(batch.text, *shown_entries,
-                      is_run_form(batch.text) ? read_entry_files(menu_directory)
-                                              : std::vector<EntryFile>{});
-      if (!check.is_shown) {
-        report(errors, (check.changed_entry
-                            ? "entry " + std::string(1, *check.changed_entry) +
-                                  " changed while the menu was shown"
-                            : shown_name(batch.path) +
-                                  " holds a command the menu did not show") +
-                           "; nothing was run");
-        continue;
-      }
-    }
-    std::optional<CommandWatch> watch;
-    if (is_run_form(batch.text)) {
-      const bool logs = options.system_log != nullptr &&
-                        is_audit_logged(options.settings, settings.is_locked);
-      if (logs && !audit) {
-        audit.emplace(*options.system_log, host_audit_place(menu_directory));
-      }
-      const char letter =
-          logs ? entry_letter_of(read_entry_files(menu_directory),
-                                 batch_lines(batch.text).front())
-               : '?';
-      watch.emplace(runner, logs ? &*audit : nullptr, letter,
-                    options.settings.pauses);
-    }
-    const BatchSource source{errors, shown_name(batch.path)};
-    if (run_batch(batch.text, menu_directory, runner, source,
-                  /*is_echo_on=*/true,
-                  watch ? &*watch : nullptr) == BatchEnd::kFinished) {
-      return kExitDone;
-    }
+    throw;
   }
 }
 
@@ -217,7 +326,8 @@ namespace {
 // What the command line asks for, on `out` and `errors`; its exit code.
 int carry_out(const CommandLine& command_line, ProgramRunner& runner,
               Output out, Output errors, SystemLog* system_log,
-              const std::vector<fs::path>& installed_help) {
+              const std::vector<fs::path>& installed_help,
+              bool is_login_shell) {
   switch (command_line.action) {
     case Action::kUsageError:
       return usage_error(errors, command_line.problem.message);
@@ -295,7 +405,8 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     if (system_log != nullptr &&
         is_audit_logged(*settings, settings->is_locked ||
                                        is_read_only_for_user(directory))) {
-      audit.emplace(*system_log, host_audit_place(full_name(directory)));
+      audit.emplace(*system_log, host_audit_place(full_name(directory)),
+                    std::chrono::steady_clock::now, errors);
     }
     if (load->warning) {
       report(errors, "warning: " + *load->warning);
@@ -319,16 +430,19 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   return run_wrapper(directory, runner, errors,
                      {.settings = *settings,
                       .system_log = system_log,
-                      .settings_warning = load->warning});
+                      .settings_warning = load->warning,
+                      .is_login_shell = is_login_shell});
 }
 
 }  // namespace
 
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
                Output out, Output errors, SystemLog* system_log,
-               const std::vector<fs::path>& installed_help) {
-  const int exit_code = carry_out(parse_command_line(arguments), runner, out,
-                                  errors, system_log, installed_help);
+               const std::vector<fs::path>& installed_help,
+               bool is_login_shell) {
+  const int exit_code =
+      carry_out(parse_command_line(arguments), runner, out, errors, system_log,
+                installed_help, is_login_shell);
   // Output that never arrived is a failure, as in the GNU tools: a full
   // disk behind --help or --list. A pipe closed early (korva --list | head
   // -1) ends korva quietly by SIGPIPE, as it ends other tools; korva holds

@@ -25,6 +25,9 @@ struct WrapperOptions {
   // Why the settings file was ignored: told before the first menu, held
   // until a key, and logged where the log is on.
   std::optional<std::string> settings_warning;
+  // korva is the login shell (its name starts with "-"): a logged menu
+  // logs the login and the logout too.
+  bool is_login_shell = false;
 };
 
 // Starts the menu in `directory`; after exit code 0 carries out its 0Z.BAT,
@@ -41,10 +44,12 @@ int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
 
 // The whole program, as main calls it: `arguments` without the program
 // name; the audit log goes to `system_log` (none: nowhere); --init looks
-// for the installed help text at `installed_help`.
+// for the installed help text at `installed_help`; `is_login_shell` as in
+// WrapperOptions.
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
                Output out, Output errors, SystemLog* system_log = nullptr,
-               const std::vector<std::filesystem::path>& installed_help = {});
+               const std::vector<std::filesystem::path>& installed_help = {},
+               bool is_login_shell = false);
 
 // Runs `program` (korva's whole work, as main builds it) and answers its
 // exit code. Any exception but an ending signal, which goes on to the

@@ -2,8 +2,8 @@
 # A menu's korva.conf in a real terminal: pause = yes shows a failed
 # command's status and waits for a key before the menu comes back;
 # idle-logout = 2 ends the menu with the farewell line and 0 after two
-# seconds without a key, and a key at 1.5 s starts the count again; a pause
-# nobody answers ends after the idle time and the menu's follows; --run
+# seconds without a key, and a key at 1.5 s starts the count again; the Run
+# question and a pause that nobody answers end the menu the same way; --run
 # ends with the command's own status; a fault in the file stops korva with
 # its line. Usage: bash operator_settings_test.sh BUILD_DIR
 set -euo pipefail
@@ -62,8 +62,8 @@ at_least 3.3 "$took" || fail "the menu left ${took}s after it came, 1.5 s after 
 wait_for_exit
 [ "$status" = 0 ] || fail "korva ended with $status after the idle time, not 0"
 
-# --- Walking away at the pause: it ends after the idle time, and the menu's
-# own idle time follows.
+# --- Walking away at the pause: korva leaves after the idle time, as the
+# menu would, without showing the menu for another idle time.
 fail_context="idle at the pause"
 start_program "$korva $menu"
 wait_for "F7 - Exit"
@@ -72,14 +72,26 @@ wait_for "Execute Fail"
 send_keys y
 wait_for "Press any key to return to the menu"
 start=$(now)
-wait_until 10 back_at_menu || fail "the pause did not end by itself"
-took=$(seconds_since "$start")
-at_least 1.8 "$took" || fail "the pause ended after ${took}s, before the idle time"
 wait_for "Thank you for using  QEV  Tamberlin Menu" 10
 took=$(seconds_since "$start")
-at_least 3.6 "$took" || fail "the menu left ${took}s after the pause began"
+at_least 1.8 "$took" || fail "korva left after ${took}s at the pause, before the idle time"
 wait_for_exit
 [ "$status" = 0 ] || fail "korva ended with $status after the idle time, not 0"
+
+# --- Walking away at the Run question: the answer is no, and the menu leaves
+# as F7 does.
+fail_context="idle at the Run question"
+start_program "$korva $menu"
+wait_for "F7 - Exit"
+send_keys F1
+wait_for "Execute Fail"
+start=$(now)
+wait_for "Thank you for using  QEV  Tamberlin Menu" 10
+took=$(seconds_since "$start")
+at_least 1.8 "$took" || fail "the menu left after ${took}s at the question, before the idle time"
+wait_for_exit
+[ "$status" = 0 ] || fail "korva ended with $status after the idle time, not 0"
+shows "Exit status 1" && fail "the command ran although nobody answered"
 
 # --- Idle logout without any key ---------------------------------------------
 fail_context="idle logout"

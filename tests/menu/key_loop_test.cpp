@@ -81,9 +81,9 @@ TEST(KeyLoop, ALockedMenuAnswersChangeWithANoticeThatTheNextKeyClears) {
   EXPECT_EQ(outcome.files, expected);
 }
 
-// An idle time ends the menu as F7 does once READY has waited that long
-// for a key; every key, one without a meaning too, starts the count again,
-// and the yes/no question has no idle time.
+// An idle time ends the menu as F7 does once READY or a yes/no question
+// has waited that long for a key (the question's answer is then no);
+// every key, one without a meaning too, starts the count again.
 TEST(KeyLoop, WaitingTheIdleTimeAtReadyLeavesAsExitDoes) {
   struct Case {
     const char* script;
@@ -96,8 +96,13 @@ TEST(KeyLoop, WaitingTheIdleTimeAtReadyLeavesAsExitDoes) {
       {"@1500:x", 3500, 0, 5},
       {"@1500:Down @1999:Down", 5499, 0, 7},
       {"@2001:Down", 2000, 1, 5},
-      // CONFIRM waits as long as the user takes; READY counts again after.
-      {"F1 @60000:n", 62000, 0, 5},
+      // Nobody answers the Run question: nothing runs, the menu leaves.
+      {"F1 @60000:n", 2000, 1, 5},
+      // An answer in time; READY counts again after it.
+      {"F1 @1500:n", 3500, 0, 5},
+      // The Change question and its second one, too.
+      {"Down F3 @2500:y", 2000, 1, 6},
+      {"F3 y 'New' Enter 'cmd' Enter @2100:y", 2000, 1, 5},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.script);
@@ -113,6 +118,26 @@ TEST(KeyLoop, WaitingTheIdleTimeAtReadyLeavesAsExitDoes) {
     expected["0Z.BAT"] = kExitForm;
     EXPECT_EQ(outcome.files, expected);
   }
+}
+
+// What korva asks the menu to say (a run it refused) stands in the prompt
+// area at the first wait, as the locked notice does, until the next key.
+TEST(KeyLoop, KorvasNoticeStandsInThePromptAreaUntilTheNextKey) {
+  TempDir dir;
+  write_standard_entries(dir);
+  const std::string notice = "Entry A changed while shown; nothing was run";
+  const Outcome outcome =
+      run_menu_in(dir, "x Down", {}, {.is_locked = true, .notice = notice});
+  ASSERT_EQ(outcome.waits.size(), 3u);
+  std::string notice_row = std::string(20, ' ') + notice;
+  notice_row.resize(80, ' ');
+  EXPECT_EQ(row_of(outcome.waits[0].screen, 22), notice_row);
+  EXPECT_EQ(outcome.waits[0].cursor, (CursorPosition{22, 20}));
+  // The key blanks it, whatever it does; nothing else changed.
+  EXPECT_EQ(row_of(outcome.waits[1].screen, 22), kBlankRow);
+  const Outcome plain = run_menu_in(dir, "", {}, {.is_locked = true});
+  EXPECT_EQ(outcome.waits[1].screen, plain.waits[0].screen);
+  EXPECT_EQ(pointer_rows(outcome.waits[2].screen), std::vector<int>{6});
 }
 
 // After the pointer's record, READY writes 61 blanks: the last one covers

@@ -25,11 +25,18 @@ void RecordingRunner::write_text(std::string_view text) { transcript_ += text; }
 
 void RecordingRunner::clear_screen() { transcript_ += "{cls}"; }
 
-void RecordingRunner::wait_for_key() {
-  transcript_ +=
-      key_wait_limit_seconds_ > 0
-          ? "{key <=" + std::to_string(key_wait_limit_seconds_) + " s}"
-          : std::string("{key}");
+bool RecordingRunner::wait_for_key() {
+  const bool has_key = key_wait_limit_seconds_ == 0 || !nobody_answers;
+  transcript_ += key_wait_limit_seconds_ > 0
+                     ? "{key <=" + std::to_string(key_wait_limit_seconds_) +
+                           " s" + (has_key ? "" : ": none") + "}"
+                     : std::string("{key}");
+  return has_key;
+}
+
+void RecordingRunner::set_command_variable(std::string_view name,
+                                           std::string_view value) {
+  command_variables_[std::string(name)] = std::string(value);
 }
 
 }  // namespace korva::wrapper

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ class RecordingRunner final : public ProgramRunner {
 
   // What is_background_job answers.
   bool is_background = false;
+  // Every wait for a key under a limit ends at the limit, without a key.
+  bool nobody_answers = false;
+  // What set_command_variable gave, by name.
+  const std::map<std::string, std::string>& command_variables() const {
+    return command_variables_;
+  }
 
   const std::string& transcript() const { return transcript_; }
   int menu_starts() const { return menu_starts_; }
@@ -40,8 +47,11 @@ class RecordingRunner final : public ProgramRunner {
                 const std::filesystem::path& directory) override;
   void write_text(std::string_view text) override;
   void clear_screen() override;
-  // "{key}", or "{key <=N s}" under a key wait limit of N seconds.
-  void wait_for_key() override;
+  // "{key}", or "{key <=N s}" under a key wait limit of N seconds
+  // ("{key <=N s: none}" where nobody answers).
+  bool wait_for_key() override;
+  void set_command_variable(std::string_view name,
+                            std::string_view value) override;
   void set_key_wait_limit(int seconds) override {
     key_wait_limit_seconds_ = seconds;
   }
@@ -55,6 +65,7 @@ class RecordingRunner final : public ProgramRunner {
   MenuSettings menu_settings_;
   int menu_starts_ = 0;
   int key_wait_limit_seconds_ = 0;
+  std::map<std::string, std::string> command_variables_;
 };
 
 }  // namespace korva::wrapper

@@ -62,7 +62,22 @@ TEST(AuditLog, ACommandCannotForgeOrBreakItsLine) {
       {"a\tb\x7f", "\"a^Ib^?\""},                          // TAB, DEL
       {"echo \"x\" \\ y", "\"echo \\\"x\\\" \\\\ y\""},    // quote, backslash
       {"x\" status=0", "\"x\\\" status=0\""},
-      {"Caf\xc3\xa9", "\"Caf\xc3\xa9\""},  // UTF-8 text stays
+      {"Caf\xc3\xa9 \xe2\x82\xac",
+       "\"Caf\xc3\xa9 \xe2\x82\xac\""},  // UTF-8 text
+      // C1 controls: CSI as one byte, and as U+009B in UTF-8.
+      {"a\x9b"
+       "31mb",
+       "\"aM-^[31mb\""},
+      {"a\xc2\x9b"
+       "31mb",
+       "\"aM-BM-^[31mb\""},
+      {"\xc2\x85", "\"M-BM-^E\""},  // NEL, U+0085
+      // Bytes that are no UTF-8: a stray byte, an overlong slash, a
+      // surrogate, a character cut short.
+      {"\xff\xe9", "\"M-^?M-i\""},
+      {"\xc0\xaf", "\"M-@M-/\""},
+      {"\xed\xa0\x80", "\"M-mM- M-^@\""},
+      {"\xe2\x82", "\"M-bM-^B\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
