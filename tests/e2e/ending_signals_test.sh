@@ -100,121 +100,127 @@ as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --re
 
 private_left() { ls -A "$private_root"; }
 
-for signal in "${ending_signals[@]}"; do
-  number=$(kill -l "$signal")
-  for place in menu command; do
-    fail_context="$signal at the $place"
-    rm -f "$marks/got"
-    start_program "$as_nobody $work/bin/korva $system_menu" \
-      "stty -a >$work/before" "stty -a >$work/after"
-    wait_for "F7 - Exit"
-    if [ "$place" = command ]; then
-      send_keys F1
-      wait_for "Execute Catch a signal"
-      send_keys y
-      wait_for "RAN-A"
-    fi
-    pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
-    korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
-    menu_pid=$(pgrep -P "$korva_pid" -x korva-menu || true)
-    [ -n "$(private_left)" ] || fail "korva made no private directory"
-    kill -"$signal" "$korva_pid"
-    wait_for_exit
-    [ "$status" = $((128 + number)) ] ||
-      note_failure "korva ended with $status, not $((128 + number))"
-    wait_until 30 test -s "$work/after" ||
-      fail "the shell's second look at the modes did not happen within 30s"
-    diff "$work/before" "$work/after" ||
-      note_failure "the terminal's modes differ after korva (before < > after)"
-    [ -z "$(private_left)" ] ||
-      note_failure "a private directory is left: $(private_left)"
-    rm -rf "${private_root:?}"/*
-    if [ -n "$menu_pid" ]; then
-      wait_until 30 is_gone "$menu_pid" || note_failure "the menu is left running"
-    fi
-    if [ "$place" = command ]; then
-      [ "$(cat "$marks/got" 2>/dev/null)" = "$signal" ] ||
-        note_failure "the command got \"$(cat "$marks/got" 2>/dev/null)\", not $signal"
-    fi
+if as_root_only "every ending signal for the user nobody on a read-only menu"; then
+  for signal in "${ending_signals[@]}"; do
+    number=$(kill -l "$signal")
+    for place in menu command; do
+      fail_context="$signal at the $place"
+      rm -f "$marks/got"
+      start_program "$as_nobody $work/bin/korva $system_menu" \
+        "stty -a >$work/before" "stty -a >$work/after"
+      wait_for "F7 - Exit"
+      if [ "$place" = command ]; then
+        send_keys F1
+        wait_for "Execute Catch a signal"
+        send_keys y
+        wait_for "RAN-A"
+      fi
+      pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+      korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
+      menu_pid=$(pgrep -P "$korva_pid" -x korva-menu || true)
+      [ -n "$(private_left)" ] || fail "korva made no private directory"
+      kill -"$signal" "$korva_pid"
+      wait_for_exit
+      [ "$status" = $((128 + number)) ] ||
+        note_failure "korva ended with $status, not $((128 + number))"
+      wait_until 30 test -s "$work/after" ||
+        fail "the shell's second look at the modes did not happen within 30s"
+      diff "$work/before" "$work/after" ||
+        note_failure "the terminal's modes differ after korva (before < > after)"
+      [ -z "$(private_left)" ] ||
+        note_failure "a private directory is left: $(private_left)"
+      rm -rf "${private_root:?}"/*
+      if [ -n "$menu_pid" ]; then
+        wait_until 30 is_gone "$menu_pid" || note_failure "the menu is left running"
+      fi
+      if [ "$place" = command ]; then
+        [ "$(cat "$marks/got" 2>/dev/null)" = "$signal" ] ||
+          note_failure "the command got \"$(cat "$marks/got" 2>/dev/null)\", not $signal"
+      fi
+    done
   done
-done
+fi
 
 # --- korva's standard error a pipe nobody reads -----------------------------
 # Entry C unreadable: the menu stops, and korva's line about it meets a
 # closed pipe.
-fail_context="standard error a closed pipe"
-unreadable_menu="$work/unreadable"
-"$build_dir/korva" --init "$unreadable_menu" >/dev/null
-chmod 600 "$unreadable_menu/C"
-chmod -R go-w "$unreadable_menu"
-rm -f "$work/status"
-close_panes
-open_pane "{ $as_nobody $work/bin/korva $unreadable_menu; echo \$? >$work/status; } 2>&1 >/dev/tty | :; exec sleep 3600"
-wait_for_exit
-[ "$status" = 255 ] || note_failure "korva ended with $status, not 255 (the menu's stop)"
-[ -z "$(private_left)" ] ||
-  note_failure "a private directory is left: $(private_left)"
-
-# --- Too few descriptors -----------------------------------------------------
-# The sanitizers' runtime opens descriptors of its own (a pipe at each check
-# of an object's type), so a sanitizer build cannot keep to these budgets.
-if grep -qx "KORVA_SANITIZE:BOOL=ON" "$build_dir/CMakeCache.txt" 2>/dev/null; then
-  echo "descriptor budgets not checked: sanitizer build"
-  harness_end
-  exit 0
-fi
-# korva says what the system refused it, removes what it made and ends
-# with 1; it never blames an entry file.
-# limit | what korva says
-descriptor_cases=(
-  "5|korva: the limit on open files (ulimit -n 5)"
-  "4|korva: cannot open the directory made for the hand-off"
-)
-for row in "${descriptor_cases[@]}"; do
-  IFS='|' read -r limit said <<<"$row"
-  fail_context="ulimit -n $limit"
-  start_program "sh -c 'ulimit -n $limit; exec $as_nobody $work/bin/korva $system_menu'"
+if as_root_only "standard error a closed pipe, for the user nobody"; then
+  fail_context="standard error a closed pipe"
+  unreadable_menu="$work/unreadable"
+  "$build_dir/korva" --init "$unreadable_menu" >/dev/null
+  chmod 600 "$unreadable_menu/C"
+  chmod -R go-w "$unreadable_menu"
+  rm -f "$work/status"
+  close_panes
+  open_pane "{ $as_nobody $work/bin/korva $unreadable_menu; echo \$? >$work/status; } 2>&1 >/dev/tty | :; exec sleep 3600"
   wait_for_exit
-  [ "$status" = 1 ] || note_failure "korva ended with $status, not 1"
-  shows "$said" || note_failure "korva did not say \"$said\""
-  shows "stopped on" && note_failure "korva blamed an entry file"
+  [ "$status" = 255 ] || note_failure "korva ended with $status, not 255 (the menu's stop)"
   [ -z "$(private_left)" ] ||
     note_failure "a private directory is left: $(private_left)"
-  rm -rf "${private_root:?}"/*
-done
-# Enough for the menu is enough for korva too: it holds nothing it does
-# not need (a descriptor kept from its first look at the directory would
-# leave it none to read 0Z.BAT with).
-# (A command run from a script file would need more: dash keeps the
-# script on descriptor 10 or above.)
-fail_context="ulimit -n 6"
-limits_menu="$work/limits"
-"$build_dir/korva" --init "$limits_menu" >/dev/null
-printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a line" "printf 'RAN-%s\\n' A; read x" \
-  >"$limits_menu/A"
-head -c 52 /dev/zero | tr '\0' '\032' >>"$limits_menu/A"
-chmod -R go-w "$limits_menu"
-start_program "sh -c 'ulimit -n 6; exec $as_nobody $work/bin/korva $limits_menu'"
-wait_for "F7 - Exit"
-send_keys F5
-wait_for "Press any key to continue"
-send_keys x
-back_from_help() { ! shows "Press any key to continue" && shows "F7 - Exit"; }
-wait_until 30 back_from_help || fail "the menu did not come back"
-send_keys F1
-wait_for "Execute Wait for a line"
-send_keys y
-wait_for "RAN-A"
-pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
-korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
-held_on_menu=$(ls -l "/proc/$korva_pid/fd" | grep -c -- "-> $limits_menu\$" || true)
-[ "$held_on_menu" = 1 ] ||
-  note_failure "korva holds $held_on_menu descriptors on the menu directory, not 1 (its lock)"
-kill -TERM "$korva_pid"
-wait_for_exit
-[ "$status" = 143 ] || note_failure "korva ended with $status, not 143"
-[ -z "$(private_left)" ] ||
-  note_failure "a private directory is left: $(private_left)"
+fi
+
+# --- Too few descriptors -----------------------------------------------------
+if as_root_only "too few descriptors, for the user nobody"; then
+  # The sanitizers' runtime opens descriptors of its own (a pipe at each check
+  # of an object's type), so a sanitizer build cannot keep to these budgets.
+  if grep -qx "KORVA_SANITIZE:BOOL=ON" "$build_dir/CMakeCache.txt" 2>/dev/null; then
+    echo "descriptor budgets not checked: sanitizer build"
+    harness_end
+    exit 0
+  fi
+  # korva says what the system refused it, removes what it made and ends
+  # with 1; it never blames an entry file.
+  # limit | what korva says
+  descriptor_cases=(
+    "5|korva: the limit on open files (ulimit -n 5)"
+    "4|korva: cannot open the directory made for the hand-off"
+  )
+  for row in "${descriptor_cases[@]}"; do
+    IFS='|' read -r limit said <<<"$row"
+    fail_context="ulimit -n $limit"
+    start_program "sh -c 'ulimit -n $limit; exec $as_nobody $work/bin/korva $system_menu'"
+    wait_for_exit
+    [ "$status" = 1 ] || note_failure "korva ended with $status, not 1"
+    shows "$said" || note_failure "korva did not say \"$said\""
+    shows "stopped on" && note_failure "korva blamed an entry file"
+    [ -z "$(private_left)" ] ||
+      note_failure "a private directory is left: $(private_left)"
+    rm -rf "${private_root:?}"/*
+  done
+  # Enough for the menu is enough for korva too: it holds nothing it does
+  # not need (a descriptor kept from its first look at the directory would
+  # leave it none to read 0Z.BAT with).
+  # (A command run from a script file would need more: dash keeps the
+  # script on descriptor 10 or above.)
+  fail_context="ulimit -n 6"
+  limits_menu="$work/limits"
+  "$build_dir/korva" --init "$limits_menu" >/dev/null
+  printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a line" "printf 'RAN-%s\\n' A; read x" \
+    >"$limits_menu/A"
+  head -c 52 /dev/zero | tr '\0' '\032' >>"$limits_menu/A"
+  chmod -R go-w "$limits_menu"
+  start_program "sh -c 'ulimit -n 6; exec $as_nobody $work/bin/korva $limits_menu'"
+  wait_for "F7 - Exit"
+  send_keys F5
+  wait_for "Press any key to continue"
+  send_keys x
+  back_from_help() { ! shows "Press any key to continue" && shows "F7 - Exit"; }
+  wait_until 30 back_from_help || fail "the menu did not come back"
+  send_keys F1
+  wait_for "Execute Wait for a line"
+  send_keys y
+  wait_for "RAN-A"
+  pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+  korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
+  held_on_menu=$(ls -l "/proc/$korva_pid/fd" | grep -c -- "-> $limits_menu\$" || true)
+  [ "$held_on_menu" = 1 ] ||
+    note_failure "korva holds $held_on_menu descriptors on the menu directory, not 1 (its lock)"
+  kill -TERM "$korva_pid"
+  wait_for_exit
+  [ "$status" = 143 ] || note_failure "korva ended with $status, not 143"
+  [ -z "$(private_left)" ] ||
+    note_failure "a private directory is left: $(private_left)"
+fi
 
 # --- The listing commands into a pipe closed early --------------------------
 # Unlike the menu's run, they hold nothing: they end quietly by SIGPIPE, as

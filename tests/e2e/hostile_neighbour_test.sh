@@ -12,6 +12,7 @@ set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
+skip_unless_root hostile_neighbour_test "two throwaway users"
 harness_start hostile_neighbour_test "$@"
 
 user="korvat$$u"  # the menu's user

@@ -163,42 +163,44 @@ shell_answers 7
 
 # A login shell: login waits for korva and sees no stop, so korva must not
 # stop; the command simply goes on after Ctrl-Z.
-fail_context="login shell"
-login_user="korvat$$l"
-# Its processes go first (a frozen login would keep userdel from working).
-remove_login_user() {
-  local pid
-  if id "$login_user" >/dev/null 2>&1; then
-    for pid in $(pgrep -u "$login_user"); do
-      kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait_until 10 sh -c "! pgrep -u $login_user >/dev/null" || true
-    userdel "$login_user" >/dev/null 2>&1 || true
-  fi
-  sed -i "\\|^$work/bin/korva\$|d" /etc/shells
-}
-trap 'rc=$?; remove_login_user; (exit $rc); harness_cleanup' EXIT
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-login_home="$work/home"
-cp -r "$menu" "$login_home"
-rm -f "$login_home/0Z.BAT"
-useradd -M -d "$login_home" -s "$work/bin/korva" "$login_user"
-chown -R "$login_user" "$login_home"
-echo "$work/bin/korva" >>/etc/shells
-send_keys "clear; login -f $login_user" Enter
-wait_for "F7 - Exit"
-send_keys F1
-wait_for "Execute Wait for a line"
-send_keys y
-wait_for "RAN-A"
-send_keys C-z
-send_keys "a line" Enter
-wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
-send_keys F7
-shell_answers 8
-remove_login_user
+if as_root_only "a login shell (login -f for a throwaway user)"; then
+  fail_context="login shell"
+  login_user="korvat$$l"
+  # Its processes go first (a frozen login would keep userdel from working).
+  remove_login_user() {
+    local pid
+    if id "$login_user" >/dev/null 2>&1; then
+      for pid in $(pgrep -u "$login_user"); do
+        kill -KILL "$pid" 2>/dev/null || true
+      done
+      wait_until 10 sh -c "! pgrep -u $login_user >/dev/null" || true
+      userdel "$login_user" >/dev/null 2>&1 || true
+    fi
+    sed -i "\\|^$work/bin/korva\$|d" /etc/shells
+  }
+  trap 'rc=$?; remove_login_user; (exit $rc); harness_cleanup' EXIT
+  chmod 755 "$work"
+  mkdir -m 755 "$work/bin"
+  cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+  login_home="$work/home"
+  cp -r "$menu" "$login_home"
+  rm -f "$login_home/0Z.BAT"
+  useradd -M -d "$login_home" -s "$work/bin/korva" "$login_user"
+  chown -R "$login_user" "$login_home"
+  echo "$work/bin/korva" >>/etc/shells
+  send_keys "clear; login -f $login_user" Enter
+  wait_for "F7 - Exit"
+  send_keys F1
+  wait_for "Execute Wait for a line"
+  send_keys y
+  wait_for "RAN-A"
+  send_keys C-z
+  send_keys "a line" Enter
+  wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
+  send_keys F7
+  shell_answers 8
+  remove_login_user
+fi
 
 # Started with &, korva would fight the shell for the terminal.
 fail_context="in the background"

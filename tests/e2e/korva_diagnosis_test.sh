@@ -104,19 +104,21 @@ wait_for_exit
 
 # As an ordinary user: an entry file the user may not read, and a menu
 # directory the user may not read.
-as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
-chmod 755 "$work"
-"$korva" --init "$work/shared" >/dev/null
-chmod 755 "$work/shared"
-chmod 600 "$work/shared/C"
-check=$(as_nobody "$korva" --check "$work/shared" 2>&1) && fail "--check passed an unreadable C"
-# The fault first; the warnings of a menu locked for nobody follow it.
-[ "${check%%$'\n'*}" = "$work/shared/C cannot be read by this user: the menu would stop; make it readable" ] ||
-  fail "--check said of an unreadable C: $check"
-chmod 700 "$work/shared"
-check=$(as_nobody "$korva" --list "$work/shared" 2>&1) && fail "--list read an unreadable directory"
-[ "$check" = "korva: cannot read the directory $work/shared: Permission denied" ] ||
-  fail "--list said of an unreadable directory: $check"
+if as_root_only "--check and --list of unreadable files as the user nobody"; then
+  as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+  chmod 755 "$work"
+  "$korva" --init "$work/shared" >/dev/null
+  chmod 755 "$work/shared"
+  chmod 600 "$work/shared/C"
+  check=$(as_nobody "$korva" --check "$work/shared" 2>&1) && fail "--check passed an unreadable C"
+  # The fault first; the warnings of a menu locked for nobody follow it.
+  [ "${check%%$'\n'*}" = "$work/shared/C cannot be read by this user: the menu would stop; make it readable" ] ||
+    fail "--check said of an unreadable C: $check"
+  chmod 700 "$work/shared"
+  check=$(as_nobody "$korva" --list "$work/shared" 2>&1) && fail "--list read an unreadable directory"
+  [ "$check" = "korva: cannot read the directory $work/shared: Permission denied" ] ||
+    fail "--list said of an unreadable directory: $check"
+fi
 
 # Output that cannot be written: exit 1 and a message, as the GNU tools do.
 status=0

@@ -96,12 +96,16 @@ if $is_packaged_build; then
 fi
 
 # dpkg with a database of its own under root/; the maintainer scripts run
-# outside it, told of it by DPKG_ROOT, since the root holds no shell.
+# outside it, told of it by DPKG_ROOT, since the root holds no shell. dpkg
+# wants ldconfig and start-stop-daemon on PATH, which an ordinary user's
+# PATH lacks (/sbin, /usr/sbin).
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
 in_root() {
-  dpkg --root="$root" --force-not-root --force-script-chrootless "$@" \
+  PATH="$PATH:/usr/sbin:/sbin" \
+    dpkg --root="$root" --log="$work/dpkg-history.log" --force-not-root \
+    --force-script-chrootless "$@" \
     >>"$work/dpkg.log" 2>&1
 }
 in_root --force-depends -i "$deb" || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }

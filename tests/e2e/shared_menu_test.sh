@@ -43,66 +43,68 @@ back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
 snapshot() { (cd "$1" && ls -la --time-style=+ . && md5sum ./*); }
 
 # --- A read-only system menu, used by an ordinary user -----------------------
-system_menu="$work/system"
-make_menu "$system_menu"
-chmod -R go-w "$system_menu"
-before=$(snapshot "$system_menu")
-as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
+if as_root_only "the read-only system menu, as the user nobody"; then
+  system_menu="$work/system"
+  make_menu "$system_menu"
+  chmod -R go-w "$system_menu"
+  before=$(snapshot "$system_menu")
+  as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
 
-fail_context="read-only menu"
-start_program "$as_nobody $korva $system_menu"
-wait_for "F7 - Exit"
-screen_at_start=$(capture)
-send_keys F3
-wait_for "This menu cannot be changed"
-send_keys "="
-# A key that means something afterwards clears the notice first.
-send_keys F1
-wait_for "Execute Wait for a line"
-capture | grep -qF "Change A?" && fail "F3 or = was taken on a locked menu"
-capture | grep -qF "cannot be changed" && fail "F1 left the locked notice"
-send_keys n
-wait_until 30 test "$(capture)" = "$screen_at_start" ||
-  fail "the screen changed after F3, = and a declined F1"
-send_keys F1
-wait_for "Execute Wait for a line"
-send_keys y
-wait_for "RAN-A"
-send_keys Enter
-wait_until 30 back_at_menu RAN-A || fail "the menu did not come back after F1"
-send_keys F5
-wait_for "Press any key to continue . . ."
-send_keys Enter
-wait_until 30 back_at_menu "Press any key" ||
-  fail "the menu did not come back after the help"
-send_keys F7
-wait_for "Thank you for using  QEV  Tamberlin Menu"
-wait_for_exit
-[ "$status" = 0 ] || fail "korva ended with $status after F7, not 0"
-[ "$(snapshot "$system_menu")" = "$before" ] ||
-  fail "the read-only menu's directory changed"
-[ -z "$(ls -A "$private_root")" ] ||
-  fail "a private hand-off directory was left: $(ls -A "$private_root")"
+  fail_context="read-only menu"
+  start_program "$as_nobody $korva $system_menu"
+  wait_for "F7 - Exit"
+  screen_at_start=$(capture)
+  send_keys F3
+  wait_for "This menu cannot be changed"
+  send_keys "="
+  # A key that means something afterwards clears the notice first.
+  send_keys F1
+  wait_for "Execute Wait for a line"
+  capture | grep -qF "Change A?" && fail "F3 or = was taken on a locked menu"
+  capture | grep -qF "cannot be changed" && fail "F1 left the locked notice"
+  send_keys n
+  wait_until 30 test "$(capture)" = "$screen_at_start" ||
+    fail "the screen changed after F3, = and a declined F1"
+  send_keys F1
+  wait_for "Execute Wait for a line"
+  send_keys y
+  wait_for "RAN-A"
+  send_keys Enter
+  wait_until 30 back_at_menu RAN-A || fail "the menu did not come back after F1"
+  send_keys F5
+  wait_for "Press any key to continue . . ."
+  send_keys Enter
+  wait_until 30 back_at_menu "Press any key" ||
+    fail "the menu did not come back after the help"
+  send_keys F7
+  wait_for "Thank you for using  QEV  Tamberlin Menu"
+  wait_for_exit
+  [ "$status" = 0 ] || fail "korva ended with $status after F7, not 0"
+  [ "$(snapshot "$system_menu")" = "$before" ] ||
+    fail "the read-only menu's directory changed"
+  [ -z "$(ls -A "$private_root")" ] ||
+    fail "a private hand-off directory was left: $(ls -A "$private_root")"
 
-# A signal that ends korva while a command runs takes the private directory
-# with it.
-fail_context="read-only menu, SIGTERM"
-start_program "$as_nobody $korva $system_menu"
-wait_for "F7 - Exit"
-send_keys F1
-wait_for "Execute Wait for a line"
-send_keys y
-wait_for "RAN-A"
-[ -n "$(ls -A "$private_root")" ] || fail "no private hand-off directory"
-pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
-korva_pid=$(pgrep -P "$pane_shell" -x korva) ||
-  korva_pid=$(pgrep -f -n "^$korva $system_menu") ||
-  fail "no korva process"
-kill -TERM "$korva_pid"
-wait_for_exit
-[ "$status" = 143 ] || fail "korva ended with $status after SIGTERM, not 143"
-[ -z "$(ls -A "$private_root")" ] ||
-  fail "SIGTERM left a private hand-off directory: $(ls -A "$private_root")"
+  # A signal that ends korva while a command runs takes the private directory
+  # with it.
+  fail_context="read-only menu, SIGTERM"
+  start_program "$as_nobody $korva $system_menu"
+  wait_for "F7 - Exit"
+  send_keys F1
+  wait_for "Execute Wait for a line"
+  send_keys y
+  wait_for "RAN-A"
+  [ -n "$(ls -A "$private_root")" ] || fail "no private hand-off directory"
+  pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+  korva_pid=$(pgrep -P "$pane_shell" -x korva) ||
+    korva_pid=$(pgrep -f -n "^$korva $system_menu") ||
+    fail "no korva process"
+  kill -TERM "$korva_pid"
+  wait_for_exit
+  [ "$status" = 143 ] || fail "korva ended with $status after SIGTERM, not 143"
+  [ -z "$(ls -A "$private_root")" ] ||
+    fail "SIGTERM left a private hand-off directory: $(ls -A "$private_root")"
+fi
 
 # --- Two korvas on one writable menu ------------------------------------------
 close_panes
