@@ -74,11 +74,16 @@ int main(int argc, char** argv) {
           // ends korva comes: the runner holds those back from now on.
           korva::wrapper::HostSystemLog system_log(
               korva::wrapper::ending_signals_not_ignored());
+          // The name korva was started by, for the hints that tell how to
+          // start it again; a login shell's name ("-korva") is no command.
+          const std::string program_name =
+              argc > 0 && argv[0] != nullptr && !is_login_shell ? argv[0]
+                                                                : "korva";
           return korva::wrapper::korva_main(
               arguments, runner, korva::wrapper::Output(out),
               korva::wrapper::Output(errors), &system_log,
               korva::wrapper::installed_help_candidates(korva_executable),
-              is_login_shell);
+              is_login_shell, program_name);
         });
   } catch (const korva::wrapper::EndedBySignal& ended) {
     // Everything korva held (the hand-off directory, its lock) is let go.

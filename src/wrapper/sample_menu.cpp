@@ -175,7 +175,8 @@ std::string_view sample_settings() { return kSampleSettings; }
 
 int init_menu(const fs::path& directory, Output out, Output errors,
               const std::function<void(const fs::path&)>& before_write,
-              const std::vector<fs::path>& installed_help, MenuForm form) {
+              const std::vector<fs::path>& installed_help, MenuForm form,
+              std::string_view program_name) {
   std::string help(help_text());
   if (const auto installed = first_regular_file(installed_help)) {
     OrProblem<std::string> read = read_file(*installed);
@@ -250,14 +251,23 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     written.push_back(directory / file.name);
   }
   const std::string shell_name = as_visible(as_shell_word(directory.string()));
+  // The hint names korva as it was started: a korva that is not on PATH
+  // (build/korva in a fresh clone) is found again by the same name.
+  const std::string korva = as_visible(as_shell_word(
+      program_name.empty() ? "korva" : std::string(program_name)));
   if (form == MenuForm::kBlank) {
+    // No settings file: what a command prints would vanish as the menu
+    // comes back, unless the administrator asks for the pause.
     report(out, "made a menu of blank entries in " + shown_name(directory) +
-                    "; fill them with: korva --set LETTER DESCRIPTION "
-                    "COMMAND " +
-                    shell_name);
+                    "; fill them with: " + korva +
+                    " --set LETTER DESCRIPTION COMMAND " + shell_name +
+                    "; to keep each command's output on the screen until a "
+                    "key, put pause = yes in " +
+                    as_visible(as_shell_word(
+                        (directory / kSettingsFileName).string())));
   } else {
     report(out, "made a menu in " + shown_name(directory) +
-                    "; start it with: korva " + shell_name);
+                    "; start it with: " + korva + " " + shell_name);
   }
   return hand_off::kExitDone;
 }

@@ -38,12 +38,14 @@ enum class MenuForm {
 // link, and only while it is the user's own and still empty. The help text
 // is a copy of the first of `installed_help` that is a regular file, so a
 // site changes it in one place, else the copy built into korva. 0 on
-// success, 1 with a message on `errors` otherwise. `before_write`, for
-// tests, is called with each file's path between the check and its open.
+// success, 1 with a message on `errors` otherwise; the message on `out`
+// says how to go on, naming korva as `program_name` (argv[0], so that it
+// also holds where korva is not on PATH). `before_write`, for tests, is
+// called with each file's path between the check and its open.
 int init_menu(
     const std::filesystem::path& directory, Output out, Output errors,
     const std::function<void(const std::filesystem::path&)>& before_write = {},
     const std::vector<std::filesystem::path>& installed_help = {},
-    MenuForm form = MenuForm::kSample);
+    MenuForm form = MenuForm::kSample, std::string_view program_name = "korva");
 
 }  // namespace korva::wrapper

@@ -326,8 +326,8 @@ namespace {
 // What the command line asks for, on `out` and `errors`; its exit code.
 int carry_out(const CommandLine& command_line, ProgramRunner& runner,
               Output out, Output errors, SystemLog* system_log,
-              const std::vector<fs::path>& installed_help,
-              bool is_login_shell) {
+              const std::vector<fs::path>& installed_help, bool is_login_shell,
+              std::string_view program_name) {
   switch (command_line.action) {
     case Action::kUsageError:
       return usage_error(errors, command_line.problem.message);
@@ -346,7 +346,8 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     case Action::kInit:
       return init_menu(
           command_line.directory, out, errors, {}, installed_help,
-          command_line.is_blank ? MenuForm::kBlank : MenuForm::kSample);
+          command_line.is_blank ? MenuForm::kBlank : MenuForm::kSample,
+          program_name);
     case Action::kRun:
     case Action::kList:
     case Action::kCheck:
@@ -438,11 +439,11 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
 
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
                Output out, Output errors, SystemLog* system_log,
-               const std::vector<fs::path>& installed_help,
-               bool is_login_shell) {
+               const std::vector<fs::path>& installed_help, bool is_login_shell,
+               std::string_view program_name) {
   const int exit_code =
       carry_out(parse_command_line(arguments), runner, out, errors, system_log,
-                installed_help, is_login_shell);
+                installed_help, is_login_shell, program_name);
   // Output that never arrived is a failure, as in the GNU tools: a full
   // disk behind --help or --list. A pipe closed early (korva --list | head
   // -1) ends korva quietly by SIGPIPE, as it ends other tools; korva holds

@@ -44,12 +44,14 @@ int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
 
 // The whole program, as main calls it: `arguments` without the program
 // name; the audit log goes to `system_log` (none: nowhere); --init looks
-// for the installed help text at `installed_help`; `is_login_shell` as in
-// WrapperOptions.
+// for the installed help text at `installed_help` and names korva in its
+// hints as `program_name`, the name it was started by (argv[0]);
+// `is_login_shell` as in WrapperOptions.
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
                Output out, Output errors, SystemLog* system_log = nullptr,
                const std::vector<std::filesystem::path>& installed_help = {},
-               bool is_login_shell = false);
+               bool is_login_shell = false,
+               std::string_view program_name = "korva");
 
 // Runs `program` (korva's whole work, as main builds it) and answers its
 // exit code. Any exception but an ending signal, which goes on to the

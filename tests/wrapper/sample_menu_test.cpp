@@ -180,6 +180,43 @@ TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
   }
 }
 
+// The hints name korva as it was started (argv[0]), so that they work where
+// korva is not on PATH; a blank menu, which has no settings file, is told
+// of the pause.
+TEST(InitMenu, ItsHintNamesKorvaAsItWasStarted) {
+  struct Case {
+    const char* program_name;
+    MenuForm form;
+    const char* hint;  // what follows "DIRECTORY; "
+  };
+  const Case kCases[] = {
+      {"build/korva", MenuForm::kSample, "start it with: build/korva menu"},
+      {"../my build/korva", MenuForm::kSample,
+       "start it with: '../my build/korva' menu"},
+      {"", MenuForm::kSample, "start it with: korva menu"},
+      {"./korva", MenuForm::kBlank,
+       "fill them with: ./korva --set LETTER DESCRIPTION COMMAND menu; to "
+       "keep each command's output on the screen until a key, put pause = "
+       "yes in menu/korva.conf"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.program_name);
+    test_support::TempDir parent;
+    const fs::path here = fs::current_path();
+    fs::current_path(parent.path());
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int code =
+        init_menu("menu", out, errors, {}, {}, c.form, c.program_name);
+    fs::current_path(here);
+    ASSERT_EQ(code, 0) << errors.str();
+    const std::string made = c.form == MenuForm::kBlank
+                                 ? "made a menu of blank entries in menu; "
+                                 : "made a menu in menu; ";
+    EXPECT_EQ(out.str(), "korva: " + made + c.hint + "\n");
+  }
+}
+
 TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
   for (const char* name : {"A", "J", "KORVA.HLP", "korva.conf"}) {
     SCOPED_TRACE(name);
