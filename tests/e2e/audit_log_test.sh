@@ -16,11 +16,7 @@ source "$(dirname "$0")/tmux_harness.sh"
 
 if [ -z "${KORVA_AUDIT_NAMESPACE:-}" ]; then
   skip_unless_root audit_log_test "a mount namespace, the user nobody"
-  if ! command -v rsyslogd >/dev/null; then
-    echo "FAIL: audit_log_test needs rsyslogd, from the package rsyslog" \
-      "(apt-get install rsyslog; the README's apt-get line has it)" >&2
-    exit 1
-  fi
+  needs_tool audit_log_test rsyslogd rsyslog
   exec unshare --mount --propagation private \
     env KORVA_AUDIT_NAMESPACE=1 bash "$0" "$@"
 fi

@@ -8,12 +8,9 @@ set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
+skip_unless_root check_for_user_test "throwaway users and a group"
+needs_tool check_for_user_test useradd passwd
 harness_start check_for_user_test "$@"
-
-if [ "$(id -u)" != 0 ] || ! command -v useradd >/dev/null; then
-  echo "SKIP: check_for_user_test needs root and useradd"
-  exit 0
-fi
 
 member=korvat$$a
 stranger=korvat$$b

@@ -13,6 +13,8 @@ set -euo pipefail
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
 skip_unless_root hostile_neighbour_test "two throwaway users"
+needs_tool hostile_neighbour_test inotifywait inotify-tools
+needs_tool hostile_neighbour_test useradd passwd
 harness_start hostile_neighbour_test "$@"
 
 user="korvat$$u"  # the menu's user

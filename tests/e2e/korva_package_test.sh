@@ -16,9 +16,9 @@ source "$(dirname "$0")/tmux_harness.sh"
 harness_start korva_package_test "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps readelf lintian; do
-  command -v "$tool" >/dev/null ||
-    fail "$tool is missing (on Debian: apt-get install dpkg-dev)"
+for tool in cpack:cmake dpkg:dpkg dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
+  readelf:binutils lintian:lintian; do
+  needs_tool korva_package_test "${tool%%:*}" "${tool#*:}"
 done
 
 (cd "$build_dir" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 ||

@@ -12,15 +12,13 @@ set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
+skip_unless_root operators_recipe_test "a throwaway account, login, su"
+for tool in useradd:passwd groupadd:passwd chpasswd:passwd chsh:passwd \
+  login:login su:util-linux; do
+  needs_tool operators_recipe_test "${tool%%:*}" "${tool#*:}"
+done
 harness_start operators_recipe_test "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-
-for tool in useradd groupadd chpasswd chsh login su; do
-  if [ "$(id -u)" != 0 ] || ! command -v "$tool" >/dev/null; then
-    echo "SKIP: operators_recipe_test needs root and $tool"
-    exit 0
-  fi
-done
 
 account=korvat$$o
 team=korvat$$g

@@ -30,12 +30,26 @@ as_root_only() {
   return 1
 }
 
+# needs_tool NAME TOOL PACKAGE: a tool the tests need (every one is in the
+# README's apt-get line) ends the script with a failure that names its
+# package, rather than with "command not found" somewhere later. Called
+# before harness_start too. (Root finds /usr/sbin's tools on its PATH; an
+# ordinary user's PATH may lack it, so that is looked in as well.)
+needs_tool() {
+  if ! PATH="$PATH:/usr/sbin:/sbin" command -v "$2" >/dev/null; then
+    echo "FAIL: $1 needs $2, from the Debian package $3: apt-get install $3" \
+      "(the README's apt-get line has every package the tests need)"
+    exit 1
+  fi
+}
+
 # harness_start NAME BUILD_DIR: sets build_dir (absolute), work (a fresh
 # directory), keep (where a failure is kept; emptied now so that what is there
 # is from this run) and pane (the session the functions below act on), and
 # cleans up on exit.
 harness_start() {
   harness_name=$1
+  needs_tool "$1" tmux tmux
   build_dir=$(cd "${2:?usage: $0 BUILD_DIR}" && pwd) || exit 1
   work=$(mktemp -d "${TMPDIR:-/tmp}/korva-$1.XXXXXX") || exit 1
   keep="$build_dir/e2e-failures/$1"
