@@ -113,15 +113,21 @@ std::variant<OpenedWay, WayFailure> open_directory_way(
   if (text.empty() || text.front() != '/') {
     std::array<char, PATH_MAX> working{};
     if (::getcwd(working.data(), working.size()) == nullptr) {
-      return WayFailure{".", errno};
+      return WayFailure{".", errno, false, {}};
     }
     text = std::string(working.data()) + "/" + text;
   }
   std::deque<std::string> rest = names_of(text);
 
   std::vector<Place> walked;
-  const auto fail = [](std::string where) {
-    return WayFailure{std::move(where), errno};
+  std::vector<WayStep> steps;
+  // The way so far ends in the directory where the walk stopped.
+  const auto fail = [&](std::string where) {
+    WayFailure failure{std::move(where), errno, rest.empty(), steps};
+    if (!walked.empty() && walked.back().fd.is_open()) {
+      failure.steps.push_back(step_of(walked.back(), std::nullopt));
+    }
+    return failure;
   };
   const auto walk_from_root = [&]() -> bool {
     walked.clear();
@@ -133,7 +139,6 @@ std::variant<OpenedWay, WayFailure> open_directory_way(
   if (!walk_from_root()) {
     return fail("/");
   }
-  std::vector<WayStep> steps;
   int links = 0;
   while (!rest.empty()) {
     const std::string name = std::move(rest.front());

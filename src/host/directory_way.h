@@ -71,6 +71,9 @@ struct OpenedWay {
 struct WayFailure {
   std::string path;  // where the walk stopped
   int error = 0;     // errno; ELOOP at the last name: a symbolic link there
+  bool is_last_name = false;  // it stopped at the name the way ends in
+  // The way walked up to the directory where it stopped, which is last.
+  std::vector<WayStep> steps;
 };
 
 // Opens the directory `path` names (a relative one from the working

@@ -180,6 +180,11 @@ std::optional<Problem> no_menu_problem(const fs::path& directory) {
   return no_menu_problem(directory, read_entry_files(directory));
 }
 
+std::optional<Problem> no_menu_problem(const fs::path& directory,
+                                       int directory_fd) {
+  return no_menu_problem(directory, read_entry_files(directory_fd));
+}
+
 int list_entries(const fs::path& directory, ListForm form, Output out,
                  Output errors) {
   const std::optional<std::vector<EntryFile>> entries =

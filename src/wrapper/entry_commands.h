@@ -46,6 +46,9 @@ int run_entry(const std::filesystem::path& directory, char letter,
 // Why korva does not start the menu in a directory where none of A to J
 // holds a byte, or nothing when it holds a menu.
 std::optional<Problem> no_menu_problem(const std::filesystem::path& directory);
+// The same for `directory` open at `directory_fd`, read through it.
+std::optional<Problem> no_menu_problem(const std::filesystem::path& directory,
+                                       int directory_fd);
 
 // After the menu has stopped: the problem naming the first entry file at
 // fault and the command that tells more, or nothing when every file reads

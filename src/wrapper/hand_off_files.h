@@ -22,6 +22,8 @@ inline constexpr std::size_t kBatchFileBound = 64 * 1024;
 // byte order when several are); nothing when no entry bears it.
 std::optional<std::string> find_name(const std::filesystem::path& directory,
                                      std::string_view name);
+// The same in the directory open at `directory_fd` (which stays open).
+std::optional<std::string> find_name(int directory_fd, std::string_view name);
 
 enum class BatchFileStatus { kRead, kMissing, kNotRegular, kTooLong, kFailed };
 

@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "host/unique_fd.h"
+#include "host/write_all.h"
 #include "wrapper/help_text.h"
 #include "wrapper/problem.h"
 #include "wrapper/settings.h"
 #include "wrapper/shell_word.h"
 #include "wrapper/visible_text.h"
+#include "wrapper/write_place.h"
 
 namespace korva::wrapper {
 
@@ -56,20 +59,27 @@ constexpr std::string_view kSampleSettings =
 
 // An entry file of 0 bytes holds nothing to keep: it is what a start of the
 // menu in a directory without entry files leaves behind.
-bool is_empty_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(fs::symlink_status(path, error)) &&
-         fs::file_size(path, error) == 0 && !error;
+bool is_empty_file(int directory_fd, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(directory_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
-// Opens `path` to write a new file there, or, with `may_fill_empty`, to
-// fill the entry file found there: only one that bears the name itself (no
-// link is followed), a regular file of this user's with no other name and
-// still empty. The open descriptor is what is checked, so nothing can be
-// swapped in after the check. The descriptor, or why not.
-OrProblem<int> open_to_write(const fs::path& path, bool may_fill_empty) {
+bool exists(int directory_fd, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(directory_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Opens `name` in the directory to write a new file there, or, with
+// `may_fill_empty`, to fill the entry file found there: only one that bears
+// the name itself (no link is followed), a regular file of this user's with
+// no other name and still empty. The open descriptor is what is checked, so
+// nothing can be swapped in after the check. The descriptor, or why not.
+OrProblem<int> open_to_write(int directory_fd, const std::string& name,
+                             bool may_fill_empty) {
   constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  int fd =
+      ::openat(directory_fd, name.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
   if (fd >= 0 || errno != EEXIST || !may_fill_empty) {
     if (fd < 0) {
       return Problem{std::strerror(errno)};
@@ -77,7 +87,7 @@ OrProblem<int> open_to_write(const fs::path& path, bool may_fill_empty) {
     return fd;
   }
   // Non-blocking: a FIFO under the name must not hang the open.
-  fd = ::open(path.c_str(), kFlags | O_NONBLOCK);
+  fd = ::openat(directory_fd, name.c_str(), kFlags | O_NONBLOCK);
   if (fd < 0) {
     // ENXIO: a FIFO that nobody reads.
     return Problem{errno == ELOOP   ? "it is a symbolic link"
@@ -101,36 +111,21 @@ OrProblem<int> open_to_write(const fs::path& path, bool may_fill_empty) {
   return Problem{std::string(why_not)};
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes `bytes` into `path`: a new file, or one that `may_fill_empty`
-// lets it fill because it is still empty. Refuses a file that holds a byte,
-// even one written a moment after the check. A file it cannot write whole
-// is removed. Nothing when written, or why not.
-std::optional<Problem> write_file(const fs::path& path, std::string_view bytes,
-                                  bool may_fill_empty) {
-  OrProblem<int> opened = open_to_write(path, may_fill_empty);
+// Writes `bytes` into `name` in the directory: a new file, or one that
+// `may_fill_empty` lets it fill because it is still empty. Refuses a file
+// that holds a byte, even one written a moment after the check. A file it
+// cannot write whole is removed. Nothing when written, or why not.
+std::optional<Problem> write_file(int directory_fd, const std::string& name,
+                                  std::string_view bytes, bool may_fill_empty) {
+  OrProblem<int> opened = open_to_write(directory_fd, name, may_fill_empty);
   if (auto* problem = std::get_if<Problem>(&opened)) {
     return std::move(*problem);
   }
-  const int fd = std::get<int>(opened);
-  const bool is_written = write_all(fd, bytes);
-  const bool is_closed = ::close(fd) == 0;
+  host::UniqueFd fd(std::get<int>(opened));
+  const bool is_written = host::write_all(fd.get(), bytes) == 0;
+  const bool is_closed = fd.close();
   if (!is_written || !is_closed) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
+    ::unlinkat(directory_fd, name.c_str(), 0);
     return Problem{"cannot write all of it"};
   }
   return std::nullopt;
@@ -209,18 +204,19 @@ int init_menu(const fs::path& directory, Output out, Output errors,
         {std::string(kSettingsFileName), std::string(kSampleSettings), false});
   }
 
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error || !fs::is_directory(directory)) {
-    report(errors, "cannot make the directory " + shown_name(directory) +
-                       (error ? ": " + error.message() : std::string()));
+  OrProblem<host::UniqueFd> place =
+      open_write_place(directory, /*makes_missing=*/true);
+  if (const auto* refusal = std::get_if<Problem>(&place)) {
+    report(errors, *refusal);
     return hand_off::kExitFailure;
   }
+  // Every file below is made, checked and taken back through this one
+  // descriptor: all of them land in the directory the walk opened.
+  const int directory_fd = std::get<host::UniqueFd>(place).get();
   std::vector<std::string> existing;
   for (const File& file : files) {
-    const fs::path path = directory / file.name;
-    if (fs::exists(fs::symlink_status(path, error)) &&
-        !(file.is_entry && is_empty_file(path))) {
+    if (exists(directory_fd, file.name) &&
+        !(file.is_entry && is_empty_file(directory_fd, file.name))) {
       existing.push_back(file.name);
     }
   }
@@ -234,21 +230,21 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   }
   // Half a menu would not start, and a second --init would refuse it: on a
   // failure the files written so far go again.
-  std::vector<fs::path> written;
+  std::vector<std::string> written;
   for (const File& file : files) {
     if (before_write) {
       before_write(directory / file.name);
     }
     if (const auto problem =
-            write_file(directory / file.name, file.bytes, file.is_entry)) {
+            write_file(directory_fd, file.name, file.bytes, file.is_entry)) {
       report(errors, "cannot write " + shown_name(directory / file.name) +
                          ": " + problem->message + "; the menu was not made");
-      for (const fs::path& path : written) {
-        fs::remove(path, error);
+      for (const std::string& name : written) {
+        ::unlinkat(directory_fd, name.c_str(), 0);
       }
       return hand_off::kExitFailure;
     }
-    written.push_back(directory / file.name);
+    written.push_back(file.name);
   }
   const std::string shell_name = as_visible(as_shell_word(directory.string()));
   // The hint names korva as it was started: a korva that is not on PATH

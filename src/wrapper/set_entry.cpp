@@ -1,5 +1,6 @@
 // Both texts are checked before anything is written, so a refusal leaves
-// the entry as it was.
+// the entry as it was. The directory is opened once, and everything after
+// goes through that descriptor.
 #include "wrapper/set_entry.h"
 
 #include <optional>
@@ -7,12 +8,14 @@
 #include <variant>
 
 #include "hand_off/hand_off_contract.h"
+#include "host/unique_fd.h"
 #include "wrapper/entry_commands.h"
 #include "wrapper/entry_file_replace.h"
 #include "wrapper/entry_text.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/problem.h"
 #include "wrapper/visible_text.h"
+#include "wrapper/write_place.h"
 
 namespace korva::wrapper {
 
@@ -44,7 +47,14 @@ int set_entry(const fs::path& directory, char letter,
     }
     text.bytes = std::get<std::string>(std::move(converted));
   }
-  if (const auto problem = no_menu_problem(directory)) {
+  OrProblem<host::UniqueFd> place =
+      open_write_place(directory, /*makes_missing=*/false);
+  if (const auto* refusal = std::get_if<Problem>(&place)) {
+    report(errors, *refusal);
+    return kExitFailure;
+  }
+  const int directory_fd = std::get<host::UniqueFd>(place).get();
+  if (const auto problem = no_menu_problem(directory, directory_fd)) {
     report(errors, problem->message +
                        " (or --init --blank for a menu of blank entries)");
     return kExitFailure;
@@ -53,9 +63,9 @@ int set_entry(const fs::path& directory, char letter,
   // that one is there.
   const std::string letter_name(1, letter);
   const std::string name =
-      find_name(directory, letter_name).value_or(letter_name);
+      find_name(directory_fd, letter_name).value_or(letter_name);
   if (const auto why_not = replace_file(
-          directory, name,
+          directory_fd, name,
           hand_off::entry_file_bytes(texts[0].bytes, texts[1].bytes))) {
     report(errors, "cannot write " + shown_name(directory / name) + ": " +
                        why_not->message + "; nothing was written");

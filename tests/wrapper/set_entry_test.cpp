@@ -236,5 +236,133 @@ TEST(SetEntry, AReaderMeetsTheOldEntryOrTheNewOneNeverAMix) {
   EXPECT_EQ(mixed, 0);
 }
 
+// Files whose names --set uses for its new file, left in `directory`.
+int temporaries_in(const fs::path& directory) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    count += entry.path().filename().string().rfind(".korva-new-", 0) == 0;
+  }
+  return count;
+}
+
+// Root writes a menu's files only where no other user could re-point the
+// way to them, and says which directory stands in the way.
+TEST(RootWrites, RefusesAWayAnotherUserCouldRePointAndNamesTheDirectory) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "the rule is root's, and giving directories away too";
+  }
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* what;
+    mode_t parent_mode;
+    uid_t parent_owner;
+    mode_t menu_mode;
+    uid_t menu_owner;
+    std::string message;  // with PARENT or MENU for the path; empty: written
+  };
+  const Case kCases[] = {
+      {"the parent another user's", 0755, kNobody, 0755, 0,
+       "PARENT belongs to user nobody on the way to MENU"},
+      {"the parent writable by its group", 02775, 0, 0755, 0,
+       "group root may write PARENT on the way to MENU"},
+      {"the menu directory writable by all", 0755, 0, 0777, 0,
+       "every user may write MENU;"},
+      {"the menu directory another user's", 0755, 0, 0755, kNobody,
+       "MENU belongs to user nobody;"},
+      {"a sticky parent, the menu directory another's", 01777, 0, 0755, kNobody,
+       "user nobody owns what the way takes in the sticky PARENT"},
+      {"a sticky parent of root's, the menu directory root's", 01777, 0, 0755,
+       0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path parent = dir.path() / "parent";
+    const fs::path menu = parent / "menu";
+    fs::create_directories(menu);
+    std::ostringstream ignored;
+    ASSERT_EQ(init_menu(menu, ignored, ignored, {}, {}, MenuForm::kBlank), 0);
+    const std::string old_entry = dir.read_file("parent/menu/C");
+    ASSERT_EQ(chown(parent.c_str(), c.parent_owner, 0), 0);
+    ASSERT_EQ(chmod(parent.c_str(), c.parent_mode), 0);
+    ASSERT_EQ(chown(menu.c_str(), c.menu_owner, 0), 0);
+    ASSERT_EQ(chmod(menu.c_str(), c.menu_mode), 0);
+
+    const Result set = korva({"--set", "C", "New", "new", menu});
+    const Result init = korva({"--init", parent / "new"});
+    EXPECT_EQ(temporaries_in(menu), 0);
+    if (c.message.empty()) {
+      EXPECT_EQ(set.exit_code, 0) << set.errors;
+      EXPECT_EQ(dir.read_file("parent/menu/C"), entry_bytes("New", "new"));
+      EXPECT_EQ(init.exit_code, 0) << init.errors;
+      continue;
+    }
+    std::string message = c.message;
+    for (const auto& [word, path] :
+         {std::pair{"PARENT", parent}, std::pair{"MENU", menu}}) {
+      for (std::size_t at = message.find(word); at != std::string::npos;
+           at = message.find(word)) {
+        message.replace(at, std::string(word).size(), path.string());
+      }
+    }
+    EXPECT_EQ(set.exit_code, 1);
+    EXPECT_NE(set.errors.find("korva: root writes only where no other user "
+                              "could re-point the way: " +
+                              message),
+              std::string::npos)
+        << set.errors;
+    EXPECT_NE(set.errors.find("nothing was written"), std::string::npos);
+    EXPECT_EQ(dir.read_file("parent/menu/C"), old_entry);
+    // --init makes nothing, not even the directory, where it would refuse.
+    const Result init_there = korva({"--init", menu / "new"});
+    EXPECT_EQ(init_there.exit_code, 1);
+    EXPECT_NE(init_there.errors.find("could re-point the way"),
+              std::string::npos)
+        << init_there.errors;
+    EXPECT_FALSE(fs::exists(menu / "new"));
+  }
+}
+
+TEST(RootWrites, TakesTheDirectoryItselfNeverALinkToIt) {
+  TempDir dir;
+  make_blank_menu(dir);
+  TempDir links;
+  fs::create_directory_symlink(dir.path(), links.path() / "menu");
+  const Result set = korva({"--set", "A", "New", "new", links.path() / "menu"});
+  EXPECT_EQ(set.exit_code, 1);
+  EXPECT_NE(
+      set.errors.find((links.path() / "menu").string() + " is a symbolic link"),
+      std::string::npos)
+      << set.errors;
+  EXPECT_EQ(dir.read_file("A"), entry_bytes("", ""));
+  const Result init = korva({"--init", links.path() / "menu"});
+  EXPECT_EQ(init.exit_code, 1);
+  EXPECT_NE(init.errors.find("is a symbolic link"), std::string::npos)
+      << init.errors;
+}
+
+// The path is exchanged for a link to another directory while --init writes:
+// every file goes on into the directory it opened, none through the link.
+TEST(InitMenu, WritesEveryFileIntoTheDirectoryItOpenedWhateverThePathBecomes) {
+  TempDir dir;
+  TempDir elsewhere;
+  const fs::path menu = dir.path() / "menu";
+  fs::create_directory(menu);
+  const auto exchange = [&](const fs::path& path) {
+    if (path.filename() == "C") {
+      fs::rename(menu, dir.path() / "moved");
+      fs::create_directory_symlink(elsewhere.path(), menu);
+    }
+  };
+  std::ostringstream out;
+  std::ostringstream errors;
+  ASSERT_EQ(init_menu(menu, out, errors, exchange), 0) << errors.str();
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  for (const char letter : hand_off::kEntryLetters) {
+    EXPECT_TRUE(dir.exists("moved/"s + letter)) << letter;
+  }
+  EXPECT_TRUE(dir.exists("moved/KORVA.HLP"));
+}
+
 }  // namespace
 }  // namespace korva::wrapper
