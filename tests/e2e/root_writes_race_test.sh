@@ -13,10 +13,7 @@ set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
-if [ "$(id -u)" != 0 ] || ! command -v useradd >/dev/null; then
-  echo "SKIP: root_writes_race_test needs root and useradd"
-  exit 0
-fi
+skip_unless_root root_writes_race_test "the rule is root's, and the operator a throwaway user"
 harness_start root_writes_race_test "$@"
 tries=${RACE_TRIES:-50}
 
