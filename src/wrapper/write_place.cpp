@@ -30,7 +30,8 @@ std::string who_could(const host::WayStep& step, const host::Repointer& found) {
   const std::string directory = shown_name(step.path);
   switch (found.cause) {
     case host::RepointCause::kOwner:
-      return directory + " belongs to user " + as_visible(user_name(found.other));
+      return directory + " belongs to user " +
+             as_visible(user_name(found.other));
     case host::RepointCause::kGroupWritable:
       return "group " + as_visible(group_name(step.group)) + " may write " +
              directory;

@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (ssize_t offset = 0; offset < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+      const auto* event =
+          reinterpret_cast<const inotify_event*>(buffer + offset);
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if ((event->mask & mask) == 0 || !matches(pattern, *event) ||
           ++seen < nth) {
