@@ -100,6 +100,20 @@ bool is_utf8_beyond_ascii(std::string_view text) {
   return has_multibyte;
 }
 
+// The control bytes of a record (CR, LF and 1Ah never are in one) with
+// their places.
+std::vector<ControlByteAt> control_bytes_of(std::string_view text) {
+  constexpr Byte kFirstPrintable = 0x20;
+  std::vector<ControlByteAt> found;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const Byte byte = static_cast<Byte>(text[at]);
+    if (byte < kFirstPrintable || byte == pc::kDel) {
+      found.push_back({at + 1, byte});
+    }
+  }
+  return found;
+}
+
 // Reads the two records, counting lines as an editor does (CR LF, a lone CR
 // and a lone LF each end one), and notes where the reading went wrong.
 class EntryParser {
@@ -196,6 +210,12 @@ class EntryParser {
       entry.warnings.push_back(
           {EntryWarningKind::kUtf8, start_line, record, 0,
            as_shown(without_trailing_blanks(field(text)))});
+    }
+    if (std::vector<ControlByteAt> found = control_bytes_of(text);
+        !found.empty()) {
+      entry.warnings.push_back(
+          {EntryWarningKind::kControlBytes, start_line, record, 0,
+           as_shown(without_trailing_blanks(field(text))), std::move(found)});
     }
   }
 

@@ -45,6 +45,16 @@ enum class EntryWarningKind {
   kLoneLineFeed,  // the LF is ignored: the line runs on into the next
   kCutText,       // more than 36 characters: the rest is never shown or run
   kUtf8,          // UTF-8 beyond ASCII: each byte shows as a CP437 glyph
+  // Control bytes (00h-1Fh, 7Fh): each shows as its glyph, and none does
+  // what it would in a terminal or an editor.
+  kControlBytes,
+};
+
+// A control byte of a record, and where: its character, counted from 1.
+struct ControlByteAt {
+  std::size_t character;
+  pc::Byte byte;
+  friend bool operator==(const ControlByteAt&, const ControlByteAt&) = default;
 };
 
 struct EntryWarning {
@@ -52,7 +62,9 @@ struct EntryWarning {
   int line;                // line of the file, from 1
   int record;              // 1 description, 2 command
   std::size_t length = 0;  // kCutText: characters in the record
-  std::string shown_text;  // kUtf8: the first 36 as the screen shows them
+  // kUtf8, kControlBytes: the first 36 as the screen shows them.
+  std::string shown_text;
+  std::vector<ControlByteAt> control_bytes = {};  // kControlBytes
   friend bool operator==(const EntryWarning&, const EntryWarning&) = default;
 };
 

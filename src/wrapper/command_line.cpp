@@ -46,6 +46,7 @@ constexpr Mode kModes[] = {
 // Options that only shape one mode.
 struct Modifiers {
   bool is_null_form = false;
+  bool is_cp437 = false;
   bool is_locked = false;
   bool pauses = false;
   bool is_blank = false;
@@ -66,7 +67,7 @@ bool is_option(std::string_view argument) {
 // The options that shape a mode rather than choose one.
 bool is_modifier(std::string_view argument) {
   for (const std::string_view spelling :
-       {"--null", "--locked", "--pause", "--blank", "--user"}) {
+       {"--null", "--cp437", "--locked", "--pause", "--blank", "--user"}) {
     if (argument == spelling ||
         (argument.starts_with(spelling) && argument[spelling.size()] == '=')) {
       return true;
@@ -106,6 +107,10 @@ CommandLine finish(const Mode* mode, std::string value,
   if (modifiers.is_null_form && !is_mode(mode, Action::kList)) {
     return usage_error("--null goes with --list only");
   }
+  if (modifiers.is_cp437 &&
+      (!is_mode(mode, Action::kList) || !modifiers.is_null_form)) {
+    return usage_error("--cp437 goes with --list --null only");
+  }
   if (modifiers.is_blank && !is_mode(mode, Action::kInit)) {
     return usage_error("--blank goes with --init only");
   }
@@ -141,6 +146,7 @@ CommandLine finish(const Mode* mode, std::string value,
   line.action = mode == nullptr ? Action::kRun : mode->action;
   line.directory = operands.empty() ? std::string() : operands[0];
   line.is_null_form = modifiers.is_null_form;
+  line.is_cp437 = modifiers.is_cp437;
   if (line.action == Action::kRunEntry || line.action == Action::kSetEntry) {
     const std::optional<char> letter = entry_letter(value);
     if (!letter) {
@@ -181,6 +187,10 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
     }
     if (argument == "--null") {
       modifiers.is_null_form = true;
+      continue;
+    }
+    if (argument == "--cp437") {
+      modifiers.is_cp437 = true;
       continue;
     }
     if (argument == "--locked") {
@@ -264,7 +274,7 @@ std::string usage_text() {
   return R"(Usage: korva [--locked] [--pause] [DIRECTORY]
        korva --init [--blank] DIRECTORY
        korva --set LETTER DESCRIPTION COMMAND [DIRECTORY]
-       korva --list [--null] [DIRECTORY]
+       korva --list [--null [--cp437]] [DIRECTORY]
        korva --check [--user NAME] [DIRECTORY]
        korva --run LETTER [DIRECTORY]
 Start the menu of the entry files A to J in DIRECTORY (default: the current
@@ -291,7 +301,10 @@ entry's command and come back, show the help and come back, or leave.
   --list            show the ten entries as the menu's table does, one line
                     each: letter, description | command
   --null            with --list: letter, description and command each ended
-                    by a NUL byte, trailing blanks removed, for scripts
+                    by a NUL byte, trailing blanks removed, for scripts; in
+                    UTF-8 as --list shows them, which --set takes back
+  --cp437           with --list --null: the texts as the entry files hold
+                    them, code page 437 bytes (a NUL byte as a blank)
   --check           read every entry file as the menu does and name each
                     fault with what to do; exit status 1 when one would stop
                     the menu

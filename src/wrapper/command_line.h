@@ -31,6 +31,7 @@ struct CommandLine {
   std::string command;        // kSetEntry: as given, in UTF-8
   std::string user;           // kCheck: --user NAME; empty: who runs korva
   bool is_null_form = false;  // kList: --null
+  bool is_cp437 = false;      // kList: --cp437, with --null
   bool is_locked = false;     // kRun: --locked
   bool pauses = false;        // kRun: --pause
   bool is_blank = false;      // kInit: --blank

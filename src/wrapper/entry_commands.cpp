@@ -4,13 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
 #include "wrapper/batch.h"
 #include "wrapper/command_watch.h"
 #include "wrapper/entry_reader.h"
+#include "wrapper/entry_text.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/shell_word.h"
 #include "wrapper/system_log.h"
@@ -86,6 +89,37 @@ std::string fault_text(const fs::path& directory, const EntryFile& entry) {
   return path;
 }
 
+// "the control byte 08h (BS) at character 1", or for several "the control
+// bytes 08h (BS) at characters 1, 2, 3 and 1Bh (ESC) at character 9": each
+// byte once, in the order of its first place.
+std::string control_bytes_text(
+    const std::vector<hand_off::ControlByteAt>& found) {
+  std::vector<std::pair<unsigned char, std::vector<std::size_t>>> places;
+  for (const hand_off::ControlByteAt& at : found) {
+    auto byte = std::find_if(places.begin(), places.end(),
+                             [&](const auto& p) { return p.first == at.byte; });
+    if (byte == places.end()) {
+      places.push_back({at.byte, {}});
+      byte = places.end() - 1;
+    }
+    byte->second.push_back(at.character);
+  }
+  std::string text =
+      found.size() == 1 ? "the control byte " : "the control bytes ";
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::vector<std::size_t>& characters = places[i].second;
+    if (i > 0) {
+      text += i + 1 == places.size() ? " and " : ", ";
+    }
+    text += control_byte_label(places[i].first) +
+            (characters.size() == 1 ? " at character " : " at characters ");
+    for (std::size_t j = 0; j < characters.size(); ++j) {
+      text += (j == 0 ? "" : ", ") + std::to_string(characters[j]);
+    }
+  }
+  return text;
+}
+
 std::string warning_text(const fs::path& directory, const EntryFile& entry,
                          const EntryWarning& warning) {
   const std::string where = path_of(directory, entry) + ": warning: line " +
@@ -105,6 +139,12 @@ std::string warning_text(const fs::path& directory, const EntryFile& entry,
              " holds UTF-8 text beyond ASCII; the menu shows each byte as its "
              "code page 437 glyph: \"" +
              warning.shown_text + "\"";
+    case EntryWarningKind::kControlBytes:
+      return where + ", the " + (is_command ? "command" : "description") +
+             ", holds " + control_bytes_text(warning.control_bytes) +
+             "; the menu shows " +
+             (warning.control_bytes.size() == 1 ? "it" : "each") +
+             " as its code page 437 glyph: \"" + warning.shown_text + "\"";
   }
   return where;
 }
@@ -126,11 +166,17 @@ std::string screen_row(const EntryFile& entry) {
   return row;
 }
 
-std::string null_field(std::string_view text) {
+// A field of --list --null: the text without its padding, in UTF-8 as the
+// screen shows it or as its bytes; a NUL byte, which would end the field,
+// as the blank the menu shows for it either way.
+std::string null_field(std::string_view text, ListForm form) {
+  if (form == ListForm::kNull) {
+    return as_shown(without_padding(text)) + kNul;
+  }
   std::string field(without_padding(text));
   for (char& c : field) {
     if (c == kNul) {
-      c = ' ';  // the menu shows it as a blank; a NUL would end the field
+      c = ' ';
     }
   }
   return field + kNul;
@@ -198,9 +244,9 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
     return kExitFailure;
   }
   for (const EntryFile& entry : *entries) {
-    if (form == ListForm::kNull) {
-      out << entry.letter << kNul << null_field(entry.description)
-          << null_field(entry.command);
+    if (form != ListForm::kScreen) {
+      out << entry.letter << kNul << null_field(entry.description, form)
+          << null_field(entry.command, form);
     } else {
       out << screen_row(entry) << "\n";
     }

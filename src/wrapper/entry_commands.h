@@ -22,7 +22,12 @@ std::filesystem::path full_name(const std::filesystem::path& directory);
 // How --list writes the entries.
 enum class ListForm {
   kScreen,  // one line each, as the menu's table row shows it
-  kNull,    // letter, description, command, each ended by a NUL byte
+  // Letter, description, command, each ended by a NUL byte, without
+  // trailing blanks: the texts in UTF-8 as the screen shows them, so that
+  // --set takes them back.
+  kNull,
+  // As kNull, the texts' bytes as the entry files hold them (code page 437).
+  kNullCp437,
 };
 
 // The ten entries of `directory`. 0; 1 with a message on `errors` when the

@@ -34,25 +34,11 @@ std::string code_point_name(char32_t code_point) {
 
 // A control character as a person reads it: "the control byte 09h (TAB)".
 std::string control_name(char32_t code_point) {
-  struct Named {
-    char32_t code_point;
-    std::string_view name;
-  };
-  constexpr Named kNames[] = {
-      {0x00, "NUL"},    {0x09, "TAB"}, {0x0A, "LF"},  {0x0D, "CR"},
-      {0x1A, "Ctrl-Z"}, {0x1B, "ESC"}, {kDel, "DEL"},
-  };
   if (code_point >= 0x80) {
     return "the control character " + code_point_name(code_point);
   }
-  std::string name = "Ctrl-";
-  name += static_cast<char>('@' + code_point);
-  for (const Named& named : kNames) {
-    if (named.code_point == code_point) {
-      name = named.name;
-    }
-  }
-  return "the control byte " + hex_byte(code_point) + " (" + name + ")";
+  return "the control byte " +
+         control_byte_label(static_cast<unsigned char>(code_point));
 }
 
 // True for the glyphs that code page 437 shows only for its control bytes
@@ -76,6 +62,25 @@ std::string at_character(std::size_t index) {
 }
 
 }  // namespace
+
+std::string control_byte_label(unsigned char byte) {
+  struct Named {
+    unsigned char byte;
+    std::string_view name;
+  };
+  constexpr Named kNames[] = {
+      {0x00, "NUL"}, {0x08, "BS"},     {0x09, "TAB"}, {0x0A, "LF"},
+      {0x0D, "CR"},  {0x1A, "Ctrl-Z"}, {0x1B, "ESC"}, {kDel, "DEL"},
+  };
+  std::string name = "Ctrl-";
+  name += static_cast<char>('@' + byte);
+  for (const Named& named : kNames) {
+    if (named.byte == byte) {
+      name = named.name;
+    }
+  }
+  return hex_byte(byte) + " (" + std::string(name) + ")";
+}
 
 EntryText entry_text_from_utf8(std::string_view utf8) {
   std::string bytes;

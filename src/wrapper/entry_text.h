@@ -19,4 +19,8 @@ using EntryText = OrProblem<std::string>;
 
 EntryText entry_text_from_utf8(std::string_view utf8);
 
+// A control byte (00h-1Fh, 7Fh) as a person reads it: "09h (TAB)",
+// "08h (Ctrl-H)".
+std::string control_byte_label(unsigned char byte);
+
 }  // namespace korva::wrapper

@@ -375,10 +375,11 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   }
   switch (command_line.action) {
     case Action::kList:
-      return list_entries(
-          directory,
-          command_line.is_null_form ? ListForm::kNull : ListForm::kScreen, out,
-          errors);
+      return list_entries(directory,
+                          !command_line.is_null_form ? ListForm::kScreen
+                          : command_line.is_cp437    ? ListForm::kNullCp437
+                                                     : ListForm::kNull,
+                          out, errors);
     case Action::kCheck: {
       const std::optional<UserIds> user = command_line.user.empty()
                                               ? this_user()

@@ -49,8 +49,9 @@ cases=(
   # form allows.
   "-|-- --check --help --init --list --locked --pause --run --set --version -V -h"
   "--list |./-x .hidden docs menu"
-  "--list -|-- --null"
-  "--list --null -|--"
+  "--list -|-- --cp437 --null"
+  "--list --null -|-- --cp437"
+  "--list --null --cp437 -|--"
   "--list --null |./-x .hidden docs menu"
   "--locked -|-- --pause"
   "--locked --pause -|--"
@@ -70,7 +71,7 @@ cases=(
   "--init --blank -|--"
   # One DIRECTORY at most; --init takes none beside its own.
   "--list menu |"
-  "--list menu -|--null"
+  "--list menu -|--cp437 --null"
   "menu -|--check --init --list --locked --pause --run --set"
   "--init menu |"
   "--init menu -|--blank"
@@ -92,7 +93,7 @@ done
 # there.
 all="$(offers -) $(offers --list -) $(offers --check -) $(offers --init -)"
 for option in -h --help -V --version --init --blank --set --locked --pause \
-  --list --null --check --user --run; do
+  --list --null --cp437 --check --user --run; do
   [[ " $all " == *" $option "* ]] || note_failure "'$option' is not offered: $all"
 done
 for option in $all; do

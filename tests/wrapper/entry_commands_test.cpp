@@ -125,17 +125,77 @@ TEST(List, EachRowEndsWhereItsTextEnds) {
   }
 }
 
+// The texts in UTF-8, each byte as the screen shows it (a NUL byte as a
+// blank); with --cp437 the bytes of the file.
 TEST(List, NullFormGivesTheFieldsWithoutTrailingBlanks) {
   TempDir dir;
   make_menu(dir);
-  dir.write_file("C", "Tab\there  \r\nrm -i x\0y   \r\n"s);
+  dir.write_file("C", "Tab\there  \r\nrm -i x\0y \x82  \r\n"s);
   const Result result = korva({"--list", "--null", dir.path().string()});
   EXPECT_EQ(result.exit_code, 0);
   const std::string& out = result.out;
   EXPECT_EQ(out.rfind("A\0List the files in this directory\0ls -la\0B"s, 0),
             0u);
-  EXPECT_NE(out.find("C\0Tab\there\0rm -i x y\0D\0"s), std::string::npos);
+  EXPECT_NE(out.find("C\0Tab\u25CBhere\0rm -i x y \u00e9\0D\0"s),
+            std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 8), "I\0\0\0J\0\0\0"s);
+  const Result raw =
+      korva({"--list", "--null", "--cp437", dir.path().string()});
+  EXPECT_EQ(raw.exit_code, 0);
+  EXPECT_NE(raw.out.find("C\0Tab\there\0rm -i x y \x82\0D\0"s),
+            std::string::npos);
+}
+
+// What a script reads with --list --null goes back with --set, and the entry
+// file comes out byte for byte as it was.
+TEST(List, NullFormRoundTripsEveryTextThatSetTakes) {
+  struct Case {
+    std::string description;
+    std::string command;
+  };
+  const Case kCases[] = {
+      {"Caf\u00e9 au lait", "echo 'Cr\u00e8me br\u00fbl\u00e9e'"},
+      {"\u00dcbersicht: Gr\u00f6\u00dfe", "ls -l | grep \u00e4"},
+      {"\u00a35 \u00bd \u00bc \u00a5 \u20a7 \u0192", ""},
+      {"\u2554\u2550\u2557 \u2502\u2591\u2592\u2593\u2588 \u255a\u2550\u255d",
+       "printf '\u2500%.0s' 1 2 3"},
+      {"\u03b1\u00df\u0393\u03c0\u03a3\u03c3\u00b5\u03c4 "
+       "\u2261\u00b1\u2265\u2264\u2320\u2321\u00f7\u2248\u00b0\u2219\u00b7"
+       "\u221a\u207f\u00b2\u25a0",
+       "x"},
+      {"\u00ff \u00f1\u00d1\u00aa\u00ba\u00bf\u2310\u00ac\u00a1\u00ab\u00bb",
+       "true"},
+      {"  two blanks first, one blank after ", "  ls  "},
+      {std::string(36, 'x'), std::string(36, 'y')},
+      {"ends in a no-break space\u00a0", "date"},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.description);
+    TempDir dir;
+    make_menu(dir);
+    const std::string where = dir.path().string();
+    ASSERT_EQ(korva({"--set", "C", c.description, c.command, where}).exit_code,
+              0);
+    const Result listed = korva({"--list", "--null", where});
+    ASSERT_EQ(listed.exit_code, 0) << listed.errors;
+    // The fields of C: the third letter's three NUL-ended fields.
+    std::vector<std::string> fields;
+    std::istringstream stream(listed.out);
+    for (std::string field; std::getline(stream, field, '\0');) {
+      fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 30u);
+    EXPECT_EQ(fields[6], "C");
+    const auto unpadded = [](std::string text) {
+      return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(fields[7], unpadded(c.description));
+    EXPECT_EQ(fields[8], unpadded(c.command));
+    const Result set_again = korva({"--set", "D", fields[7], fields[8], where});
+    ASSERT_EQ(set_again.exit_code, 0) << set_again.errors;
+    EXPECT_EQ(dir.read_file("D"), dir.read_file("C"));
+  }
 }
 
 TEST(List, ABrokenEntryListsNothing) {
@@ -196,6 +256,22 @@ TEST(Check, NamesEachFaultWithTheFileAndWhatToDo) {
        "Memory\r\nfree -h --si --total --wide --lohi -s 1\r\n", 0,
        ": warning: line 2 holds 39 characters; the menu shows and runs the "
        "first 36"},
+      // Written by hand, or by an older build's F3 (which kept é as 02h).
+      {"BS in a description", "\b\b\b\bXYZW\r\nfree\r\n", 0,
+       ": warning: line 1, the description, holds the control bytes 08h (BS) "
+       "at characters 1, 2, 3, 4; the menu shows each as its code page 437 "
+       "glyph: \"\u25D8\u25D8\u25D8\u25D8XYZW\""},
+      {"an older build's e with acute", "Caf\x02\r\nfree\r\n", 0,
+       ": warning: line 1, the description, holds the control byte 02h "
+       "(Ctrl-B) at character 4; the menu shows it as its code page 437 "
+       "glyph: \"Caf\u263B\""},
+      {"several in a command", "Title\r\necho \x1B]2;x\x07\tA\x7F\x07\0\r\n"s,
+       0,
+       ": warning: line 2, the command, holds the control bytes 1Bh (ESC) at "
+       "character 6, 07h (Ctrl-G) at characters 11, 15, 09h (TAB) at "
+       "character 12, 7Fh (DEL) at character 14 and 00h (NUL) at character "
+       "16; the menu shows each as its code page 437 glyph: \"echo "
+       "\u2190]2;x\u2022\u25CBA\u2302\u2022 \""},
       {"LF alone before a CR", "Mem\nory\r\nfree\r\n", 0,
        ": warning: line 1 ends with LF alone; the menu needs CR LF, and reads "
        "the next line as part of this one"},
@@ -475,6 +551,8 @@ TEST(CommandLine, RejectsWrongUsesOfTheNewOptions) {
       {{"--run", "K"}, "--run needs an entry LETTER from A to J, not 'K'"},
       {{"--run", "AB"}, "--run needs an entry LETTER from A to J, not 'AB'"},
       {{"--null"}, "--null goes with --list only"},
+      {{"--list", "--cp437"}, "--cp437 goes with --list --null only"},
+      {{"--check", "--null", "--cp437"}, "--null goes with --list only"},
       {{"--check", "--null"}, "--null goes with --list only"},
       {{"--list", "--check"}, "--list and --check cannot be given together"},
       {{"--list", "--list"}, "--list given twice"},
