@@ -5,8 +5,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/korva.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME korva)
 
-# `cmake --install` lists what it wrote in install_manifest.txt; uninstall
-# removes exactly those files, and korva's own directories once empty.
+# `cmake --install` lists what it wrote in install_manifest.txt, and the
+# directories it made in install_directories.txt; uninstall removes exactly
+# those files, and those directories once empty.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
           -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
@@ -50,6 +51,9 @@ install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${debian_changelog}
 # lintian's verdict on what it cannot know: each override says why.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME korva)
+# The last install rule: every file went into a directory that
+# KORVA_INSTALL_DIRECTORIES (CMakeLists.txt) names.
+install(CODE "korva_check_directories_noted()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korva)

@@ -1,6 +1,8 @@
-# Removes what `cmake --install` wrote, as its manifest lists it, and then the
-# directories named korva that are left empty (the shared ones such as bin/
-# stay: other programs live there too). Usage:
+# Removes what `cmake --install` wrote, as its manifest lists it, and then
+# the directories that the install made (install_directories.txt beside the
+# manifest, packaging/install_directories.cmake), deepest first, each only
+# once it is empty: a directory that was there before the install stays,
+# and so does one that now holds another's file. Usage:
 #   cmake -DMANIFEST=BUILD/install_manifest.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR
@@ -8,7 +10,6 @@ if(NOT EXISTS "${MANIFEST}")
 endif()
 
 file(STRINGS "${MANIFEST}" installed_files)
-set(own_directories "")
 foreach(file IN LISTS installed_files)
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
@@ -19,19 +20,42 @@ foreach(file IN LISTS installed_files)
   else()
     message(STATUS "Already gone: ${file}")
   endif()
-  get_filename_component(directory "${file}" DIRECTORY)
-  get_filename_component(directory_name "${directory}" NAME)
-  if(directory_name STREQUAL "korva")
-    list(APPEND own_directories "${directory}")
-  endif()
 endforeach()
 
-list(REMOVE_DUPLICATES own_directories)
-foreach(directory IN LISTS own_directories)
-  file(GLOB left "${directory}/*" "${directory}/.*")
-  if(IS_DIRECTORY "${directory}" AND NOT left)
-    message(STATUS "Removing ${directory}")
-    file(REMOVE_RECURSE "${directory}")
+get_filename_component(build_dir "${MANIFEST}" DIRECTORY)
+set(directory_list "${build_dir}/install_directories.txt")
+set(made "")
+if(EXISTS "${directory_list}")
+  file(STRINGS "${directory_list}" made)
+else()
+  # An install older than the directory list: korva's own directories.
+  foreach(file IN LISTS installed_files)
+    get_filename_component(directory "${file}" DIRECTORY)
+    get_filename_component(directory_name "${directory}" NAME)
+    if(directory_name STREQUAL "korva")
+      list(APPEND made "${directory}")
+    endif()
+  endforeach()
+endif()
+
+# Deepest first: a directory's own directories go before it.
+set(by_depth "")
+foreach(directory IN LISTS made)
+  string(REGEX REPLACE "[^/]" "" slashes "${directory}")
+  string(LENGTH "${slashes}" depth)
+  math(EXPR key "1000 - ${depth}")
+  list(APPEND by_depth "${key}|${directory}")
+endforeach()
+list(SORT by_depth)
+list(REMOVE_DUPLICATES by_depth)
+foreach(entry IN LISTS by_depth)
+  string(REGEX REPLACE "^[0-9]+\\|" "" directory "${entry}")
+  if(IS_DIRECTORY "${directory}" AND NOT IS_SYMLINK "${directory}")
+    file(GLOB left "${directory}/*" "${directory}/.*")
+    if(NOT left)
+      message(STATUS "Removing ${directory}")
+      file(REMOVE_RECURSE "${directory}")
+    endif()
   endif()
 endforeach()
-file(REMOVE "${MANIFEST}")
+file(REMOVE "${MANIFEST}" "${directory_list}")

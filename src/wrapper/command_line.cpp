@@ -282,11 +282,12 @@ directory), and carry out what the menu hands back in 0Z.BAT: run the chosen
 entry's command and come back, show the help and come back, or leave.
 
   --init DIRECTORY  make a ready menu in DIRECTORY (created if needed): the
-                    ten entry files A to J and the help text KORVA.HLP;
-                    nothing is written if one of them is there already
-                    (an entry file of 0 bytes counts as absent)
-  --blank           with --init: every entry blank, for a menu that holds
-                    only what --set puts in
+                    ten entry files A to J, the settings file korva.conf
+                    (pause = yes) and the help text KORVA.HLP; nothing is
+                    written if any one of them is there already, korva.conf
+                    too (an entry file of 0 bytes counts as absent)
+  --blank           with --init: every entry blank and no korva.conf, for
+                    a menu that holds only what --set puts in
   --set LETTER      write entry LETTER from the DESCRIPTION and COMMAND that
                     follow (UTF-8, 36 characters each at most, no control
                     bytes; an empty one blanks its field), as F3 stores it;

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# `cmake --install --strip` into a fresh prefix: the stripped programs, the
-# help text, the manual page and the bash completion land where they belong,
-# the installed korva finds the installed menu by itself, and the uninstall
-# target then takes every file away again.
+# `cmake --install --strip` into a prefix that has an empty bin/ and
+# share/man/ already: the stripped programs, the help text, the manual
+# page, the bash completion, the licence, the changelog and the lintian
+# override land where they belong (and nothing else), the installed korva
+# finds the installed menu by itself and its --init names it by the path it
+# was started by, and the uninstall target then takes every file away
+# again, and every directory that the install made, but not those that were
+# there before. Then an install into a prefix that does not exist yet, with
+# another's file put beside korva's: uninstalled, only what holds that file
+# stays.
 # Usage: bash install_and_uninstall_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -12,24 +18,49 @@ harness_start install_and_uninstall_test "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 prefix="$work/prefix"
 
-# cmake --install writes BUILD_DIR/install_manifest.txt, the list that the
-# uninstall target reads: a manifest of the user's own install is put back
-# whatever happens here.
+# cmake --install writes BUILD_DIR/install_manifest.txt and
+# install_directories.txt, the lists that the uninstall target reads: those
+# of the user's own install are put back whatever happens here.
 manifest="$build_dir/install_manifest.txt"
-if [ -e "$manifest" ]; then
-  cp -p "$manifest" "$work/user_manifest.txt"
-fi
-restore_manifest() {
-  if [ -e "$work/user_manifest.txt" ]; then
-    cp -p "$work/user_manifest.txt" "$manifest"
-  else
-    rm -f "$manifest"
+directory_list="$build_dir/install_directories.txt"
+for list in "$manifest" "$directory_list"; do
+  if [ -e "$list" ]; then
+    cp -p "$list" "$work/user_${list##*/}"
   fi
+done
+restore_manifest() {
+  local list
+  for list in "$manifest" "$directory_list"; do
+    if [ -e "$work/user_${list##*/}" ]; then
+      cp -p "$work/user_${list##*/}" "$list"
+    else
+      rm -f "$list"
+    fi
+  done
 }
 trap 'rc=$?; restore_manifest; (exit $rc); harness_cleanup' EXIT
 
+mkdir -p "$prefix/bin" "$prefix/share/man"
+tree_of() { (cd "$1" && find . | sort); }
+before=$(tree_of "$prefix")
 cmake --install "$build_dir" --prefix "$prefix" --strip >"$work/install.log" ||
   { cat "$work/install.log"; fail "cmake --install failed"; }
+# What the README's list says the install writes, and nothing more.
+installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
+listed="bin/korva
+libexec/korva/korva-menu
+share/bash-completion/completions/korva
+share/doc/korva/changelog.gz
+share/doc/korva/copyright
+share/korva/KORVA.HLP
+share/lintian/overrides/korva
+share/man/man1/korva.1.gz"
+[ "$installed" = "$listed" ] ||
+  fail "the install wrote other files than listed: $(diff <(echo "$listed") <(echo "$installed"))"
+for file in $listed; do
+  grep -qF "\`$file\`" "$source_dir/README.md" ||
+    note_failure "the README's list of installed files lacks $file"
+done
 
 for file in bin/korva libexec/korva/korva-menu; do
   [ -x "$prefix/$file" ] || fail "$file is not installed as a program"
@@ -69,8 +100,11 @@ printf 'Call the desk on 4711.\r\n' >"$prefix/share/korva/KORVA.HLP"
   fail "--init did not copy the site's help text: $(cat -A "$work/site/KORVA.HLP")"
 cp "$source_dir/data/KORVA.HLP" "$prefix/share/korva/KORVA.HLP"
 
-# The installed korva runs the installed menu on an --init directory.
-"$prefix/bin/korva" --init "$work/menu" >/dev/null
+# The installed korva runs the installed menu on an --init directory; the
+# hint of --init names korva as it was started, not on PATH.
+said=$("$prefix/bin/korva" --init "$work/menu")
+[ "$said" = "korva: made a menu in $work/menu; start it with: $prefix/bin/korva $work/menu" ] ||
+  fail "--init's hint is: $said"
 start_program "$prefix/bin/korva $work/menu"
 wait_until 30 shows "QEV  DATA  SYSTEMS" ||
   fail "the installed korva showed no menu within 30s"
@@ -78,13 +112,38 @@ send_keys F7
 wait_for_exit
 [ "$status" = 0 ] || fail "the installed korva ended with $status after F7"
 
-# The uninstall target removes every file the install wrote, and korva's own
-# directories; the shared ones (bin, share/man/man1, ...) may stay.
+# The uninstall target removes every file the install wrote and every
+# directory it made: what is left is what was there before.
 cmake --build "$build_dir" --target uninstall >"$work/uninstall.log" ||
   { cat "$work/uninstall.log"; fail "the uninstall target failed"; }
-left=$(find "$prefix" ! -type d -o -type d -name korva)
-[ -z "$left" ] || fail "the uninstall target left: $left"
+after=$(tree_of "$prefix")
+[ "$after" = "$before" ] ||
+  fail "the uninstall did not leave the prefix as it was (< before, > after): $(diff <(echo "$before") <(echo "$after"))"
 [ ! -e "$manifest" ] || fail "the uninstall target left its manifest behind"
+[ ! -e "$directory_list" ] ||
+  fail "the uninstall target left its list of directories behind"
+
+# A prefix that is not there at all: the install makes it and the
+# directories above it, and the uninstall takes them away, all but those
+# that hold another's file.
+fail_context="a new prefix"
+fresh="$work/fresh/usr"
+cmake --install "$build_dir" --prefix "$fresh" >"$work/install.log" ||
+  { cat "$work/install.log"; fail "cmake --install failed"; }
+mkdir "$fresh/share/doc/other"
+echo mine >"$fresh/share/doc/other/notes"
+cmake --build "$build_dir" --target uninstall >"$work/uninstall.log" ||
+  { cat "$work/uninstall.log"; fail "the uninstall target failed"; }
+left=$(tree_of "$work/fresh")
+expected=$'.\n./usr\n./usr/share\n./usr/share/doc\n./usr/share/doc/other\n./usr/share/doc/other/notes'
+[ "$left" = "$expected" ] || fail "the uninstall left: $left"
+rm -r "$work/fresh"
+cmake --install "$build_dir" --prefix "$fresh" >"$work/install.log" ||
+  { cat "$work/install.log"; fail "cmake --install failed"; }
+cmake --build "$build_dir" --target uninstall >"$work/uninstall.log" ||
+  { cat "$work/uninstall.log"; fail "the uninstall target failed"; }
+[ ! -e "$work/fresh" ] || fail "the uninstall left: $(tree_of "$work/fresh")"
+fail_context=""
 if cmake --build "$build_dir" --target uninstall >"$work/again.log" 2>&1; then
   fail "a second uninstall, with nothing installed, succeeded"
 fi

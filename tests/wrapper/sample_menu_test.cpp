@@ -235,6 +235,20 @@ TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
   }
 }
 
+// A blank menu writes no settings file, so one that the administrator
+// wrote first is no reason to refuse, and is kept as it is.
+TEST(InitMenu, ABlankMenuKeepsASettingsFileThatIsThereAlready) {
+  test_support::TempDir directory;
+  directory.write_file("korva.conf", "locked = yes\n");
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(init_menu(directory.path(), out, errors, {}, {}, MenuForm::kBlank),
+            0)
+      << errors.str();
+  EXPECT_EQ(directory.read_file("korva.conf"), "locked = yes\n");
+  EXPECT_TRUE(fs::exists(directory.path() / "J"));
+}
+
 TEST(InitMenu, RefusesAFileWhereTheDirectoryShouldBe) {
   test_support::TempDir parent;
   parent.write_file("plain", "");
