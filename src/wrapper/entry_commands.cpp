@@ -5,16 +5,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "wrapper/account_facts.h"
 #include "wrapper/batch.h"
 #include "wrapper/command_watch.h"
 #include "wrapper/entry_reader.h"
 #include "wrapper/entry_text.h"
 #include "wrapper/hand_off_files.h"
+#include "wrapper/shell_escapes.h"
 #include "wrapper/shell_word.h"
 #include "wrapper/system_log.h"
 #include "wrapper/user_check.h"
@@ -27,6 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kNul = '\0';
+// How many menus one check looks at: the menu and its sub-menus, however
+// deep they open each other.
+constexpr std::size_t kSubMenuLimit = 64;
 using hand_off::kExitDone;
 using hand_off::kExitFailure;
 
@@ -255,32 +261,77 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
 }
 
 int check_entries(const fs::path& directory, const UserIds& user, Output out,
-                  Output errors) {
+                  Output errors, bool is_account_checked) {
   const std::optional<std::vector<EntryFile>> entries =
       menu_entries(directory, errors);
   if (!entries) {
     return kExitFailure;
   }
+  // The menu, then each sub-menu that an entry opens (korva OTHERDIR),
+  // once, with the lock of the menu it is opened from.
+  struct MenuToCheck {
+    fs::path directory;
+    std::vector<EntryFile> entries;
+    bool is_started_locked = false;
+  };
+  std::vector<MenuToCheck> menus{{directory, *entries, false}};
+  std::set<fs::path> seen{full_name(directory)};
   bool would_stop = false;
   bool has_findings = false;
-  for (const EntryFile& entry : *entries) {
-    if (entry.stop != EntryStop::kNone) {
-      out << fault_text(directory, entry) << "\n";
-      would_stop = true;
-      has_findings = true;
+  bool is_menu_locked = false;
+  const auto write = [&](const std::string& text, bool is_fault) {
+    out << text << "\n";
+    would_stop = would_stop || is_fault;
+    has_findings = true;
+  };
+  for (std::size_t i = 0; i < menus.size() && i < kSubMenuLimit; ++i) {
+    const MenuToCheck& menu = menus[i];
+    for (const EntryFile& entry : menu.entries) {
+      if (entry.stop != EntryStop::kNone) {
+        write(fault_text(menu.directory, entry), true);
+      }
+      for (const EntryWarning& warning : entry.warnings) {
+        write(warning_text(menu.directory, entry, warning), false);
+      }
     }
-    for (const EntryWarning& warning : entry.warnings) {
-      out << warning_text(directory, entry, warning) << "\n";
-      has_findings = true;
+    // The way to the directory and its files, judged on their full names.
+    const fs::path where = full_name(menu.directory);
+    bool is_locked = false;
+    for (const AccessFinding& finding :
+         check_menu_access(where, user, menu.entries, can_reach_system_log(),
+                           menu.is_started_locked, &is_locked)) {
+      write(finding.text, finding.is_fault);
+    }
+    if (i == 0) {
+      is_menu_locked = is_locked;
+    }
+    // Added once this menu is done with, since adding may move it.
+    std::vector<MenuToCheck> opened;
+    for (const EntryFile& entry : menu.entries) {
+      if (entry.stop != EntryStop::kNone) {
+        continue;
+      }
+      for (const std::string& sub_menu : sub_menus(entry.command)) {
+        const fs::path sub = full_name(where / sub_menu);
+        std::error_code error;
+        if (!fs::is_directory(sub, error) || !seen.insert(sub).second) {
+          continue;
+        }
+        std::vector<EntryFile> sub_entries = read_entry_files(sub);
+        if (!no_menu_problem(sub, sub_entries)) {
+          opened.push_back({sub, std::move(sub_entries), is_locked});
+        }
+      }
+    }
+    for (MenuToCheck& sub : opened) {
+      menus.push_back(std::move(sub));
     }
   }
-  // The way to the directory and its files, judged on their full names.
-  const fs::path where = full_name(directory);
-  for (const AccessFinding& finding :
-       check_menu_access(where, user, *entries, can_reach_system_log())) {
-    out << finding.text << "\n";
-    would_stop = would_stop || finding.is_fault;
-    has_findings = true;
+  if (is_account_checked) {
+    for (const AccessFinding& finding :
+         check_account(user, full_name(directory), is_menu_locked)) {
+      write(finding.text, finding.is_fault);
+    }
   }
   if (!has_findings) {
     out << shown_name(directory)

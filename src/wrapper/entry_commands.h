@@ -36,11 +36,14 @@ int list_entries(const std::filesystem::path& directory, ListForm form,
                  Output out, Output errors);
 
 // Every entry file of `directory` against the menu's reading rules, and the
-// menu as `user` meets it (korva --check --user), one line per finding on
-// `out`. 1 when one would stop the menu or keep it from starting for
-// `user`, 0 otherwise.
+// menu as `user` meets it (korva --check --user), then the same for each
+// sub-menu an entry opens, one line per finding on `out`; with
+// `is_account_checked`, also the account of `user` (its shell, home, keys,
+// and what sshd allows it). 1 when a finding would stop the menu or keep
+// it from starting for `user`, or is a program anybody but root can
+// change, 0 otherwise.
 int check_entries(const std::filesystem::path& directory, const UserIds& user,
-                  Output out, Output errors);
+                  Output out, Output errors, bool is_account_checked = false);
 
 // Carries out entry `letter`'s command as F1 and "Y" would, in `directory`;
 // the command's exit status, or 1 with a message when there is none to run.

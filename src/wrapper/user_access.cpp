@@ -143,7 +143,60 @@ std::optional<PasswordEntry> password_entry(std::string_view key) {
   return name;
 }
 
+[[maybe_unused]] std::optional<AccountEntry> files_account_entry(
+    const std::string& name) {
+  std::optional<AccountEntry> found;
+  for_each_entry(kPasswordFile, 7, [&](const auto& fields) {
+    if (fields[0] == name) {
+      found = AccountEntry{std::string(fields[5]), std::string(fields[6])};
+      return true;
+    }
+    return false;
+  });
+  return found;
+}
+
+[[maybe_unused]] std::vector<std::string> files_accounts_with_home(
+    const std::string& home) {
+  std::vector<std::string> names;
+  for_each_entry(kPasswordFile, 7, [&](const auto& fields) {
+    if (fields[5] == home) {
+      names.emplace_back(fields[0]);
+    }
+    return false;
+  });
+  return names;
+}
+
 constexpr std::size_t kEntryBufferSize = 16384;
+
+[[maybe_unused]] std::optional<AccountEntry> service_account_entry(
+    const std::string& name) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(kEntryBufferSize);
+  if (getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) !=
+          0 ||
+      found == nullptr) {
+    return std::nullopt;
+  }
+  return AccountEntry{entry.pw_dir != nullptr ? entry.pw_dir : "",
+                      entry.pw_shell != nullptr ? entry.pw_shell : ""};
+}
+
+// The whole database, as getent passwd lists it.
+[[maybe_unused]] std::vector<std::string> service_accounts_with_home(
+    const std::string& home) {
+  std::vector<std::string> names;
+  setpwent();
+  while (const passwd* entry = getpwent()) {
+    if (entry->pw_dir != nullptr && home == entry->pw_dir) {
+      names.emplace_back(entry->pw_name);
+    }
+  }
+  endpwent();
+  return names;
+}
 
 [[maybe_unused]] std::optional<UserIds> service_look_up_user(
     const std::string& name) {
@@ -204,12 +257,24 @@ std::optional<UserIds> look_up_user(const std::string& name) {
 }
 std::string user_name(uid_t uid) { return files_user_name(uid); }
 std::string group_name(gid_t gid) { return files_group_name(gid); }
+std::optional<AccountEntry> account_entry(const std::string& name) {
+  return files_account_entry(name);
+}
+std::vector<std::string> accounts_with_home(const std::string& home) {
+  return files_accounts_with_home(home);
+}
 #else
 std::optional<UserIds> look_up_user(const std::string& name) {
   return service_look_up_user(name);
 }
 std::string user_name(uid_t uid) { return service_user_name(uid); }
 std::string group_name(gid_t gid) { return service_group_name(gid); }
+std::optional<AccountEntry> account_entry(const std::string& name) {
+  return service_account_entry(name);
+}
+std::vector<std::string> accounts_with_home(const std::string& home) {
+  return service_accounts_with_home(home);
+}
 #endif
 
 UserIds this_user() {

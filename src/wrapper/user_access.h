@@ -26,6 +26,17 @@ struct UserIds {
 // of other name services (LDAP and the like).
 std::optional<UserIds> look_up_user(const std::string& name);
 
+// The home directory and login shell of user `name`, as the user database
+// holds them; nothing when there is no such user.
+struct AccountEntry {
+  std::string home;
+  std::string shell;
+};
+std::optional<AccountEntry> account_entry(const std::string& name);
+
+// Every account of the user database whose home directory is `home`.
+std::vector<std::string> accounts_with_home(const std::string& home);
+
 // The user this process runs as: its effective ids and its groups.
 UserIds this_user();
 

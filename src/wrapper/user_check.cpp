@@ -12,6 +12,7 @@
 #include "wrapper/settings.h"
 #include "wrapper/shell_escapes.h"
 #include "wrapper/shell_word.h"
+#include "wrapper/started_program_check.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
@@ -29,12 +30,6 @@ std::string octal_mode(mode_t mode) {
     mode >>= 3;
   }
   return text;
-}
-
-// "mode 0640, owner root, group adm".
-std::string described(const FileOwnership& file) {
-  return "mode " + octal_mode(file.mode & 07777) + ", owner " +
-         user_name(file.owner) + ", group " + group_name(file.group);
 }
 
 // Everybody but root who may write `file`, in words ("operator, the group
@@ -69,13 +64,15 @@ class AccessCheck {
               const std::vector<EntryFile>& entries)
       : directory_(directory), user_(user), entries_(entries) {}
 
-  std::vector<AccessFinding> run(bool can_reach_log) {
+  std::vector<AccessFinding> run(bool can_reach_log, bool is_started_locked) {
+    is_locked_ = is_started_locked;
     if (!can_reach_directory()) {
       return std::move(findings_);
     }
     const std::optional<Settings> settings = check_settings_file();
     check_entry_files();
-    is_locked_ = (settings && settings->is_locked) || is_locked_by_files();
+    is_locked_ =
+        is_locked_ || (settings && settings->is_locked) || is_locked_by_files();
     check_writers();
     check_help_file();
     check_hand_off_place();
@@ -87,9 +84,15 @@ class AccessCheck {
     }
     if (is_locked_) {
       check_shell_escapes();
+      for (AccessFinding& finding :
+           check_started_programs(directory_, entries_, user_)) {
+        findings_.push_back(std::move(finding));
+      }
     }
     return std::move(findings_);
   }
+
+  bool is_locked() const { return is_locked_; }
 
  private:
   void fault(std::string text) { findings_.push_back({true, std::move(text)}); }
@@ -313,10 +316,28 @@ class AccessCheck {
 
 }  // namespace
 
+std::string described(const FileOwnership& file) {
+  return "mode " + octal_mode(file.mode & 07777) + ", owner " +
+         user_name(file.owner) + ", group " + group_name(file.group);
+}
+
+std::string writers_of(const FileOwnership& file, const UserIds& user) {
+  const bool is_user_writer =
+      user.uid != kRoot && may(user, file, Access::kWrite);
+  return writers(file, is_user_writer ? user.name : "", user);
+}
+
 std::vector<AccessFinding> check_menu_access(
     const fs::path& directory, const UserIds& user,
-    const std::vector<EntryFile>& entries, bool can_reach_log) {
-  return AccessCheck(directory, user, entries).run(can_reach_log);
+    const std::vector<EntryFile>& entries, bool can_reach_log,
+    bool is_started_locked, bool* is_locked) {
+  AccessCheck check(directory, user, entries);
+  std::vector<AccessFinding> findings =
+      check.run(can_reach_log, is_started_locked);
+  if (is_locked != nullptr) {
+    *is_locked = check.is_locked();
+  }
+  return findings;
 }
 
 }  // namespace korva::wrapper

@@ -388,7 +388,8 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
         report(errors, "no such user: " + as_visible(command_line.user));
         return kExitFailure;
       }
-      return check_entries(directory, *user, out, errors);
+      return check_entries(directory, *user, out, errors,
+                           /*is_account_checked=*/!command_line.user.empty());
     }
     case Action::kSetEntry:
       return set_entry(directory, command_line.letter, command_line.description,

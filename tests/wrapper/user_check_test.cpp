@@ -21,6 +21,7 @@
 #include "wrapper/sample_menu.h"
 #include "wrapper/set_entry.h"
 #include "wrapper/shell_escapes.h"
+#include "wrapper/started_program_check.h"
 #include "wrapper/user_access.h"
 #include "wrapper/wrapper.h"
 
@@ -65,6 +66,70 @@ TEST(ShellEscapes, NamesTheProgramsThatLeadToAShellAndWhy) {
       {"python3 report.py", {}},
       {"sh -c 'df; vi x'", {"vi"}},
       {"sh -c date", {}},
+      // the shell that runs the command, and names hidden by quoting
+      {"$0", {"$0"}},
+      {"exec \"$0\"", {"$0"}},
+      {"\\sh", {"sh"}},
+      {"s\\h", {"sh"}},
+      {"'b'ash", {"bash"}},
+      {"echo \"a\\\"b\"; ash", {"ash"}},
+      {"busybox ash", {"ash"}},
+      {"busybox", {"busybox"}},
+      {"busybox df -h", {}},
+      {"posh", {"posh"}},
+      {"yash", {"yash"}},
+      // interpreters with a version after the name
+      {"lua5.4", {"lua5.4"}},
+      {"tclsh8.6", {"tclsh8.6"}},
+      {"perl5.36 -d x", {}},
+      {"R", {"R"}},
+      {"julia", {"julia"}},
+      {"ghci", {"ghci"}},
+      {"octave", {"octave"}},
+      // programs with a shell command of their own
+      {"sqlite3 data.db", {"sqlite3"}},
+      {"mysql -u report", {"mysql"}},
+      {"psql", {"psql"}},
+      {"dc", {"dc"}},
+      {"gnuplot", {"gnuplot"}},
+      {"mail", {"mail"}},
+      {"mailx -f box", {"mailx"}},
+      {"mutt", {"mutt"}},
+      {"ftp host", {"ftp"}},
+      {"lftp host", {"lftp"}},
+      {"sftp host", {"sftp"}},
+      {"telnet host", {"telnet"}},
+      {"irssi", {"irssi"}},
+      {"weechat", {"weechat"}},
+      // file managers, browsers, editors
+      {"w3m /srv/doc", {"w3m"}},
+      {"lynx", {"lynx"}},
+      {"mc", {"mc"}},
+      {"ranger", {"ranger"}},
+      {"nnn", {"nnn"}},
+      {"vifm", {"vifm"}},
+      {"ncdu /srv", {"ncdu"}},
+      {"tig", {"tig"}},
+      {"nvi x", {"nvi"}},
+      {"elvis x", {"elvis"}},
+      {"zile x", {"zile"}},
+      // pagers behind a list or a manual
+      {"dpkg -l", {"dpkg"}},
+      {"dpkg --list", {"dpkg"}},
+      {"dpkg -s bash", {}},
+      {"apt changelog bash", {"apt"}},
+      {"apt list --installed", {}},
+      {"pydoc3 os", {"pydoc3"}},
+      {"perldoc perl", {"perldoc"}},
+      {"ri Array", {"ri"}},
+      // programs given a program to start
+      {"strace df", {"strace"}},
+      {"ltrace df", {"ltrace"}},
+      {"nc -l -p 9 -e /bin/sh", {"nc"}},
+      {"nc -z host 22", {}},
+      {"socat - EXEC:sh", {"socat"}},
+      {"socat - TCP:host:22", {}},
+      {"chsh", {"chsh"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command);
@@ -74,6 +139,107 @@ TEST(ShellEscapes, NamesTheProgramsThatLeadToAShellAndWhy) {
       EXPECT_FALSE(escape.why.empty());
     }
     EXPECT_EQ(words, c.words);
+  }
+}
+
+TEST(ShellEscapes, NamesTheProgramsAndScriptsACommandStarts) {
+  struct Case {
+    std::string command;
+    std::vector<StartedProgram> programs;
+  };
+  const Case kCases[] = {
+      {"df -h", {{"df", false}}},
+      {"./backup-report", {{"./backup-report", false}}},
+      {"LANG=C nice -n 5 /usr/bin/du -s x", {{"/usr/bin/du", false}}},
+      {"uptime; who | sort",
+       {{"uptime", false}, {"who", false}, {"sort", false}}},
+      {"sh ./report", {{"sh", false}, {"./report", true}}},
+      {"python3 -u report.py", {{"python3", false}, {"report.py", true}}},
+      {"sh -c './a && b'", {{"sh", false}, {"./a", false}, {"b", false}}},
+      {"$SHELL x", {}},
+      {"\\df", {{"df", false}}},
+      {"X=1", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(started_programs(c.command), c.programs);
+  }
+}
+
+TEST(ShellEscapes, FindsTheMenusThatKorvaOpens) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> menus;
+  };
+  const Case kCases[] = {
+      {"korva /srv/operators/network", {"/srv/operators/network"}},
+      {"../bin/korva network", {"network"}},
+      {"korva --locked --pause net", {"net"}},
+      {"korva", {"."}},
+      {"exec korva net; korva other", {"net", "other"}},
+      {"korva --run B net", {}},
+      {"korva --list net", {}},
+      {"korva -c date", {}},
+      {"df; korvas net", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(sub_menus(c.command), c.menus);
+  }
+}
+
+TEST(StartedPrograms, TheLoginPathAndTheScriptsInterpreter) {
+  EXPECT_EQ(
+      login_path("ENV_SUPATH\tPATH=/sbin:/bin\nENV_PATH\tPATH=/usr/bin:/bin\n"),
+      "/usr/bin:/bin");
+  EXPECT_EQ(login_path("# ENV_PATH PATH=/x\nUMASK 022\n"),
+            "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games");
+  EXPECT_EQ(login_path("ENV_PATH /opt/bin:/usr/bin"), "/opt/bin:/usr/bin");
+  EXPECT_EQ(script_interpreter("#!/bin/sh -e"), "/bin/sh");
+  EXPECT_EQ(script_interpreter("#! /usr/bin/env python3"), "/usr/bin/env");
+  EXPECT_EQ(script_interpreter("#!"), std::nullopt);
+  EXPECT_EQ(script_interpreter("echo hello"), std::nullopt);
+}
+
+TEST(StartedPrograms, AProgramOrADirectoryOnItsWayThatOthersCanWriteIsAFault) {
+  const UserIds op{"op", 1000, 1000, {1000, 4242}};
+  const WayStep root_dir{"/", {0, 0, S_IFDIR | 0755}};
+  const WayStep srv{"/srv", {0, 0, S_IFDIR | 0755}};
+  struct Case {
+    std::string name;
+    std::vector<WayStep> way;
+    std::vector<std::string> texts;  // a part of each fault, in order
+  };
+  const Case kCases[] = {
+      {"root's alone",
+       {root_dir, srv, {"/srv/report", {0, 0, S_IFREG | 0755}}},
+       {}},
+      {"anybody may write the script",
+       {root_dir, srv, {"/srv/report", {0, 0, S_IFREG | 0777}}},
+       {"/srv/A: entry A runs /srv/report, and op, the group root and anybody "
+        "can write it (mode 0777, owner root, group root): they could change "
+        "it and run anything as op"}},
+      {"the operator's own script",
+       {root_dir, srv, {"/srv/report", {1000, 1000, S_IFREG | 0755}}},
+       {"and op can write it (mode 0755"}},
+      {"a directory on the way the operator's group may write",
+       {root_dir,
+        {"/srv", {0, 4242, S_IFDIR | 0775}},
+        {"/srv/report", {0, 0, S_IFREG | 0755}}},
+       {"and op and the group 4242 can write the directory /srv (mode 0775, "
+        "owner root, group 4242): they could put another program in its "
+        "place"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<AccessFinding> findings =
+        judge_started_program("/srv/A", 'A', "/srv/report", c.way, op);
+    ASSERT_EQ(findings.size(), c.texts.size());
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      EXPECT_TRUE(findings[i].is_fault);
+      EXPECT_NE(findings[i].text.find(c.texts[i]), std::string::npos)
+          << findings[i].text;
+    }
   }
 }
 
@@ -224,6 +390,26 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
        },
        true,
        {}},
+      {"a script the entry runs that anybody may change",
+       [](const fs::path& menu) {
+         std::ostringstream ignored;
+         put(menu / "report", "#!/bin/sh\ndf\n");
+         set_mode(menu / "report", 0777);
+         set_entry(menu, 'B', "Report", "./report", ignored);
+         // the same script once more: judged once
+         set_entry(menu, 'C', "Report again", "sh report", ignored);
+       },
+       true,
+       {{kFault, "/menu/B: entry B runs "}}},
+      {"a script of root's alone",
+       [](const fs::path& menu) {
+         std::ostringstream ignored;
+         put(menu / "report", "#!/bin/sh\ndf\n");
+         set_mode(menu / "report", 0755);
+         set_entry(menu, 'B', "Report", "./report", ignored);
+       },
+       true,
+       {}},
       {"no system log where the log is on",
        [](const fs::path&) {},
        false,
@@ -296,6 +482,57 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
           << shown;
     }
   }
+}
+
+// A sub-menu (korva OTHERDIR) is judged in its own directory, with the lock
+// of the menu that opens it, and a loop of menus is judged once.
+TEST(CheckForUser, FollowsSubMenusIntoTheirDirectories) {
+  const std::optional<UserIds> nobody = look_up_user("nobody");
+  if (geteuid() != 0 || !nobody) {
+    GTEST_SKIP() << "needs root and the user nobody";
+  }
+  TempDir dir;
+  set_mode(dir.path(), 0755);
+  const fs::path menu = dir.path() / "menu";
+  std::ostringstream ignored;
+  ASSERT_EQ(init_menu(menu, ignored, ignored, {}, {}, MenuForm::kBlank), 0);
+  ASSERT_EQ(init_menu(menu / "net", ignored, ignored, {}, {}, MenuForm::kBlank),
+            0);
+  set_entry(menu, 'A', "Network", "korva net", ignored);
+  set_entry(menu / "net", 'A', "Notes", "vi notes", ignored);
+  set_entry(menu / "net", 'B', "Back", "korva ..", ignored);
+  put(menu / "net" / "report", "#!/bin/sh\n");
+  set_mode(menu / "net" / "report", 0777);
+  set_entry(menu / "net", 'C', "Report", "./report", ignored);
+  for (const fs::path& each : {menu, menu / "net"}) {
+    set_mode(each, 0755);
+    for (const fs::directory_entry& file : fs::directory_iterator(each)) {
+      if (file.is_regular_file() && file.path().filename() != "report") {
+        set_mode(file.path(), 0644);
+      }
+    }
+  }
+  put(menu / "korva.conf", "log = no\n");
+  put(menu / "net" / "korva.conf", "log = no\n");
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(check_entries(menu, *nobody, out, errors), 1);
+  const std::string text = out.str();
+  EXPECT_NE(text.find(menu.string() + "/net/A: warning: entry A runs vi"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(menu.string() + "/net/C: entry C runs " + menu.string() +
+                      "/net/report, and nobody"),
+            std::string::npos)
+      << text;
+  // Each menu once: the way back to the first is not judged again.
+  std::size_t count = 0;
+  for (std::size_t at = text.find("entry A runs vi"); at != std::string::npos;
+       at = text.find("entry A runs vi", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1U) << text;
+  EXPECT_EQ(errors.str(), "");
 }
 
 }  // namespace
