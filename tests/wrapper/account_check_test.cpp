@@ -55,7 +55,8 @@ TEST(AccountCheck, ReadsShellsAndSshdsAnswer) {
   const std::string settings =
       "port 22\npermittunnel no\nsubsystem sftp /usr/lib/openssh/sftp-server\n"
       "subsystem backup internal-sftp -d /srv\npermittty yes";
-  EXPECT_EQ(sshd_values(settings, "permittty"), std::vector<std::string>{"yes"});
+  EXPECT_EQ(sshd_values(settings, "permittty"),
+            std::vector<std::string>{"yes"});
   EXPECT_EQ(sshd_values(settings, "subsystem"),
             (std::vector<std::string>{"sftp /usr/lib/openssh/sftp-server",
                                       "backup internal-sftp -d /srv"}));
@@ -71,15 +72,15 @@ TEST(AccountCheck, ReadsShellsAndSshdsAnswer) {
        {"/srv/operators/.ssh/authorized_keys",
         "/srv/operators/.ssh/authorized_keys2"}},
       {"/etc/ssh/authorized_keys/%u", {"/etc/ssh/authorized_keys/op1"}},
-      {"%h/keys /var/keys/%U %%", {"/srv/operators/keys", "/var/keys/1001",
-                                   "/srv/operators/%"}},
+      {"%h/keys /var/keys/%U %%",
+       {"/srv/operators/keys", "/var/keys/1001", "/srv/operators/%"}},
       {"none", {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(authorized_keys_files("authorizedkeysfile " + c.value + "\n",
-                                    account),
-              c.files);
+    EXPECT_EQ(
+        authorized_keys_files("authorizedkeysfile " + c.value + "\n", account),
+        c.files);
   }
 }
 
@@ -113,7 +114,9 @@ TEST(AccountCheck, TheLoginShellTheHomeAndEtcShells) {
         "login gives op1 that shell, and this locked menu holds nothing back "
         "from op1; to keep op1 to the menu, give it korva: usermod --shell "
         "/usr/bin/korva op1"}},
-      {"bash as the login shell, a menu of the user's own", bash_user, false,
+      {"bash as the login shell, a menu of the user's own",
+       bash_user,
+       false,
        {}},
       {"an account that cannot log in", no_login, true, {}},
       {"korva opening another menu, in a home of the user's own",
