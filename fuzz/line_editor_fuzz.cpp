@@ -3,7 +3,9 @@
 // written to the console, whose WRITE makes the keyboard check (Ctrl-C
 // ends the run, Ctrl-S pauses). A byte FFh is no key: it switches
 // between keys typed ahead (waiting at once, so the check sees them) and
-// keys that come only when the program waits. Checks that the editor never
+// keys that come only when the program waits. A byte FEh makes the byte
+// after it a character typed beyond ASCII (a refused one when it is 00h).
+// Checks that the editor never
 // crashes, keeps the record within its buffer with blanks behind the line,
 // and that the run ends when the keys run out.
 #include <cstdint>
@@ -41,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t at = 0; at < size; ++at) {
     if (data[at] == 0xFF) {
       is_typed_ahead = !is_typed_ahead;
+      continue;
+    }
+    if (data[at] == 0xFE && at + 1 < size) {
+      ScriptedKey key{{data[++at]}, is_typed_ahead, 0};
+      key.source = data[at] == 0x00 ? korva::pc::KeySource::kRefusedCharacter
+                                    : korva::pc::KeySource::kTypedCharacter;
+      script.push_back(key);
       continue;
     }
     ScriptedKey key{{data[at]}, is_typed_ahead, 0};
