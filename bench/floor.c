@@ -1,10 +1,18 @@
 /* The floor of the terminal benchmark: the least a menu program can do. Raw
  * mode, one line drawn, a pointer that Up and Down move back and forth on
  * it, and the screen cleared when F7, Enter or q ends it. What Korva costs
- * above this is what its menu does. */
+ * above this is what its menu does.
+ *
+ * Built twice: korva_floor links the C library alone; korva_floor_terminfo
+ * (FLOOR_TERMINFO) also links libtinfo and sets up the terminal's entry
+ * first, as any program that asks terminfo for its keys must, and is linked
+ * as the package links korva-menu: the floor for the packaged build. */
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef FLOOR_TERMINFO
+#include <term.h>
+#endif
 
 static void put(const char *text) {
   size_t length = strlen(text);
@@ -19,6 +27,12 @@ static void put(const char *text) {
 }
 
 int main(void) {
+#ifdef FLOOR_TERMINFO
+  int error = 0;
+  if (setupterm(NULL, STDOUT_FILENO, &error) != 0) {
+    return 1;
+  }
+#endif
   struct termios original;
   if (tcgetattr(STDIN_FILENO, &original) != 0) {
     return 1;

@@ -2,7 +2,9 @@
 // that are installed on a pseudo-terminal of 80 x 25 (TERM=xterm-256color,
 // LC_ALL=C.UTF-8), types keys as xterm sends them and prints one table of
 // medians with min and max. Every figure comes from the same run; ratios are
-// to Korva. See bench/README.md for how to read it.
+// to the terminfo floor, the least a program linked as the packaged menu is
+// (the C library and libtinfo, shared) can cost. See bench/README.md for how
+// to read it.
 //
 //   korva_pty_bench [--runs N] [--round-trips N] [--no-callgrind]
 //                   [--static-build DIR] BUILD_DIR
@@ -10,9 +12,10 @@
 //
 // --static-build adds the menu of a second build (the fully static one)
 // as a column beside the first. --speed-guard only counts korva-menu's
-// instructions under callgrind, start + F7 and one move, prints both and
-// fails (exit 1) when one is above its limit: counts are repeatable where
-// times are not.
+// instructions under callgrind, start + F7 and one move, prints both (and
+// their ratio to the terminfo floor built beside the benchmark) and fails
+// (exit 1) when one is above its limit: counts are repeatable where times
+// are not.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -818,12 +821,12 @@ std::string cell(const Summary& summary) {
          number(summary.max) + ")";
 }
 
-std::string ratio(const Summary& value, const Summary& korva) {
-  if (!value.present || !korva.present || korva.median == 0) {
+std::string ratio(const Summary& value, const Summary& floor) {
+  if (!value.present || !floor.present || floor.median == 0) {
     return "";
   }
   char text[32];
-  std::snprintf(text, sizeof text, " %.2fx", value.median / korva.median);
+  std::snprintf(text, sizeof text, " %.2fx", value.median / floor.median);
   return text;
 }
 
@@ -876,6 +879,17 @@ MenuCounts count_menu_instructions(const std::string& build,
   return {median(start_exit), median(per_move)};
 }
 
+// The directory this program was started from.
+std::string own_directory() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) {
+    return ".";
+  }
+  std::string directory(path, static_cast<std::size_t>(length));
+  return directory.substr(0, directory.rfind('/'));
+}
+
 int speed_guard(const std::string& build, const std::string& directory,
                 double max_start, double max_move) {
   if (!has_program("valgrind")) {
@@ -899,6 +913,22 @@ int speed_guard(const std::string& build, const std::string& directory,
       "  one move:   %.0f instructions (at most %.0f): %s\n",
       build.c_str(), counts.start_exit, max_start, start_ok ? "ok" : "TOO MANY",
       counts.per_move, max_move, move_ok ? "ok" : "TOO MANY");
+  // The floor built beside this program, for scale; the limits alone decide.
+  if (const std::string floor = own_directory() + "/korva_floor_terminfo";
+      access(floor.c_str(), X_OK) == 0) {
+    const Program floor_program = {"floor", {floor}, "\x1b[18~"};
+    std::vector<double> floor_counts;
+    for (int run = 0; run < 3; ++run) {
+      floor_counts.push_back(
+          callgrind_instructions(floor_program, directory, 0));
+    }
+    std::sort(floor_counts.begin(), floor_counts.end());
+    if (floor_counts[1] > 0) {
+      std::printf("  the terminfo floor, start + F7: %.0f instructions; "
+                  "korva-menu is %.2f x that\n",
+                  floor_counts[1], counts.start_exit / floor_counts[1]);
+    }
+  }
   return start_ok && move_ok ? 0 : 1;
 }
 
@@ -961,8 +991,11 @@ int main(int argc, char** argv) {
     return std::system(remove.c_str()) == 0 ? verdict : 1;
   }
 
+  // The floor that links libtinfo is the one the packaged menu is set
+  // beside: it pays for what every terminfo program pays at its start.
   std::vector<Program> programs = {
       {"Korva", {build + "/korva-menu"}, "\x1b[18~"},
+      {"terminfo floor", {build + "/bench/korva_floor_terminfo"}, "\x1b[18~"},
       {"floor", {build + "/bench/korva_floor"}, "\x1b[18~"},
   };
   if (!static_build.empty()) {
@@ -1050,7 +1083,7 @@ int main(int argc, char** argv) {
   std::printf(
       "Terminal benchmark: %d runs (callgrind: %d), 80 x 25, "
       "TERM=xterm-256color, LC_ALL=C.UTF-8; median (min-max), "
-      "ratio to Korva\n\n",
+      "ratio to the terminfo floor\n\n",
       runs, has_valgrind ? callgrind_runs : 0);
   std::printf("| figure |");
   for (const Program& program : programs) {
@@ -1059,19 +1092,20 @@ int main(int argc, char** argv) {
   std::printf("\n|---|");
   for (std::size_t p = 0; p < programs.size(); ++p) std::printf("---|");
   std::printf("\n");
+  const std::size_t floor_index = static_build.empty() ? 1 : 2;
   for (const char* figure : figure_order) {
     const Summary korva = summarise(results[0].values[figure]);
     if (!korva.present) continue;
+    const Summary floor = summarise(results[floor_index].values[figure]);
     std::printf("| %s |", figure);
     for (std::size_t p = 0; p < programs.size(); ++p) {
       const Summary value = summarise(results[p].values[figure]);
       std::printf(" %s%s |", cell(value).c_str(),
-                  p == 0 ? "" : ratio(value, korva).c_str());
+                  p == floor_index ? "" : ratio(value, floor).c_str());
     }
     std::printf("\n");
   }
 
-  const std::size_t floor_index = static_build.empty() ? 1 : 2;
   const Summary floor_start =
       summarise(results[floor_index].values["start-up to first screen, ms"]);
   std::printf(
