@@ -924,9 +924,10 @@ int speed_guard(const std::string& build, const std::string& directory,
     }
     std::sort(floor_counts.begin(), floor_counts.end());
     if (floor_counts[1] > 0) {
-      std::printf("  the terminfo floor, start + F7: %.0f instructions; "
-                  "korva-menu is %.2f x that\n",
-                  floor_counts[1], counts.start_exit / floor_counts[1]);
+      std::printf(
+          "  the terminfo floor, start + F7: %.0f instructions; "
+          "korva-menu is %.2f x that\n",
+          floor_counts[1], counts.start_exit / floor_counts[1]);
     }
   }
   return start_ok && move_ok ? 0 : 1;

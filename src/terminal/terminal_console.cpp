@@ -130,8 +130,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(
       keypad_family(term, is_in_multiplexer(surroundings));
   const GlyphSet glyphs = glyph_set_of_locale(surroundings);
   return std::unique_ptr<TerminalConsole>(new TerminalConsole(
-      std::move(surroundings), original, glyphs, terminfo_key_strings(term),
-      family,
+      std::move(surroundings), original, glyphs,
+      read_terminfo_entry(term).key_strings, family,
       family.is_application_mode ? kStartModesApplicationKeypad
                                  : kStartModesNormalKeypad));
 }

@@ -1,7 +1,10 @@
 // The PC key bytes of terminal keys, and the terminfo names of their strings.
 #include "terminal/terminal_keys.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace korva::terminal {
@@ -144,6 +147,60 @@ constexpr std::pair<std::string_view, Key> kExtendedCapabilities[] = {
 // xterm's numbering of kf13 and up: blocks of twelve, by modifier.
 constexpr std::array<std::uint8_t, 6> kFunctionKeyBlocks = {
     0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
+constexpr int kFunctionKeyCapabilities = 63;
+
+static_assert(std::size(kNamedCapabilities) +
+                  2 * std::size(kExtendedCapabilities) +
+                  kFunctionKeyCapabilities ==
+              kKeyCapabilityCount);
+
+// A capability name of one to eight characters as one number, its first
+// character highest; nothing for a longer (or empty) one, which no key
+// capability has.
+constexpr std::optional<std::uint64_t> packed_name(std::string_view name) {
+  if (name.empty() || name.size() > 8) {
+    return std::nullopt;
+  }
+  std::uint64_t packed = 0;
+  for (const char c : name) {
+    packed = packed << 8 | static_cast<unsigned char>(c);
+  }
+  return packed;
+}
+
+// The named capabilities by their packed names, in order, for a binary
+// search; each with its place in kNamedCapabilities.
+struct PackedName {
+  std::uint64_t packed;
+  std::size_t index;
+};
+constexpr auto kPackedNames = [] {
+  std::array<PackedName, std::size(kNamedCapabilities)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = {packed_name(kNamedCapabilities[i].name).value(), i};
+  }
+  std::sort(names.begin(), names.end(),
+            [](const PackedName& a, const PackedName& b) {
+              return a.packed < b.packed;
+            });
+  return names;
+}();
+
+constexpr auto kPackedStems = [] {
+  std::array<std::uint64_t, std::size(kExtendedCapabilities)> stems{};
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    stems[i] = packed_name(kExtendedCapabilities[i].first).value();
+  }
+  return stems;
+}();
+
+// The stroke of kf`number`, 1 to 63.
+KeyStroke function_key_stroke(int number) {
+  const int block = (number - 1) / 12;
+  const int key = (number - 1) % 12;
+  return {static_cast<Key>(static_cast<int>(Key::kF1) + key),
+          kFunctionKeyBlocks[block]};
+}
 
 }  // namespace
 
@@ -180,11 +237,8 @@ std::vector<pc::Byte> alt_pc_key_bytes(pc::Byte character) {
 }
 
 std::vector<KeyCapability> key_capabilities() {
-  constexpr int kFunctionKeyCapabilities = 63;
   std::vector<KeyCapability> capabilities;
-  capabilities.reserve(std::size(kNamedCapabilities) +
-                       2 * std::size(kExtendedCapabilities) +
-                       kFunctionKeyCapabilities);
+  capabilities.reserve(kKeyCapabilityCount);
   for (const NamedCapability& named : kNamedCapabilities) {
     capabilities.push_back(
         {std::string(named.name), {named.key, named.modifiers}});
@@ -194,20 +248,62 @@ std::vector<KeyCapability> key_capabilities() {
     capabilities.push_back({std::string(stem) + "5", {key, kCtrl}});
   }
   for (int number = 1; number <= kFunctionKeyCapabilities; ++number) {
-    const int block = (number - 1) / 12;
-    const int key = (number - 1) % 12;
-    // "kf" and the number, without std::to_string's detour: this runs at
-    // every start of the menu.
-    std::string name = "kf";
-    if (number >= 10) {
-      name += static_cast<char>('0' + number / 10);
-    }
-    name += static_cast<char>('0' + number % 10);
-    capabilities.push_back({std::move(name),
-                            {static_cast<Key>(static_cast<int>(Key::kF1) + key),
-                             kFunctionKeyBlocks[block]}});
+    capabilities.push_back(
+        {"kf" + std::to_string(number), function_key_stroke(number)});
   }
   return capabilities;
+}
+
+std::optional<KeyCapabilityMatch> find_key_capability(std::string_view name) {
+  constexpr std::size_t kFirstExtended = std::size(kNamedCapabilities);
+  constexpr std::size_t kFirstFunctionKey =
+      kFirstExtended + 2 * std::size(kExtendedCapabilities);
+  // kf1 to kf63, most of what an entry declares.
+  if (name.size() >= 3 && name.size() <= 4 && name[0] == 'k' &&
+      name[1] == 'f') {
+    int number = 0;
+    for (const char c : name.substr(2)) {
+      if (c < '0' || c > '9') {
+        return std::nullopt;
+      }
+      number = number * 10 + (c - '0');
+    }
+    if (name[2] == '0' || number < 1 || number > kFunctionKeyCapabilities) {
+      return std::nullopt;
+    }
+    return KeyCapabilityMatch{kFirstFunctionKey + (number - 1),
+                              function_key_stroke(number)};
+  }
+  // The other names, compared as numbers: an entry declares a hundred
+  // capabilities or more, each looked up here at every start.
+  const std::optional<std::uint64_t> packed = packed_name(name);
+  if (!packed) {
+    return std::nullopt;
+  }
+  const auto named =
+      std::lower_bound(kPackedNames.begin(), kPackedNames.end(), *packed,
+                       [](const PackedName& entry, std::uint64_t wanted) {
+                         return entry.packed < wanted;
+                       });
+  if (named != kPackedNames.end() && named->packed == *packed) {
+    const NamedCapability& capability = kNamedCapabilities[named->index];
+    return KeyCapabilityMatch{named->index,
+                              {capability.key, capability.modifiers}};
+  }
+  // A stem and xterm's modifier parameter: 3 for Alt, 5 for Ctrl.
+  if (name.back() != '3' && name.back() != '5') {
+    return std::nullopt;
+  }
+  const std::uint64_t stem = *packed >> 8;
+  const bool is_ctrl = name.back() == '5';
+  for (std::size_t i = 0; i < std::size(kExtendedCapabilities); ++i) {
+    if (kPackedStems[i] == stem) {
+      return KeyCapabilityMatch{
+          kFirstExtended + 2 * i + (is_ctrl ? 1 : 0),
+          {kExtendedCapabilities[i].second, is_ctrl ? kCtrl : kAlt}};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace korva::terminal

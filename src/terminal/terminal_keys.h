@@ -3,8 +3,11 @@
 // terminfo or of the tty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/types.h"
@@ -75,5 +78,20 @@ struct KeyCapability {
 // each one reports. Function keys past F12 follow xterm's numbering: twelve
 // per modifier, Shift first (kf13 is Shift+F1, kf25 Ctrl+F1, kf49 Alt+F1).
 std::vector<KeyCapability> key_capabilities();
+
+// How many key_capabilities() there are.
+constexpr std::size_t kKeyCapabilityCount = 105;
+
+// One of key_capabilities(), found by its name: where it stands in that
+// list, and its stroke.
+struct KeyCapabilityMatch {
+  std::size_t rank;
+  KeyStroke stroke;
+};
+
+// The capability of key_capabilities() named `name`; nothing for any other
+// name. Reads the name without building the list, for a look at every
+// capability an entry declares.
+std::optional<KeyCapabilityMatch> find_key_capability(std::string_view name);
 
 }  // namespace korva::terminal

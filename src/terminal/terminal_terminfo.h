@@ -1,7 +1,8 @@
 // The terminfo database, read through libtinfo's current entry, which this
 // file alone sets up and lets go: the key strings a terminal type declares,
-// and its other capabilities for the terminal type check. Reads the database
-// only: writes nothing to the terminal, changes no mode.
+// what its output may use, and its other capabilities for the terminal type
+// check. Reads the database only: writes nothing to the terminal, changes no
+// mode.
 #pragma once
 
 #include <optional>
@@ -13,10 +14,24 @@
 
 namespace korva::terminal {
 
-// The key strings of terminal type `term` (as $TERM names it) for every
-// capability of key_capabilities() it declares; empty when the type is not
-// in the database. Only strings that start with ESC are kept: single bytes
-// are decoded the same way on every terminal.
+// What the terminal console takes from the entry of its terminal type, read
+// in one pass over the entry.
+struct TerminfoEntry {
+  // The key strings for every capability of key_capabilities() the entry
+  // declares, in that list's order. Only strings that start with ESC are
+  // kept: single bytes are decoded the same way on every terminal.
+  std::vector<KeyString> key_strings;
+  // The entry repeats a character with ANSI's REP (rep is the character
+  // followed by CSI n b, n one less than the count), so a run of one glyph
+  // may go as the glyph and that sequence.
+  bool has_ansi_repeat = false;
+};
+
+// The entry of terminal type `term` (as $TERM names it); empty when the type
+// is not in the database.
+TerminfoEntry read_terminfo_entry(const std::string& term);
+
+// The key strings of read_terminfo_entry(term).
 std::vector<KeyString> terminfo_key_strings(const std::string& term);
 
 // setupterm() for `term` with an error slot: its answer (0 when the entry is
@@ -29,10 +44,13 @@ std::vector<KeyString> terminfo_key_strings(const std::string& term);
 int set_up_terminfo_entry(const std::string& term, int& error);
 
 // The string capability `name` of the current entry; nothing when the entry
-// does not declare it (or there is none).
-std::optional<std::string_view> terminfo_string(const char* name);
+// does not declare it (or there is none). The cursor addressing (cup) is
+// read straight from the entry, any other name through the library's
+// look-up by name.
+std::optional<std::string_view> terminfo_string(std::string_view name);
 
-// Whether the current entry has the boolean capability `name`.
-bool terminfo_flag(const char* name);
+// Whether the current entry has the boolean capability `name`; the hardcopy
+// flag (hc) straight from the entry, any other through the look-up by name.
+bool terminfo_flag(std::string_view name);
 
 }  // namespace korva::terminal

@@ -16,7 +16,7 @@ namespace korva::terminal {
 
 namespace {
 
-bool has_string(const char* name) {
+bool has_string(std::string_view name) {
   const std::optional<std::string_view> value = terminfo_string(name);
   return value && !value->empty();
 }

@@ -55,5 +55,71 @@ TEST(TerminfoKeyStrings, KeepOnlyEscapeSequences) {
   EXPECT_TRUE(terminfo_key_strings("").empty());
 }
 
+// The one pass over an entry reads what asking the library for each key
+// capability by name reads, in the same order (the decoder takes the first
+// of two equal strings), on types that declare many keys, few, or
+// extended ones.
+TEST(TerminfoKeyStrings, AreWhatTheLibraryAnswersForEachCapabilityName) {
+  for (const std::string term :
+       {"xterm-256color", "xterm", "linux", "vt100", "vt220", "screen-256color",
+        "tmux-256color", "rxvt-unicode-256color", "putty-256color",
+        "st-256color", "xterm-kitty", "alacritty", "mlterm", "konsole"}) {
+    SCOPED_TRACE(term);
+    std::vector<KeyString> asked;
+    int error = 0;
+    if (set_up_terminfo_entry(term, error) == 0) {
+      for (const KeyCapability& capability : key_capabilities()) {
+        const auto value = terminfo_string(capability.name);
+        if (value && value->size() >= 2 && value->front() == '\x1b') {
+          asked.push_back({std::string(*value), capability.stroke});
+        }
+      }
+    }
+    const std::vector<KeyString> read = terminfo_key_strings(term);
+    ASSERT_EQ(read.size(), asked.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].sequence, asked[i].sequence) << i;
+      EXPECT_EQ(read[i].stroke, asked[i].stroke) << i;
+    }
+  }
+}
+
+TEST(KeyCapabilities, AreFoundByNameAtTheirPlaceInTheList) {
+  const std::vector<KeyCapability> capabilities = key_capabilities();
+  ASSERT_EQ(capabilities.size(), kKeyCapabilityCount);
+  for (std::size_t i = 0; i < capabilities.size(); ++i) {
+    SCOPED_TRACE(capabilities[i].name);
+    const auto found = find_key_capability(capabilities[i].name);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->rank, i);
+    EXPECT_EQ(found->stroke, capabilities[i].stroke);
+  }
+  for (const std::string_view name :
+       {"",       "k",     "kf",  "kf0",  "kf00",   "kf01",      "kf64",
+        "kf100",  "kfx",   "kUP", "kUP2", "kUP7",   "kDN35",     "kcuu",
+        "kcuu12", "kmous", "ka1", "cup",  "kLFT3x", "kcuu1kcuu1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(find_key_capability(name).has_value());
+  }
+}
+
+// Where the entry repeats a character with ANSI's REP the renderer may use
+// it; the multiplexers' and the consoles' entries have no rep.
+TEST(TerminfoEntry, SaysWhetherTheTerminalRepeatsACharacterAsAnsiDoes) {
+  struct Case {
+    std::string term;
+    bool has_ansi_repeat;
+  };
+  const Case kCases[] = {
+      {"xterm-256color", true},    {"xterm", true},  {"tmux-256color", false},
+      {"screen-256color", false},  {"linux", false}, {"vt100", false},
+      {"no-such-terminal", false}, {"", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(read_terminfo_entry(c.term).has_ansi_repeat, c.has_ansi_repeat);
+  }
+}
+
 }  // namespace
 }  // namespace korva::terminal

@@ -116,5 +116,21 @@ TEST(CursorAddressingProblem, ARefusedTypeLeavesTheEntryBeforeItCurrent) {
   EXPECT_EQ(terminfo_string("kf1").value_or(""), "\x1bOP");
 }
 
+// REP is used only in the form ANSI gives it, the character and then CSI
+// with the count less one; another rep string is left alone.
+TEST(TerminfoEntry, TakesRepOnlyInItsAnsiForm) {
+  const OwnTerminfo terminfo(
+      "korva-rep|repeats as ANSI does, cols#80, lines#25, "
+      "cup=\\E[%i%p1%d;%p2%dH, rep=%p1%c\\E[%p2%{1}%-%db, cr=\\r,\n"
+      "korva-otherrep|repeats otherwise, cols#80, lines#25, "
+      "cup=\\E[%i%p1%d;%p2%dH, rep=\\E[%p2%d;%p1%dz, cr=\\r,\n"
+      "korva-norep|no rep, cols#80, lines#25, cup=\\E[%i%p1%d;%p2%dH, "
+      "cr=\\r,\n");
+  ASSERT_TRUE(terminfo.is_made()) << "tic could not compile the test types";
+  EXPECT_TRUE(read_terminfo_entry("korva-rep").has_ansi_repeat);
+  EXPECT_FALSE(read_terminfo_entry("korva-otherrep").has_ansi_repeat);
+  EXPECT_FALSE(read_terminfo_entry("korva-norep").has_ansi_repeat);
+}
+
 }  // namespace
 }  // namespace korva::terminal
