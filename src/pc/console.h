@@ -31,6 +31,19 @@ class Console {
   // The bell, for a key the program refuses; nothing on the screen changes.
   virtual void ring_bell() = 0;
 
+  // The bytes of a record in order: CR and LF move the cursor, every other
+  // byte is its glyph, as put_byte and put_glyph would write them; a record
+  // goes out in one call.
+  virtual void put_record(std::span<const Byte> bytes) {
+    for (const Byte byte : bytes) {
+      if (byte == kCarriageReturn || byte == kLineFeed) {
+        put_byte(byte);
+      } else {
+        put_glyph(byte);
+      }
+    }
+  }
+
   // Direct console input without waiting: the next waiting key byte, or
   // nothing when none waits (or the console has ended).
   virtual std::optional<KeyByte> take_waiting_key() = 0;

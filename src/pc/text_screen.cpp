@@ -26,6 +26,20 @@ void TextScreen::put_byte(Byte byte) {
   }
 }
 
+void TextScreen::put_record(std::span<const Byte> bytes) {
+  for (const Byte byte : bytes) {
+    if (byte == kCarriageReturn || byte == kLineFeed) {
+      put_byte(byte);
+    } else if (cursor_.column < kColumns - 1) {
+      // Glyphs along a row, the most of any record, without the wrap
+      // looked at for each.
+      rows_[cursor_.row][cursor_.column++].character = byte;
+    } else {
+      put_glyph(byte);
+    }
+  }
+}
+
 void TextScreen::put_glyph(Byte byte) {
   rows_[cursor_.row][cursor_.column].character = byte;
   if (++cursor_.column == kColumns) {

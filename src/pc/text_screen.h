@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "pc/control_bytes.h"
@@ -30,6 +31,10 @@ class TextScreen {
   // Stores any byte as a glyph at the cursor, CR, LF and BS included, and
   // moves on as after any glyph; lets a test program show all 256 glyphs.
   void put_glyph(Byte byte);
+
+  // The bytes of a record in order: CR and LF as put_byte writes them,
+  // every other byte as put_glyph does.
+  void put_record(std::span<const Byte> bytes);
 
   CursorPosition cursor() const { return cursor_; }
   // Positions outside the screen are clamped onto it.

@@ -71,12 +71,16 @@ LayoutItem LayoutScanner::scan_item() {
 LayoutItem LayoutScanner::scan_literal() {
   LayoutItem item{LayoutItemKind::kLiteral, {}, 0};
   ++position_;
-  while (position_ < layout_.size()) {
-    const char c = layout_[position_++];
-    if (c != kApostrophe) {
-      item.literal += c;
-      continue;
+  // The text up to each apostrophe in one piece: most literals have none
+  // inside.
+  while (true) {
+    const std::size_t apostrophe = layout_.find(kApostrophe, position_);
+    if (apostrophe == std::string_view::npos) {
+      position_ = layout_.size();
+      return fault();
     }
+    item.literal.append(layout_.substr(position_, apostrophe - position_));
+    position_ = apostrophe + 1;
     if (position_ < layout_.size() && layout_[position_] == kApostrophe) {
       item.literal += kApostrophe;
       ++position_;
@@ -84,7 +88,6 @@ LayoutItem LayoutScanner::scan_literal() {
     }
     return item;
   }
-  return fault();
 }
 
 // At the letter A of a field that serves `count` words.

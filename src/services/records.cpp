@@ -58,36 +58,41 @@ class RecordWriter {
     run_.record[run_.record_length++] = byte;
   }
   void add_literal(std::string_view text) {
-    for (char c : text) {
-      add(static_cast<Byte>(c));
+    if (text.size() > kWrittenRecordLimit - run_.record_length) {
+      // As many as fit, then the character that is one too many.
+      text = text.substr(0, kWrittenRecordLimit - run_.record_length + 1);
+      for (char c : text) {
+        add(static_cast<Byte>(c));
+      }
+      return;
     }
+    std::copy(
+        text.begin(), text.end(),
+        run_.record.begin() + static_cast<std::ptrdiff_t>(run_.record_length));
+    run_.record_length += text.size();
   }
   void set_no_line_end() { has_line_end_ = false; }
 
   // Sends the record and its line end (unless marked), then starts afresh.
   void end_record() {
-    for (std::size_t i = 0; i < run_.record_length; ++i) {
-      send(run_.record[i]);
-    }
+    static constexpr Byte kLineEnd[] = {kCarriageReturn, kLineFeed};
+    send({run_.record.data(), run_.record_length});
     if (has_line_end_) {
-      send(kCarriageReturn);
-      send(kLineFeed);
+      send(kLineEnd);
     }
     run_.record_length = 0;
     has_line_end_ = true;
   }
 
  private:
-  void send(Byte byte) {
+  void send(std::span<const Byte> bytes) {
     if (run_.unit_states[unit_] == UnitState::kConsole) {
       // Every byte of a record shows as its glyph, BS too; only CR and LF
       // move the cursor.
-      if (byte == kCarriageReturn || byte == kLineFeed) {
-        run_.console().put_byte(byte);
-      } else {
-        run_.console().put_glyph(byte);
-      }
-    } else {
+      run_.console().put_record(bytes);
+      return;
+    }
+    for (const Byte byte : bytes) {
       put_file_byte(run_, run_.disk_units[unit_], byte);
     }
   }

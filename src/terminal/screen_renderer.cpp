@@ -1,14 +1,18 @@
 // The screen renderer: a scan of the rows in reading order that skips rows
 // that did not change, a choice among a few cursor moves by their length,
-// the rest of a row erased where it turns blank, the whole screen cleared
-// where that is shorter. Glyphs come from a table made at compile time;
-// moves are costed before one is written.
+// the rest of a row erased where it turns blank, a run of one glyph sent
+// with REP where the terminal has it and that is shorter, the whole screen
+// cleared where that is shorter. Glyphs come from a table made at compile
+// time; moves are costed before one is written, into a buffer sized before
+// each step, since a full frame writes a thousand glyphs or more.
 #include "terminal/screen_renderer.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -26,37 +30,40 @@ constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 constexpr std::size_t kLongFrame = 64;
 // Room made at once for a frame's bytes: a full main screen fits.
 constexpr std::size_t kFrameCapacity = 2048;
+// The most one step of a frame writes: the longest move ("ESC [ 25 ; 80 H",
+// or a relative one, which is taken only when shorter), a glyph (copied as
+// its four bytes of table entry) and a REP or an erase, with room for a
+// number's longest form.
+constexpr std::size_t kStepRoom = 32;
 
-const std::array<pc::GlyphBytes, 256>& glyph_table(GlyphSet glyphs) {
+using GlyphTable = std::array<pc::GlyphBytes, 256>;
+
+// A row of blanks in normal colours, as a cleared terminal shows it.
+constexpr pc::TextScreen::Row kBlankRow{};
+
+const GlyphTable& glyph_table(GlyphSet glyphs) {
   return glyphs == GlyphSet::kUnicode ? pc::cp437_utf8_table()
                                       : pc::cp437_ascii_table();
 }
 
-int digits(int number) {
-  int count = 1;
-  while (number >= 10) {
-    number /= 10;
-    ++count;
-  }
-  return count;
+// Two glyphs are sent as the same bytes: the whole table entry, bytes and
+// size, compared at once.
+bool same_bytes(const pc::GlyphBytes& a, const pc::GlyphBytes& b) {
+  static_assert(sizeof(pc::GlyphBytes) == sizeof(std::uint32_t));
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-void append_number(std::string& out, int number) {
-  char text[12];
-  const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-  out.append(text, end);
+// The decimal digits of a row, a column or a count, which are below 100.
+int digits(int number) {
+  assert(number >= 0 && number < 10000);
+  return number < 10 ? 1 : number < 100 ? 2 : number < 1000 ? 3 : 4;
 }
 
 // The length of "ESC [ n X", with n left out where it is 1.
 int control_length(int count) { return count == 1 ? 3 : 3 + digits(count); }
 
-void append_control(std::string& out, int count, char final_byte) {
-  out += "\x1b[";
-  if (count != 1) {
-    append_number(out, count);
-  }
-  out += final_byte;
-}
+// The length of the glyph and "ESC [ n b" that repeats it n more times.
+int repeat_length(int more) { return 1 + 3 + digits(more); }
 
 // A horizontal move along one row, chosen by its length: a CSI forward or
 // back, backspaces, the cells written again, or a carriage return followed
@@ -74,43 +81,102 @@ struct HorizontalMove {
 // since the PC's console output writes no other.
 class FrameWriter {
  public:
-  FrameWriter(const pc::TextScreen& wanted, GlyphSet glyphs,
-              std::optional<pc::CursorPosition> cursor, std::string out)
+  FrameWriter(const pc::TextScreen& wanted, const GlyphTable& glyphs,
+              CharacterRepeat repeat, std::optional<pc::CursorPosition> cursor,
+              std::string out)
       : wanted_(wanted),
-        glyphs_(glyph_table(glyphs)),
+        glyphs_(glyphs),
+        can_repeat_(repeat == CharacterRepeat::kAnsiRep),
         cursor_(cursor),
-        out_(std::move(out)) {}
+        out_(std::move(out)),
+        length_(out_.size()) {
+    out_.resize(std::max(kFrameCapacity, length_ + kStepRoom));
+  }
 
-  void write_cell(int row, int column) {
+  // Writes `count` cells from `column` on, all showing the same glyph:
+  // the glyph once and REP for the rest where the terminal has it and that
+  // is shorter than the glyphs, else each cell.
+  void write_run(int row, int column, int count) {
+    make_room();
     if (!cursor_ || cursor_->row != row || cursor_->column != column) {
       move_to({row, column});
     }
     const pc::Cell& cell = wanted_.cell(row, column);
     assert(cell.attribute == pc::kBlankAttribute);
-    out_ += glyphs_[cell.character].view();
+    const pc::GlyphBytes& glyph = glyphs_[cell.character];
+    put_glyph(glyph);
+    if (count > 1 && can_repeat_ && is_ascii(glyph) &&
+        repeat_length(count - 1) < count) {
+      put_control(count - 1, 'b');
+    } else {
+      for (int more = 1; more < count; ++more) {
+        make_room();
+        put_glyph(glyphs_[wanted_.cell(row, column + more).character]);
+      }
+    }
+    const int next = column + count;
     // After the last column the terminal waits to wrap; where its cursor
     // is then differs between terminals, so the next move is absolute.
-    cursor_ = column == pc::kColumns - 1
+    cursor_ = next == pc::kColumns
                   ? std::nullopt
-                  : std::optional<pc::CursorPosition>({row, column + 1});
+                  : std::optional<pc::CursorPosition>({row, next});
   }
 
   // The cells from `column` to the row's end become blanks, the cursor
   // staying where it is.
   void erase_to_line_end(int row, int column) {
+    make_room();
     move_to({row, column});
-    out_ += kEraseToLineEnd;
+    put(kEraseToLineEnd);
   }
 
   // The bytes an erase from the cursor's place would cost beyond the move.
   static int erase_length() { return static_cast<int>(kEraseToLineEnd.size()); }
 
+  std::size_t size() const { return length_; }
+
   std::string finish() {
+    make_room();
     move_to(wanted_.cursor());
+    out_.resize(length_);
     return std::move(out_);
   }
 
  private:
+  static bool is_ascii(const pc::GlyphBytes& glyph) {
+    return glyph.size == 1 && static_cast<unsigned char>(glyph.bytes[0]) < 0x80;
+  }
+
+  // Room for one step; the buffer keeps its length in length_.
+  void make_room() {
+    if (length_ + kStepRoom > out_.size()) {
+      out_.resize(std::max(2 * out_.size(), length_ + kStepRoom));
+    }
+  }
+
+  void put(char c) { out_[length_++] = c; }
+  void put(std::string_view text) {
+    std::memcpy(out_.data() + length_, text.data(), text.size());
+    length_ += text.size();
+  }
+  void put_glyph(const pc::GlyphBytes& glyph) {
+    std::memcpy(out_.data() + length_, &glyph, sizeof glyph);
+    length_ += glyph.size;
+  }
+  void put_number(int number) {
+    char* const at = out_.data() + length_;
+    length_ +=
+        static_cast<std::size_t>(std::to_chars(at, at + 11, number).ptr - at);
+  }
+  // "ESC [ n X", with n left out where it is 1.
+  void put_control(int count, char final_byte) {
+    put("\x1b[");
+    if (count != 1) {
+      put_number(count);
+    }
+    put(final_byte);
+  }
+
   void move_to(pc::CursorPosition target) {
     if (cursor_ == target) {
       return;
@@ -121,8 +187,8 @@ class FrameWriter {
       const int vertical = down > 0   ? std::min(down, control_length(down))
                            : down < 0 ? control_length(-down)
                                       : 0;
-      const HorizontalMove horizontal =
-          plan_horizontal(target.row, cursor_->column, target.column);
+      const HorizontalMove horizontal = plan_horizontal(
+          target.row, cursor_->column, target.column, absolute - vertical);
       if (vertical + horizontal.length < absolute) {
         append_vertical(down);
         append_horizontal(horizontal, target.row, cursor_->column,
@@ -143,38 +209,41 @@ class FrameWriter {
   }
 
   void append_absolute(pc::CursorPosition target) {
-    out_ += "\x1b[";
+    put("\x1b[");
     if (target.column == 0) {
       if (target.row != 0) {
-        append_number(out_, target.row + 1);
+        put_number(target.row + 1);
       }
     } else {
-      append_number(out_, target.row + 1);
-      out_ += ';';
-      append_number(out_, target.column + 1);
+      put_number(target.row + 1);
+      put(';');
+      put_number(target.column + 1);
     }
-    out_ += 'H';
+    put('H');
   }
 
   void append_vertical(int down) {
     if (down > 0) {
       // Raw mode sends a line feed as it is: one row down, same column.
       if (down <= control_length(down)) {
-        out_.append(static_cast<std::size_t>(down), '\n');
+        for (int i = 0; i < down; ++i) {
+          put('\n');
+        }
       } else {
-        append_control(out_, down, 'B');
+        put_control(down, 'B');
       }
     } else if (down < 0) {
-      append_control(out_, -down, 'A');
+      put_control(-down, 'A');
     }
   }
 
   // Moving right by writing again what the cells already show. The cells
   // passed over either did not change or were written already, so the
-  // wanted screen is what they show. Its length.
-  int reprint_length(int row, int from, int to) const {
+  // wanted screen is what they show. Its length, counted only as far as
+  // `limit`: past that it is not taken.
+  int reprint_length(int row, int from, int to, int limit) const {
     int length = 0;
-    for (int column = from; column < to; ++column) {
+    for (int column = from; column < to && length < limit; ++column) {
       length += glyphs_[wanted_.cell(row, column).character].size;
     }
     return length;
@@ -183,13 +252,16 @@ class FrameWriter {
   // A move right: CSI forward, or the cells again where that is shorter.
   std::pair<int, bool> plan_forward(int row, int from, int to) const {
     const int forward = control_length(to - from);
-    if (const int again = reprint_length(row, from, to); again < forward) {
+    if (const int again = reprint_length(row, from, to, forward);
+        again < forward) {
       return {again, true};
     }
     return {forward, false};
   }
 
-  HorizontalMove plan_horizontal(int row, int from, int to) const {
+  // The move along the row, or one at least `limit` long where no move
+  // shorter than that exists (the caller then moves absolutely).
+  HorizontalMove plan_horizontal(int row, int from, int to, int limit) const {
     using Kind = HorizontalMove::Kind;
     if (to > from) {
       const auto [length, reprints] = plan_forward(row, from, to);
@@ -201,6 +273,9 @@ class FrameWriter {
           count < control_length(count)
               ? HorizontalMove{Kind::kBackspaces, false, count}
               : HorizontalMove{Kind::kBack, false, control_length(count)};
+      if (std::min(back.length, limit) <= 1) {
+        return back;  // a carriage return and more cannot be shorter
+      }
       int from_line_start = 1;  // the carriage return
       bool reprints = false;
       if (to > 0) {
@@ -218,7 +293,7 @@ class FrameWriter {
 
   void append_reprint(int row, int from, int to) {
     for (int column = from; column < to; ++column) {
-      out_ += glyphs_[wanted_.cell(row, column).character].view();
+      put_glyph(glyphs_[wanted_.cell(row, column).character]);
     }
   }
 
@@ -229,21 +304,23 @@ class FrameWriter {
       case Kind::kStay:
         return;
       case Kind::kForward:
-        return append_control(out_, to - from, 'C');
+        return put_control(to - from, 'C');
       case Kind::kReprint:
         return append_reprint(row, from, to);
       case Kind::kBack:
-        return append_control(out_, from - to, 'D');
+        return put_control(from - to, 'D');
       case Kind::kBackspaces:
-        out_.append(static_cast<std::size_t>(from - to), '\b');
+        for (int i = from; i > to; --i) {
+          put('\b');
+        }
         return;
       case Kind::kLineStart:
-        out_ += '\r';
+        put('\r');
         if (to > 0) {
           if (move.reprints_from_line_start) {
             append_reprint(row, 0, to);
           } else {
-            append_control(out_, to, 'C');
+            put_control(to, 'C');
           }
         }
         return;
@@ -251,47 +328,51 @@ class FrameWriter {
   }
 
   const pc::TextScreen& wanted_;
-  const std::array<pc::GlyphBytes, 256>& glyphs_;
+  const GlyphTable& glyphs_;
+  bool can_repeat_;
   std::optional<pc::CursorPosition> cursor_;
-  std::string out_;
+  std::string out_;     // the frame so far, then room for the next step
+  std::size_t length_;  // the frame's length in out_
 };
 
 // Two cells look the same when their colours and their glyphs' bytes are
 // the same (00h and 20h both show a blank; in ASCII two glyphs may share a
 // stand-in).
 bool looks_same(const pc::Cell& a, const pc::Cell& b,
-                const std::array<pc::GlyphBytes, 256>& glyphs) {
+                const GlyphTable& glyphs) {
   return a.attribute == b.attribute &&
          (a.character == b.character ||
-          glyphs[a.character] == glyphs[b.character]);
+          same_bytes(glyphs[a.character], glyphs[b.character]));
+}
+
+bool is_blank(const pc::Cell& cell, const GlyphTable& glyphs) {
+  return cell.attribute == pc::kBlankAttribute &&
+         same_bytes(glyphs[cell.character], glyphs[' ']);
 }
 
 // The column from which a row shows only blanks in normal colours.
-int blank_from(const pc::TextScreen::Row& row,
-               const std::array<pc::GlyphBytes, 256>& glyphs) {
-  const pc::GlyphBytes& blank = glyphs[' '];
+int blank_from(const pc::TextScreen::Row& row, const GlyphTable& glyphs) {
   int column = pc::kColumns;
-  while (column > 0 && row[column - 1].attribute == pc::kBlankAttribute &&
-         glyphs[row[column - 1].character] == blank) {
+  while (column > 0 && is_blank(row[column - 1], glyphs)) {
     --column;
   }
   return column;
 }
 
-bool is_blank(const pc::Cell& cell,
-              const std::array<pc::GlyphBytes, 256>& glyphs) {
-  return cell.attribute == pc::kBlankAttribute &&
-         glyphs[cell.character] == glyphs[' '];
-}
-
-std::string render_from(const pc::TextScreen& shown,
-                        const pc::TextScreen& wanted, GlyphSet glyphs,
-                        std::string prefix,
-                        std::optional<pc::CursorPosition> cursor) {
-  const auto& table = glyph_table(glyphs);
-  prefix.reserve(kFrameCapacity);
-  FrameWriter writer(wanted, glyphs, cursor, std::move(prefix));
+// The frame, or nothing once it would be `budget` bytes or more.
+std::optional<std::string> render_from(const pc::TextScreen& shown,
+                                       const pc::TextScreen& wanted,
+                                       GlyphSet glyphs, CharacterRepeat repeat,
+                                       std::string prefix,
+                                       std::optional<pc::CursorPosition> cursor,
+                                       std::size_t budget = std::string::npos) {
+  const GlyphTable& table = glyph_table(glyphs);
+  const bool can_repeat = repeat == CharacterRepeat::kAnsiRep;
+  FrameWriter writer(wanted, table, repeat, cursor, std::move(prefix));
   for (int row = 0; row < pc::kRows; ++row) {
+    if (writer.size() >= budget) {
+      return std::nullopt;
+    }
     const pc::TextScreen::Row& before = shown.row(row);
     const pc::TextScreen::Row& after = wanted.row(row);
     static_assert(sizeof(pc::TextScreen::Row) ==
@@ -308,12 +389,16 @@ std::string render_from(const pc::TextScreen& shown,
     while (before[end - 1] == after[end - 1]) {
       --end;
     }
-    int blanks = -1;  // where the row turns blank, once it is asked
+    // Where the row turns blank, once it is asked; a row that turns blank
+    // whole (as every row does when the screen is cleared) is seen at once.
+    int blanks =
+        std::memcmp(after.data(), kBlankRow.data(), sizeof after) == 0 ? 0 : -1;
     for (int column = first; column < end; ++column) {
-      if (looks_same(before[column], after[column], table)) {
+      const pc::Cell& cell = after[column];
+      if (looks_same(before[column], cell, table)) {
         continue;
       }
-      if (is_blank(after[column], table)) {
+      if (is_blank(cell, table)) {
         if (blanks < 0) {
           blanks = blank_from(after, table);
         }
@@ -321,7 +406,8 @@ std::string render_from(const pc::TextScreen& shown,
           // The rest of the row turns blank: one erase where it is shorter
           // than the blanks.
           int changed = 0;
-          for (int rest = column; rest < end; ++rest) {
+          for (int rest = column;
+               rest < end && changed <= FrameWriter::erase_length(); ++rest) {
             changed += looks_same(before[rest], after[rest], table) ? 0 : 1;
           }
           if (FrameWriter::erase_length() < changed) {
@@ -330,18 +416,30 @@ std::string render_from(const pc::TextScreen& shown,
           }
         }
       }
-      writer.write_cell(row, column);
+      // The cells after it that change to the same glyph go with it.
+      int count = 1;
+      if (can_repeat) {
+        while (column + count < end && after[column + count] == cell &&
+               !looks_same(before[column + count], cell, table)) {
+          ++count;
+        }
+      }
+      writer.write_run(row, column, count);
+      column += count - 1;
     }
   }
-  return writer.finish();
+  std::string frame = writer.finish();
+  if (frame.size() >= budget) {
+    return std::nullopt;
+  }
+  return frame;
 }
 
 // The bytes of the glyphs of `screen` that are not blanks in normal colours,
 // counted up to `limit` at most.
 std::size_t glyph_bytes(const pc::TextScreen& screen, GlyphSet glyphs,
                         std::size_t limit) {
-  const auto& table = glyph_table(glyphs);
-  static const pc::TextScreen::Row kBlankRow{};
+  const GlyphTable& table = glyph_table(glyphs);
   std::size_t bytes = 0;
   for (int row = 0; row < pc::kRows; ++row) {
     const pc::TextScreen::Row& cells = screen.row(row);
@@ -358,18 +456,43 @@ std::size_t glyph_bytes(const pc::TextScreen& screen, GlyphSet glyphs,
   return bytes;
 }
 
+// Whether every row of `screen` is blank, as a cleared terminal shows it.
+bool is_blank_screen(const pc::TextScreen& screen, GlyphSet glyphs) {
+  const GlyphTable& table = glyph_table(glyphs);
+  for (int row = 0; row < pc::kRows; ++row) {
+    const pc::TextScreen::Row& cells = screen.row(row);
+    if (std::memcmp(cells.data(), kBlankRow.data(), sizeof cells) != 0 &&
+        blank_from(cells, table) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string render_changes(const pc::TextScreen& shown,
-                           const pc::TextScreen& wanted, GlyphSet glyphs) {
-  std::string changes = render_from(shown, wanted, glyphs, "", shown.cursor());
+                           const pc::TextScreen& wanted, GlyphSet glyphs,
+                           CharacterRepeat repeat) {
+  // A screen that turns blank (the last one, as the program ends) is a
+  // clear and a cursor move unless the changes stay short; they are
+  // written only so far as to know that.
+  if (is_blank_screen(wanted, glyphs)) {
+    if (std::optional<std::string> changes = render_from(
+            shown, wanted, glyphs, repeat, "", shown.cursor(), kLongFrame)) {
+      return std::move(*changes);
+    }
+    return render_full(wanted, glyphs, repeat);
+  }
+  std::string changes =
+      *render_from(shown, wanted, glyphs, repeat, "", shown.cursor());
   // A screen that turns mostly blank is shorter cleared and drawn anew; it
   // is drawn only where it can be shorter, since it writes at least every
   // glyph that is not a blank.
   if (changes.size() >= kLongFrame &&
       kClearScreen.size() + glyph_bytes(wanted, glyphs, changes.size()) <
           changes.size()) {
-    std::string redrawn = render_full(wanted, glyphs);
+    std::string redrawn = render_full(wanted, glyphs, repeat);
     if (redrawn.size() < changes.size()) {
       return redrawn;
     }
@@ -377,12 +500,13 @@ std::string render_changes(const pc::TextScreen& shown,
   return changes;
 }
 
-std::string render_full(const pc::TextScreen& wanted, GlyphSet glyphs) {
+std::string render_full(const pc::TextScreen& wanted, GlyphSet glyphs,
+                        CharacterRepeat repeat) {
   // A cleared terminal shows blanks in normal colours, as a blank screen
   // does, with the cursor at the top-left corner.
   static const pc::TextScreen kCleared;
-  return render_from(kCleared, wanted, glyphs, std::string(kClearScreen),
-                     pc::CursorPosition{0, 0});
+  return *render_from(kCleared, wanted, glyphs, repeat,
+                      std::string(kClearScreen), pc::CursorPosition{0, 0});
 }
 
 std::string render_size_notice(int columns, int rows, std::string_view hint) {

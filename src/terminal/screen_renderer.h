@@ -1,7 +1,8 @@
 // The bytes that make a terminal show a text screen: only the cells that
 // changed, the shortest cursor moves, an erase for the rest of a row that
-// turns blank, then the cursor where the text screen has it. Plain code:
-// returns bytes, writes nothing, knows no tty.
+// turns blank, a run of one glyph repeated where the terminal can, then the
+// cursor where the text screen has it. Plain code: returns bytes, writes
+// nothing, knows no tty.
 #pragma once
 
 #include <string>
@@ -15,6 +16,11 @@ namespace korva::terminal {
 // stand-ins where the locale cannot show Unicode.
 enum class GlyphSet { kUnicode, kAscii };
 
+// Whether the terminal repeats the character before with ANSI's REP
+// (CSI n b), as its terminfo entry says: a run of one ASCII glyph then goes
+// as the glyph and REP where that is shorter, as curses sends it.
+enum class CharacterRepeat { kNone, kAnsiRep };
+
 // The bytes that turn a terminal showing `shown` (its cursor at
 // shown.cursor()) into one showing `wanted`. Cells that look the same are
 // not sent again; where clearing the terminal and drawing `wanted` anew is
@@ -22,11 +28,13 @@ enum class GlyphSet { kUnicode, kAscii };
 // in the terminal's normal colours: attribute 07h is the only one the text
 // screen holds.
 std::string render_changes(const pc::TextScreen& shown,
-                           const pc::TextScreen& wanted, GlyphSet glyphs);
+                           const pc::TextScreen& wanted, GlyphSet glyphs,
+                           CharacterRepeat repeat = CharacterRepeat::kNone);
 
 // Clears the terminal and draws `wanted` from nothing, at its top-left
 // corner: for the first frame and after the terminal was resized.
-std::string render_full(const pc::TextScreen& wanted, GlyphSet glyphs);
+std::string render_full(const pc::TextScreen& wanted, GlyphSet glyphs,
+                        CharacterRepeat repeat = CharacterRepeat::kNone);
 
 // Clears the terminal and says, on a line each, that it is too small
 // (`columns` x `rows`) for the 80 x 25 screen and that keys are ignored

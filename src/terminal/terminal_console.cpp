@@ -129,15 +129,19 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(
   const KeypadFamily family =
       keypad_family(term, is_in_multiplexer(surroundings));
   const GlyphSet glyphs = glyph_set_of_locale(surroundings);
+  TerminfoEntry entry = read_terminfo_entry(term);
   return std::unique_ptr<TerminalConsole>(new TerminalConsole(
       std::move(surroundings), original, glyphs,
-      read_terminfo_entry(term).key_strings, family,
+      entry.has_ansi_repeat ? CharacterRepeat::kAnsiRep
+                            : CharacterRepeat::kNone,
+      std::move(entry.key_strings), family,
       family.is_application_mode ? kStartModesApplicationKeypad
                                  : kStartModesNormalKeypad));
 }
 
 TerminalConsole::TerminalConsole(TerminalSurroundings surroundings,
                                  const termios& original, GlyphSet glyphs,
+                                 CharacterRepeat repeat,
                                  std::vector<KeyString> key_strings,
                                  const KeypadFamily& family,
                                  std::string_view start_modes)
@@ -149,6 +153,7 @@ TerminalConsole::TerminalConsole(TerminalSurroundings surroundings,
       clock_(std::move(surroundings.clock)),
       decoder_(std::move(key_strings), family),
       glyphs_(glyphs),
+      repeat_(repeat),
       start_modes_(start_modes),
       prefix_(start_modes),
       first_change_(clock_()),
@@ -173,12 +178,17 @@ TerminalConsole::~TerminalConsole() {
 
 void TerminalConsole::put_byte(pc::Byte byte) {
   screen_.put_byte(byte);
-  note_byte_written();
+  note_bytes_written(1);
+}
+
+void TerminalConsole::put_record(std::span<const pc::Byte> bytes) {
+  screen_.put_record(bytes);
+  note_bytes_written(static_cast<int>(bytes.size()));
 }
 
 void TerminalConsole::put_glyph(pc::Byte byte) {
   screen_.put_glyph(byte);
-  note_byte_written();
+  note_bytes_written(1);
 }
 
 void TerminalConsole::ring_bell() {
@@ -187,9 +197,10 @@ void TerminalConsole::ring_bell() {
   note_change();
 }
 
-void TerminalConsole::note_byte_written() {
+void TerminalConsole::note_bytes_written(int count) {
   note_change();
-  if (++bytes_since_clock_look_ >= kBytesPerClockLook) {
+  bytes_since_clock_look_ += count;
+  if (bytes_since_clock_look_ >= kBytesPerClockLook) {
     bytes_since_clock_look_ = 0;
     flush_if_due(clock_());
   }
@@ -355,11 +366,11 @@ void TerminalConsole::flush(std::string_view trailer) {
       is_too_small_ = columns_ < pc::kColumns || rows_ < pc::kRows;
       bytes += is_too_small_
                    ? render_size_notice(columns_, rows_, hint_while_hidden_)
-                   : render_full(screen_, glyphs_);
+                   : render_full(screen_, glyphs_, repeat_);
       shown_hint_ = hint_while_hidden_;
       needs_full_redraw_ = false;
     } else if (!is_too_small_) {
-      bytes += render_changes(shown_, screen_, glyphs_);
+      bytes += render_changes(shown_, screen_, glyphs_, repeat_);
     }
     if (!is_too_small_) {
       shown_ = screen_;

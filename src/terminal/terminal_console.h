@@ -54,6 +54,7 @@ class TerminalConsole final : public pc::Console {
 
   void put_byte(pc::Byte byte) override;
   void put_glyph(pc::Byte byte) override;
+  void put_record(std::span<const pc::Byte> bytes) override;
   void ring_bell() override;
   std::optional<pc::KeyByte> take_waiting_key() override;
   void wait_for_key() override;
@@ -71,12 +72,13 @@ class TerminalConsole final : public pc::Console {
   using TimePoint = TerminalSurroundings::TimePoint;
 
   TerminalConsole(TerminalSurroundings surroundings, const termios& original,
-                  GlyphSet glyphs, std::vector<KeyString> key_strings,
+                  GlyphSet glyphs, CharacterRepeat repeat,
+                  std::vector<KeyString> key_strings,
                   const KeypadFamily& family, std::string_view start_modes);
 
   void act_on_signals();
   void note_change();
-  void note_byte_written();
+  void note_bytes_written(int count);
   void flush_if_due(TimePoint now);
   // Sends what changed (and `trailer`) in one write.
   void flush(std::string_view trailer = {});
@@ -99,6 +101,7 @@ class TerminalConsole final : public pc::Console {
   std::optional<RawModeGuard> raw_mode_;
   KeyDecoder decoder_;
   GlyphSet glyphs_;
+  CharacterRepeat repeat_;
   std::string_view start_modes_;  // sent at the start and after SIGCONT
   pc::TextScreen screen_;
   pc::TextScreen shown_;  // what the terminal shows now

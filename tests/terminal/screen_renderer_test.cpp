@@ -110,6 +110,57 @@ TEST(ScreenRenderer, DrawsAFullFrameOnAClearedTerminal) {
             "\x1b[0m\x1b[H\x1b[2J\nHi\x1b[25;80H");
 }
 
+// Where the terminal has REP, a run of one ASCII glyph goes as the glyph
+// and CSI n b once that is shorter (six or more); elsewhere, and for a run
+// of a glyph beyond ASCII, every cell is sent as before.
+TEST(ScreenRenderer, RepeatsARunOfOneGlyphWhereTheTerminalHasRep) {
+  struct Case {
+    const char* what;
+    pc::TextScreen shown;
+    pc::TextScreen wanted;
+    std::string without_rep;
+    std::string with_rep;
+  };
+  const std::string dashes(77, '-');
+  const Case kCases[] = {
+      {"a frame line", screen_with(""), screen_with(dashes, {0, 0}, {0, 77}),
+       dashes, "-\x1b[76b"},
+      {"five are not shorter", screen_with(""),
+       screen_with("xxxxx", {0, 0}, {0, 5}), "xxxxx", "xxxxx"},
+      {"six are", screen_with(""), screen_with("xxxxxx", {0, 0}, {0, 6}),
+       "xxxxxx", "x\x1b[5b"},
+      {"blanks over text, not to the row's end", screen_with("0123456789ab"),
+       screen_with("0          b", {0, 0}, {0, 12}), "0          b",
+       "0 \x1b[9bb"},
+      {"only the cells that change", screen_with("--X---"),
+       screen_with("------", {0, 0}, {0, 3}), "---", "---"},
+      {"a run to the last column, then an absolute move", screen_with(""),
+       screen_with(std::string(10, '='), {0, 70}, {1, 0}),
+       "\x1b[70C==========\x1b[2H", "\x1b[70C=\x1b[9b\x1b[2H"},
+      {"a glyph beyond ASCII", screen_with(""),
+       screen_with("\xc4\xc4\xc4\xc4\xc4\xc4\xc4", {0, 0}, {0, 7}),
+       "\u2500\u2500\u2500\u2500\u2500\u2500\u2500",
+       "\u2500\u2500\u2500\u2500\u2500\u2500\u2500"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(render_changes(c.shown, c.wanted, GlyphSet::kUnicode),
+              c.without_rep);
+    EXPECT_EQ(render_changes(c.shown, c.wanted, GlyphSet::kUnicode,
+                             CharacterRepeat::kAnsiRep),
+              c.with_rep);
+  }
+  // The ASCII stand-in of a glyph beyond ASCII is repeated.
+  EXPECT_EQ(render_changes(screen_with(""),
+                           screen_with(std::string(8, '\xc4'), {0, 0}, {0, 8}),
+                           GlyphSet::kAscii, CharacterRepeat::kAnsiRep),
+            "-\x1b[7b");
+  // The whole frame, as the main screen's lines of dashes need it.
+  EXPECT_EQ(render_full(screen_with(dashes, {1, 2}, {24, 0}), GlyphSet::kAscii,
+                        CharacterRepeat::kAnsiRep),
+            "\x1b[0m\x1b[H\x1b[2J\n  -\x1b[76b\x1b[25H");
+}
+
 TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmallAndThatKeysAreIgnored) {
   EXPECT_EQ(render_size_notice(60, 20),
             "\x1b[0m\x1b[H\x1b[2JKorva needs 80 x 25; this terminal is 60 x "
@@ -129,7 +180,8 @@ TEST(ScreenRenderer, SaysWhenTheTerminalIsTooSmallAndThatKeysAreIgnored) {
 
 // Just enough of a terminal to play the renderer's output: cursor moves,
 // carriage return, line feed, backspace, SGR, clearing the screen or the
-// rest of a line, UTF-8 glyphs and the wait to wrap after the last column.
+// rest of a line, UTF-8 glyphs, the wait to wrap after the last column, and
+// REP (CSI n b) right after a glyph, as xterm and tmux repeat it.
 class TerminalModel {
  public:
   explicit TerminalModel(const pc::TextScreen& showing, GlyphSet glyphs)
@@ -176,6 +228,7 @@ class TerminalModel {
     }
     if (c == '\r' || c == '\n' || c == '\b') {
       is_wrap_pending_ = false;
+      last_glyph_.clear();
       if (c == '\r') {
         column_ = 0;
       } else if (c == '\n') {
@@ -194,18 +247,23 @@ class TerminalModel {
     } else if (lead >= 0xC0) {
       length = 2;
     }
+    print(std::string(bytes.substr(at, length)));
+    return at + length;
+  }
+
+  void print(const std::string& glyph) {
     if (is_wrap_pending_) {
       column_ = 0;
       row_ = std::min(row_ + 1, pc::kRows - 1);  // the model never scrolls
       is_wrap_pending_ = false;
     }
-    cells_[row_][column_] = std::string(bytes.substr(at, length));
+    cells_[row_][column_] = glyph;
+    last_glyph_ = glyph;
     if (column_ == pc::kColumns - 1) {
       is_wrap_pending_ = true;
     } else {
       ++column_;
     }
-    return at + length;
   }
 
   std::size_t control(std::string_view bytes, std::size_t at) {
@@ -255,8 +313,17 @@ class TerminalModel {
         break;
       case 'm':
         break;
+      case 'b':  // REP: the glyph just written, `first` times more
+        EXPECT_FALSE(last_glyph_.empty()) << "REP with nothing to repeat";
+        for (int i = 0; i < first; ++i) {
+          print(last_glyph_);
+        }
+        break;
       default:
         ADD_FAILURE() << "unexpected control " << final_byte;
+    }
+    if (final_byte != 'b') {
+      last_glyph_.clear();  // REP repeats only the glyph right before it
     }
     EXPECT_TRUE(row_ >= 0 && row_ < pc::kRows && column_ >= 0 &&
                 column_ < pc::kColumns);
@@ -265,19 +332,29 @@ class TerminalModel {
 
   GlyphSet glyphs_;
   std::array<std::array<std::string, pc::kColumns>, pc::kRows> cells_;
+  std::string last_glyph_;  // what REP would repeat
   int row_ = 0;
   int column_ = 0;
   bool is_wrap_pending_ = false;
 };
 
-// A screen of random glyphs: sparse, dense, or a screenful.
-pc::TextScreen random_screen(std::mt19937& random, int density) {
+// A screen of random glyphs: sparse, dense, or a screenful; in runs of one
+// glyph where `has_runs` says so, as lines and padding make them.
+pc::TextScreen random_screen(std::mt19937& random, int density,
+                             bool has_runs = false) {
   pc::TextScreen screen;
   for (int row = 0; row < pc::kRows; ++row) {
+    int run_left = 0;
+    pc::Byte glyph = ' ';
     for (int column = 0; column < pc::kColumns; ++column) {
       if (static_cast<int>(random() % 100) < density) {
+        if (!has_runs || run_left == 0) {
+          glyph = static_cast<pc::Byte>(32 + random() % 224);
+          run_left = has_runs ? static_cast<int>(random() % 16) : 0;
+        }
+        --run_left;
         screen.set_cursor({row, column});
-        screen.put_byte(static_cast<pc::Byte>(32 + random() % 224));
+        screen.put_byte(glyph);
       }
     }
   }
@@ -286,15 +363,21 @@ pc::TextScreen random_screen(std::mt19937& random, int density) {
   return screen;
 }
 
+// With REP and without, the terminal shows the same cells.
 TEST(ScreenRenderer, ItsBytesMakeTheTerminalShowTheWantedScreen) {
   std::mt19937 random(2024);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     const GlyphSet glyphs =
         round % 3 == 0 ? GlyphSet::kAscii : GlyphSet::kUnicode;
-    const pc::TextScreen shown = random_screen(random, round % 4 * 30);
+    const CharacterRepeat repeat =
+        round % 2 == 0 ? CharacterRepeat::kNone : CharacterRepeat::kAnsiRep;
+    const bool has_runs = round % 4 >= 2;
+    const pc::TextScreen shown =
+        random_screen(random, round % 4 * 30, has_runs);
     pc::TextScreen wanted = shown;
-    const pc::TextScreen changes = random_screen(random, round % 5 * 5 + 1);
+    const pc::TextScreen changes =
+        random_screen(random, round % 5 * 5 + 1, has_runs);
     for (int row = 0; row < pc::kRows; ++row) {
       for (int column = 0; column < pc::kColumns; ++column) {
         if (changes.cell(row, column).character != ' ') {
@@ -306,12 +389,12 @@ TEST(ScreenRenderer, ItsBytesMakeTheTerminalShowTheWantedScreen) {
     wanted.set_cursor(changes.cursor());
 
     TerminalModel terminal(shown, glyphs);
-    terminal.play(render_changes(shown, wanted, glyphs));
+    terminal.play(render_changes(shown, wanted, glyphs, repeat));
     EXPECT_TRUE(terminal.shows(wanted));
     EXPECT_EQ(terminal.cursor(), wanted.cursor());
 
     TerminalModel redrawn(random_screen(random, 50), glyphs);
-    redrawn.play(render_full(wanted, glyphs));
+    redrawn.play(render_full(wanted, glyphs, repeat));
     EXPECT_TRUE(redrawn.shows(wanted));
     EXPECT_EQ(redrawn.cursor(), wanted.cursor());
   }

@@ -259,13 +259,21 @@ TEST_F(PtyConsole, ReadsItsSettingsFromTheEnvironmentItIsGiven) {
 }
 
 TEST_F(PtyConsole, WritesWithoutAWaitOnlyWhenTheGivenClockSaysTheyAreDue) {
+  // Texts without runs of one character, which xterm's REP would shorten.
+  const auto text_of = [](std::string_view cycle) {
+    std::string text;
+    while (text.size() < 100) {
+      text += cycle;
+    }
+    return text;
+  };
   open_console();
-  write_text(std::string(100, 'x'));
+  write_text(text_of("0123456789"));
   EXPECT_EQ(sent(), "");
   now_ += 31ms;
-  write_text(std::string(100, 'y'));
+  write_text(text_of("abcdefghij"));
   const std::string bytes = sent();
-  EXPECT_NE(bytes.find("xxxx"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("0123456789"), std::string::npos) << bytes;
 }
 
 TEST_F(PtyConsole, ATerminalTooSmallGetsANoticeAndItsKeysAreDropped) {
