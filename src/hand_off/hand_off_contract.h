@@ -17,10 +17,12 @@ using pc::kBlockSize;
 inline constexpr char kEndOfFileMark = static_cast<char>(pc::kEndOfFileMark);
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// The hand-off batch file, in the menu's directory unless korva names
-// another one in this variable of the menu's environment.
+// The hand-off batch file, in the menu's directory unless korva hands the
+// menu another one: a directory open on the descriptor whose number this
+// variable of the menu's environment holds. A descriptor, not a name, so
+// that no rename can send the menu's 0Z.BAT anywhere else.
 inline constexpr std::string_view kBatchFileName = "0Z.BAT";
-inline constexpr char kHandOffDirectoryVariable[] = "KORVA_HAND_OFF_DIR";
+inline constexpr char kHandOffDescriptorVariable[] = "KORVA_HAND_OFF_FD";
 // Set (to anything) in the menu's environment: F3 and "=" do nothing, for
 // a user who cannot write the entries.
 inline constexpr char kLockedVariable[] = "KORVA_LOCKED";

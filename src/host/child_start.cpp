@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -88,7 +89,11 @@ struct ChildReport {
     }
   }
   sigprocmask(SIG_SETMASK, &start.mask, nullptr);
-  if (chdir(start.directory.c_str()) != 0) {
+  for (const int kept : start.kept_descriptors) {
+    fcntl(kept, F_SETFD, 0);
+  }
+  if ((start.directory_fd >= 0 ? fchdir(start.directory_fd)
+                               : chdir(start.directory.c_str())) != 0) {
     report.cause = errno;
     report.failure = Failure::kDirectory;
     _exit(127);
@@ -99,7 +104,29 @@ struct ChildReport {
   _exit(127);
 }
 
+// Why a held directory cannot be entered (an errno), or 0 where it can: one
+// that was removed has no name left to start in, and a child needs search
+// permission there.
+int held_directory_problem(int directory_fd) {
+  struct stat st {};
+  if (fstat(directory_fd, &st) != 0) {
+    return errno;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return ENOTDIR;
+  }
+  if (st.st_nlink == 0) {
+    return ENOENT;
+  }
+  return faccessat(directory_fd, ".", X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 StartedChild start_by_vfork(const ChildStart& start, const ExecLists& lists) {
+  if (start.directory_fd >= 0) {
+    if (const int problem = held_directory_problem(start.directory_fd)) {
+      return {-1, Failure::kDirectory, problem};
+    }
+  }
   ChildReport report;
   // vfork: the parent's pages are not copied for a child that only sets
   // itself up and execs, and the parent goes on once the child has its
@@ -197,13 +224,21 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
   }
   // Where no descriptor is left for the directory, the vfork child, which
   // needs none, enters it itself.
-  const UniqueFd directory(open_directory(start.directory));
-  if (directory.get() < 0) {
+  const UniqueFd opened(
+      start.directory_fd >= 0 ? -1 : open_directory(start.directory));
+  if (start.directory_fd < 0 && !opened.is_open()) {
     if (errno == EMFILE || errno == ENFILE) {
       return start_by_vfork(start, lists);
     }
     return {-1, Failure::kDirectory, errno};
   }
+  if (start.directory_fd >= 0) {
+    if (const int problem = held_directory_problem(start.directory_fd)) {
+      return {-1, Failure::kDirectory, problem};
+    }
+  }
+  const int directory =
+      start.directory_fd >= 0 ? start.directory_fd : opened.get();
   int error = posix_spawnattr_setsigdefault(&setup.attributes, &to_default);
   if (error == 0) {
     error = posix_spawnattr_setsigmask(&setup.attributes, &start.mask);
@@ -222,8 +257,13 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
     error = posix_spawnattr_setflags(&setup.attributes, flags);
   }
   if (error == 0) {
-    error =
-        posix_spawn_file_actions_addfchdir_np(&setup.actions, directory.get());
+    error = posix_spawn_file_actions_addfchdir_np(&setup.actions, directory);
+  }
+  // A descriptor given to itself loses its close-on-exec flag.
+  for (const int kept : start.kept_descriptors) {
+    if (error == 0) {
+      error = posix_spawn_file_actions_adddup2(&setup.actions, kept, kept);
+    }
   }
   if (error != 0) {
     return {-1, Failure::kProcess, error};

@@ -16,7 +16,14 @@ struct ChildStart {
   std::vector<std::string> arguments;
   // Replaces this process's environment when given.
   const std::vector<std::string>* environment = nullptr;
+  // The directory to start in: the one `directory_fd` is open on where it
+  // is given (whatever its name has become since), the one named
+  // `directory` otherwise. `directory` names it in messages either way.
   std::string directory;
+  int directory_fd = -1;
+  // Descriptors the program keeps open, under the same numbers; every other
+  // descriptor of this process is close-on-exec.
+  std::vector<int> kept_descriptors;
   // In a process group of its own.
   bool has_own_group = false;
   // With a group of its own: the terminal whose foreground group it

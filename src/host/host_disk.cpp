@@ -138,12 +138,22 @@ HostDisk::HostDisk(const std::filesystem::path& directory)
 
 HostDisk::HostDisk(int directory_fd)
     : directory_fd_(::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0)) {}
+HostDisk::HostDisk(UniqueFd directory) {
+  struct stat st {};
+  if (directory.is_open() && fstat(directory.get(), &st) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    directory_fd_ = directory.release();
+  }
+}
+
+HostDisk::HostDisk(const HeldDirectory& directory)
+    : directory_fd_(directory.fd()), owns_directory_(false) {}
 
 HostDisk::~HostDisk() {
   for (const auto& [file, fd] : files_) {
     ::close(fd);
   }
-  if (directory_fd_ >= 0) {
+  if (owns_directory_ && directory_fd_ >= 0) {
     ::close(directory_fd_);
   }
 }

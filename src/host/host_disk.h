@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "host/held_directory.h"
+#include "host/unique_fd.h"
 #include "pc/disk.h"
 
 namespace korva::host {
@@ -23,6 +25,12 @@ class HostDisk final : public pc::Disk {
   // The directory open at `directory_fd`, which the disk takes a copy of:
   // whatever happens to its path, the disk stays on that directory.
   explicit HostDisk(int directory_fd);
+  // The disk over the directory that `directory` is open on, which it now
+  // owns: no name leads there again.
+  explicit HostDisk(UniqueFd directory);
+  // The disk over a directory held by someone else for as long as the disk
+  // lives: it takes no descriptor of its own for the directory.
+  explicit HostDisk(const HeldDirectory& directory);
   ~HostDisk() override;
   HostDisk(const HostDisk&) = delete;
   HostDisk& operator=(const HostDisk&) = delete;
@@ -49,6 +57,7 @@ class HostDisk final : public pc::Disk {
   int descriptor(pc::FileId file) const;
 
   int directory_fd_ = -1;
+  bool owns_directory_ = true;
   std::map<pc::FileId, int> files_;  // FileId -> file descriptor
   pc::FileId next_file_ = 1;
 };

@@ -1,10 +1,10 @@
 // korva-menu: the menu program on the real terminal and the current
 // directory. Takes no arguments; the entry files are its only data. Started
-// by korva, it may be told in its environment to write the hand-off batch
-// file into another directory, that the menu is locked, its idle time and a
-// notice to show. Its messages go
-// out with stdio: <iostream> would set up its streams and locale at every
-// start.
+// by korva, it may be handed in its environment a directory (by descriptor)
+// to write the hand-off batch file into, and told that the menu is locked,
+// its idle time and a notice to show. Its messages go out with stdio:
+// <iostream> would set up its streams and locale at every start.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -41,16 +41,43 @@ int idle_seconds(const char* text) {
   return seconds;
 }
 
+// The directory korva hands the menu for its batch file: a descriptor
+// number, open on a directory. -1 for anything else.
+int hand_off_descriptor(const char* text) {
+  const std::string_view digits(text);
+  int fd = -1;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+  struct stat st {};
+  if (error != std::errc() || end != digits.data() + digits.size() || fd < 0 ||
+      fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int main() {
+  namespace hand_off = korva::hand_off;
   // A terminal that cannot place the cursor would show the screen as a
   // scroll of stray bytes: refuse it before its modes are touched.
   const char* term = std::getenv("TERM");
   if (const auto problem = korva::terminal::cursor_addressing_problem(
           term != nullptr ? term : "")) {
     std::fprintf(stderr, "korva-menu: %s\n", problem->c_str());
-    return korva::hand_off::kExitFailure;
+    return hand_off::kExitFailure;
+  }
+  const char* hand_off_directory =
+      std::getenv(hand_off::kHandOffDescriptorVariable);
+  const bool has_hand_off_directory =
+      hand_off_directory != nullptr && *hand_off_directory != '\0';
+  const int hand_off_fd =
+      has_hand_off_directory ? hand_off_descriptor(hand_off_directory) : -1;
+  if (has_hand_off_directory && hand_off_fd < 0) {
+    std::fprintf(stderr, "korva-menu: %s holds no open directory\n",
+                 hand_off::kHandOffDescriptorVariable);
+    return hand_off::kExitFailure;
   }
   std::string why_not;
   auto console = korva::terminal::TerminalConsole::open(
@@ -61,9 +88,8 @@ int main() {
       why_not);
   if (!console) {
     std::fprintf(stderr, "korva-menu: %s\n", why_not.c_str());
-    return korva::hand_off::kExitStopped;
+    return hand_off::kExitStopped;
   }
-  namespace hand_off = korva::hand_off;
   const char* notice = std::getenv(hand_off::kNoticeVariable);
   const std::string shown_notice =
       hand_off::menu_notice(notice != nullptr ? notice : "");
@@ -72,12 +98,10 @@ int main() {
       .idle_seconds = idle_seconds(std::getenv(hand_off::kIdleLogoutVariable)),
       .notice = shown_notice};
   korva::host::HostDisk disk(".");
-  const char* hand_off_directory =
-      std::getenv(hand_off::kHandOffDirectoryVariable);
-  if (hand_off_directory == nullptr || *hand_off_directory == '\0') {
+  if (!has_hand_off_directory) {
     return korva::menu::run_menu(*console, disk, options);
   }
-  korva::host::HostDisk hand_off_disk(hand_off_directory);
+  korva::host::HostDisk hand_off_disk{korva::host::UniqueFd(hand_off_fd)};
   korva::host::RoutingDisk routed(
       disk, hand_off_disk, korva::pc::file_name(hand_off::kBatchFileName));
   return korva::menu::run_menu(*console, routed, options);

@@ -1,5 +1,5 @@
-// The batch interpreter. TYPE opens its file relative to the menu's
-// directory and never through the shell; only a command line reaches it.
+// The batch interpreter. TYPE opens its file in the menu's directory, as
+// held, and never through the shell; only a command line reaches it.
 // What the echo shows can never drive the terminal.
 #include "wrapper/batch.h"
 
@@ -13,8 +13,6 @@
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,10 +48,10 @@ std::string_view trim(std::string_view text) {
 
 class Interpreter {
  public:
-  Interpreter(const fs::path& directory, ProgramRunner& runner, bool is_echo_on,
-              LineWatch* watch)
+  Interpreter(const host::HeldDirectory& directory, ProgramRunner& runner,
+              bool is_echo_on, LineWatch* watch)
       : directory_(directory),
-        prompt_(as_visible(directory.string() + ">")),
+        prompt_(as_visible(directory.name().string() + ">")),
         runner_(runner),
         is_echo_on_(is_echo_on),
         watch_(watch) {}
@@ -149,7 +147,7 @@ class Interpreter {
       runner_.write_text(bytes);
     };
     for (const std::string& candidate : {std::string(name), upper_name}) {
-      if (copy_text_file(directory_ / candidate, show)) {
+      if (copy_text_file(directory_, candidate, show)) {
         return;
       }
     }
@@ -162,7 +160,7 @@ class Interpreter {
     runner_.write_text("\n");
   }
 
-  const fs::path& directory_;
+  const host::HeldDirectory& directory_;
   const std::string prompt_;  // as the echo shows it
   ProgramRunner& runner_;
   bool is_echo_on_;
@@ -210,7 +208,7 @@ BatchLine parse_batch_line(std::string_view line) {
   return {BatchCommand::kShell, text};
 }
 
-BatchEnd run_batch(std::string_view bytes, const fs::path& directory,
+BatchEnd run_batch(std::string_view bytes, const host::HeldDirectory& directory,
                    ProgramRunner& runner, const BatchSource& source,
                    bool is_echo_on, LineWatch* watch) {
   Interpreter interpreter(directory, runner, is_echo_on, watch);

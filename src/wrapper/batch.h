@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "host/held_directory.h"
 #include "wrapper/output.h"
 #include "wrapper/program_runner.h"
 
@@ -64,15 +65,15 @@ struct BatchSource {
   std::string name;
 };
 
-// Carries out a batch file in `directory`. With echo on, each line is shown
-// after the prompt: `directory` followed by ">", with control bytes shown
+// Carries out a batch file in `directory`, the directory held. With echo
+// on, each line is shown after the prompt: the name it was opened by
+// followed by ">", with control bytes shown
 // in caret notation; the shell gets the line as it is. `is_echo_on` is the
 // state echo starts in: on, as the command interpreter starts a batch file.
 // A line holding a NUL byte is not carried out (no command line can carry
 // one: the command would be cut short at it); `source` hears which line and
 // why, and the next line follows.
-BatchEnd run_batch(std::string_view bytes,
-                   const std::filesystem::path& directory,
+BatchEnd run_batch(std::string_view bytes, const host::HeldDirectory& directory,
                    ProgramRunner& runner, const BatchSource& source,
                    bool is_echo_on = true, LineWatch* watch = nullptr);
 

@@ -2,9 +2,12 @@
 // for a faulty entry file: the file, what is wrong, and what to do.
 #include "wrapper/entry_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -208,16 +211,20 @@ std::optional<Problem> no_menu_problem(const fs::path& directory,
       as_visible(as_shell_word(directory.string()))};
 }
 
-// The ten entry files of `directory`; nothing, with the reason on `errors`,
-// where they hold no menu.
-std::optional<std::vector<EntryFile>> menu_entries(const fs::path& directory,
-                                                   Output errors) {
-  std::vector<EntryFile> entries = read_entry_files(directory);
+// The ten entry files `entries` of `directory`; nothing, with the reason on
+// `errors`, where they hold no menu.
+std::optional<std::vector<EntryFile>> menu_entries(
+    const fs::path& directory, std::vector<EntryFile> entries, Output errors) {
   if (const auto problem = no_menu_problem(directory, entries)) {
     report(errors, *problem);
     return std::nullopt;
   }
   return entries;
+}
+
+std::optional<std::vector<EntryFile>> menu_entries(const fs::path& directory,
+                                                   Output errors) {
+  return menu_entries(directory, read_entry_files(directory), errors);
 }
 
 }  // namespace
@@ -343,8 +350,16 @@ int check_entries(const fs::path& directory, const UserIds& user, Output out,
 
 int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
               Output errors, AuditLog* audit) {
+  // The entry is read, and its command run, in the one directory opened.
+  const std::optional<host::HeldDirectory> where =
+      host::HeldDirectory::open(full_name(directory));
+  if (!where) {
+    report(errors, "cannot open the directory " + shown_name(directory) + ": " +
+                       std::strerror(errno));
+    return kExitFailure;
+  }
   const std::optional<std::vector<EntryFile>> entries =
-      menu_entries(directory, errors);
+      menu_entries(directory, read_entry_files(*where), errors);
   if (!entries) {
     return kExitFailure;
   }
@@ -370,7 +385,6 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   }
   // The line goes where F1 sends it: to the shell, or to the interpreter's
   // own words (ECHO, TYPE, ...), which have no exit status of their own.
-  const fs::path where = full_name(directory);
   if (audit != nullptr) {
     audit->started(letter, command);
   }
@@ -378,10 +392,10 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   const BatchLine line = parse_batch_line(command);
   try {
     if (line.command == BatchCommand::kShell) {
-      status = runner.run_shell(line.argument, where);
+      status = runner.run_shell(line.argument, *where);
     } else {
       const BatchSource source{errors, "entry " + std::string(1, letter)};
-      run_batch(command, where, runner, source, /*is_echo_on=*/false);
+      run_batch(command, *where, runner, source, /*is_echo_on=*/false);
     }
   } catch (const EndedBySignal& ended) {
     if (audit != nullptr) {
@@ -395,8 +409,9 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   return status;
 }
 
-std::optional<Problem> stop_diagnosis(const fs::path& directory) {
-  const std::vector<EntryFile> entries = read_entry_files(directory);
+std::optional<Problem> stop_diagnosis(const host::HeldDirectory& held,
+                                      const fs::path& directory) {
+  const std::vector<EntryFile> entries = read_entry_files(held);
   const EntryFile* stop = first_stop(entries);
   if (stop == nullptr) {
     return std::nullopt;
@@ -411,17 +426,17 @@ namespace korva::wrapper {
 
 namespace {
 
-// Why the menu writes nothing into `name` of `directory`, or nothing when
-// it may.
-std::optional<std::string> write_refusal(const fs::path& directory,
+// Why the menu writes nothing into `name` of the directory held, or
+// nothing when it may.
+std::optional<std::string> write_refusal(const host::HeldDirectory& directory,
                                          std::string_view name) {
   const std::optional<std::string> found = find_name(directory, name);
   if (!found) {
     return std::nullopt;
   }
-  const fs::path path = directory / *found;
+  const fs::path path = directory.name() / *found;
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (fstatat(directory.fd(), found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
   const std::string shown = shown_name(path);
@@ -438,8 +453,8 @@ std::optional<std::string> write_refusal(const fs::path& directory,
 }  // namespace
 
 std::optional<Problem> refused_write_diagnosis(
-    const fs::path& directory, const fs::path& hand_off_directory,
-    bool may_change_entries) {
+    const host::HeldDirectory& directory,
+    const host::HeldDirectory& hand_off_directory, bool may_change_entries) {
   std::vector<std::string> refusals;
   if (may_change_entries) {
     for (const char letter : hand_off::kEntryLetters) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "host/held_directory.h"
 #include "wrapper/audit_log.h"
 #include "wrapper/output.h"
 #include "wrapper/problem.h"
@@ -45,7 +46,8 @@ int list_entries(const std::filesystem::path& directory, ListForm form,
 int check_entries(const std::filesystem::path& directory, const UserIds& user,
                   Output out, Output errors, bool is_account_checked = false);
 
-// Carries out entry `letter`'s command as F1 and "Y" would, in `directory`;
+// Carries out entry `letter`'s command as F1 and "Y" would, in `directory`
+// (opened once: the entry is read and its command run there);
 // the command's exit status, or 1 with a message when there is none to run.
 // The run goes to `audit` when one is given.
 int run_entry(const std::filesystem::path& directory, char letter,
@@ -59,9 +61,10 @@ std::optional<Problem> no_menu_problem(const std::filesystem::path& directory,
                                        int directory_fd);
 
 // After the menu has stopped: the problem naming the first entry file at
-// fault and the command that tells more, or nothing when every file reads
-// well.
-std::optional<Problem> stop_diagnosis(const std::filesystem::path& directory);
+// fault in the directory held (named `directory`) and the command that
+// tells more, or nothing when every file reads well.
+std::optional<Problem> stop_diagnosis(const host::HeldDirectory& held,
+                                      const std::filesystem::path& directory);
 
 // After the menu has stopped, where no entry file explains it: the problem
 // naming the files that the menu refuses to write (a symbolic link, or a
@@ -69,7 +72,7 @@ std::optional<Problem> stop_diagnosis(const std::filesystem::path& directory);
 // `may_change_entries`, and the 0Z.BAT of `hand_off_directory`; nothing
 // when there is none.
 std::optional<Problem> refused_write_diagnosis(
-    const std::filesystem::path& directory,
-    const std::filesystem::path& hand_off_directory, bool may_change_entries);
+    const host::HeldDirectory& directory,
+    const host::HeldDirectory& hand_off_directory, bool may_change_entries);
 
 }  // namespace korva::wrapper

@@ -28,4 +28,11 @@ std::vector<EntryFile> read_entry_files(int directory_fd) {
   return entries_on(disk);
 }
 
+std::vector<EntryFile> read_entry_files(const host::HeldDirectory& directory) {
+  // No descriptor of its own for the directory: under a tight limit on open
+  // files, one for the entry file must be left.
+  host::HostDisk disk(directory);
+  return entries_on(disk);
+}
+
 }  // namespace korva::wrapper

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hand_off/entry_reading.h"
+#include "host/held_directory.h"
 
 namespace korva::wrapper {
 
@@ -24,5 +25,7 @@ using hand_off::stop_message;
 std::vector<EntryFile> read_entry_files(const std::filesystem::path& directory);
 // The same, of the directory open at `directory_fd` (which stays open).
 std::vector<EntryFile> read_entry_files(int directory_fd);
+// The same in the directory held.
+std::vector<EntryFile> read_entry_files(const host::HeldDirectory& directory);
 
 }  // namespace korva::wrapper

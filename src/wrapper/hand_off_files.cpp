@@ -22,28 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opens `path` for reading as a regular file, blocking reads from then on;
-// -1 with errno set otherwise (EINVAL: not a regular file).
-int open_regular(const fs::path& path, int extra_flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(),
-                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return -1;
-  }
-  struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  return fd;
-}
-
 // Reads the next block of at most `buffer.size()` bytes; the count, 0 at the
 // end, -1 on an error.
 ssize_t read_block(int fd, std::span<char> buffer) {
@@ -82,17 +60,24 @@ std::optional<std::string> find_name(const fs::path& directory,
   return find_name(listed.get(), name);
 }
 
-BatchFile read_batch_file(const fs::path& directory, std::size_t bound) {
+std::optional<std::string> find_name(const host::HeldDirectory& directory,
+                                     std::string_view name) {
+  return find_name(directory.fd(), name);
+}
+
+BatchFile read_batch_file(const host::HeldDirectory& directory,
+                          std::size_t bound) {
   BatchFile batch;
   const std::optional<std::string> name =
       find_name(directory, hand_off::kBatchFileName);
-  batch.path = directory / (name ? *name : hand_off::kBatchFileName);
+  batch.path = directory.name() / (name ? *name : hand_off::kBatchFileName);
   if (!name) {
     return batch;
   }
   // A link is never followed: the file carried out is the one the menu
   // wrote, not one that a name in the directory points to.
-  const host::UniqueFd file(open_regular(batch.path, O_NOFOLLOW));
+  const host::UniqueFd file =
+      host::open_regular_in(directory, *name, /*follows_links=*/false);
   if (file.get() < 0) {
     batch.status = (errno == EINVAL || errno == ELOOP)
                        ? BatchFileStatus::kNotRegular
@@ -124,9 +109,10 @@ BatchFile read_batch_file(const fs::path& directory, std::size_t bound) {
   }
 }
 
-bool copy_text_file(const fs::path& path,
+bool copy_text_file(const host::HeldDirectory& directory, std::string_view name,
                     const std::function<void(std::string_view)>& sink) {
-  const host::UniqueFd file(open_regular(path, 0));
+  const host::UniqueFd file =
+      host::open_regular_in(directory, name, /*follows_links=*/true);
   if (file.get() < 0) {
     return false;
   }

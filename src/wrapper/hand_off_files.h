@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/held_directory.h"
+
 namespace korva::wrapper {
 
 // More than any form the menu writes comes near: a longer 0Z.BAT without a
@@ -24,6 +26,9 @@ std::optional<std::string> find_name(const std::filesystem::path& directory,
                                      std::string_view name);
 // The same in the directory open at `directory_fd` (which stays open).
 std::optional<std::string> find_name(int directory_fd, std::string_view name);
+// The same in the directory held.
+std::optional<std::string> find_name(const host::HeldDirectory& directory,
+                                     std::string_view name);
 
 enum class BatchFileStatus { kRead, kMissing, kNotRegular, kTooLong, kFailed };
 
@@ -35,18 +40,20 @@ struct BatchFile {
   std::string error;             // kFailed: why
 };
 
-// Reads the batch file in `directory` up to its first 1Ah, refusing one
-// whose text runs past `bound` bytes.
-BatchFile read_batch_file(const std::filesystem::path& directory,
+// Reads the batch file in the directory held up to its first 1Ah, refusing
+// one whose text runs past `bound` bytes. `path` is named from the name the
+// directory was opened by.
+BatchFile read_batch_file(const host::HeldDirectory& directory,
                           std::size_t bound = kBatchFileBound);
 
 // The size of the blocks in which TYPE copies its file.
 inline constexpr std::size_t kCopyBlockSize = 4096;
 
-// Copies the regular file at `path` (a symbolic link is followed) up to its
-// first 1Ah to `sink`, a block at a time; false when it is no regular file
-// or cannot be opened.
-bool copy_text_file(const std::filesystem::path& path,
+// Copies the regular file `name` of the directory held (a name that holds
+// "/" reaches on from there; a symbolic link is followed) up to its first
+// 1Ah to `sink`, a block at a time; false when it is no regular file or
+// cannot be opened.
+bool copy_text_file(const host::HeldDirectory& directory, std::string_view name,
                     const std::function<void(std::string_view)>& sink);
 
 }  // namespace korva::wrapper

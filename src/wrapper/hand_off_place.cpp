@@ -1,8 +1,10 @@
-// The hand-off place on POSIX: flock on the menu directory, access checks
-// with the user's effective ids, lstat of what lies there, mkdtemp for the
-// private directory.
+// The hand-off place on POSIX: the menu directory opened by a walk from "/"
+// and held, flock on it, access checks with the user's effective ids
+// through its descriptor, and the private directory made by mkdtemp, then
+// judged, used and removed through its own descriptor.
 #include "wrapper/hand_off_place.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "wrapper/hand_off_files.h"
+#include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
@@ -27,48 +30,49 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kGroupOrOtherWrite = S_IWGRP | S_IWOTH;
+constexpr uid_t kRoot = 0;
 
-bool can_write(const char* path) {
-  return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+// True when this user may write `name` in the directory held.
+bool can_write(const host::HeldDirectory& directory, const char* name) {
+  return faccessat(directory.fd(), name, W_OK, AT_EACCESS) == 0;
 }
 
-// True when the file found at `path` is a regular file this user can write.
-bool can_write_found(const fs::path& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         can_write(path.c_str());
+// True when the user may create and delete files in the directory held.
+bool can_write_directory(const host::HeldDirectory& directory) {
+  return faccessat(directory.fd(), ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// What the hand-off rule looks at in `directory`; nothing when the
-// directory cannot be looked at.
-std::optional<HandOffFacts> hand_off_facts(const fs::path& directory) {
+// What the hand-off rule looks at in the directory held; nothing when it
+// cannot be looked at.
+std::optional<HandOffFacts> hand_off_facts(
+    const host::HeldDirectory& directory) {
   struct stat st {};
-  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (fstat(directory.fd(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return std::nullopt;
   }
   HandOffFacts facts;
   facts.directory_owner = st.st_uid;
   facts.directory_mode = st.st_mode;
-  facts.may_write_directory =
-      faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  facts.may_write_directory = can_write_directory(directory);
   if (const auto name = find_name(directory, hand_off::kBatchFileName)) {
-    const fs::path path = directory / *name;
     struct stat file {};
-    if (lstat(path.c_str(), &file) != 0) {
+    if (fstatat(directory.fd(), name->c_str(), &file, AT_SYMLINK_NOFOLLOW) !=
+        0) {
       return std::nullopt;  // there a moment ago: someone is at work there
     }
     facts.batch_file = HandOffFacts::BatchFile{
         .owner = file.st_uid,
         .mode = file.st_mode,
         .links = file.st_nlink,
-        .may_write = S_ISREG(file.st_mode) && can_write(path.c_str())};
+        .may_write =
+            S_ISREG(file.st_mode) && can_write(directory, name->c_str())};
   }
   return facts;
 }
 
 // The menu can hand off in its own directory: nobody else can plant or
 // change a 0Z.BAT there, and the menu can create, delete and write it.
-bool can_hand_off_in(const fs::path& directory) {
+bool can_hand_off_in(const host::HeldDirectory& directory) {
   const std::optional<HandOffFacts> facts = hand_off_facts(directory);
   return facts && is_users_alone(*facts, geteuid());
 }
@@ -78,19 +82,31 @@ bool is_out_of_descriptors(int cause) {
   return cause == EMFILE || cause == ENFILE;
 }
 
+// A private directory made and held, and its name in the place it was
+// made in.
+struct MadePrivate {
+  host::HeldDirectory directory;
+  std::string name;
+};
+
 // Makes a fresh directory in `parent` that only this user can enter, mode
-// 0700 whatever the umask; why not when it cannot.
-OrProblem<fs::path> make_private_directory_in(const std::string& parent) {
+// 0700 whatever the umask; why not when it cannot. The directory is judged
+// on its descriptor once it is open, and so is the directory it was made
+// in (its ".."), so that no name swapped in between can pass. Holds no
+// descriptor but the new directory's: under a tight limit on open files
+// the menu needs every other one.
+OrProblem<MadePrivate> make_private_directory_in(const std::string& parent) {
   const std::string shown_parent = shown_name(parent);
   struct stat st {};
   if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    errno = 0;
     return Problem{"cannot make a directory for the hand-off in " +
                    shown_parent + ": not a directory"};
   }
-  if (!is_fit_private_parent(st, geteuid())) {
+  if (const auto problem = private_parent_problem(st, geteuid())) {
+    errno = 0;
     return Problem{"cannot make a directory for the hand-off in " +
-                   shown_parent +
-                   ": others may write there and it is not sticky"};
+                   shown_parent + ": " + *problem};
   }
   std::string name = (fs::path(parent) / "korva-XXXXXX").string();
   // korva runs one thread: the mask is its own for this one call.
@@ -99,13 +115,14 @@ OrProblem<fs::path> make_private_directory_in(const std::string& parent) {
   const int cause = errno;
   umask(old_mask);
   if (made == nullptr) {
-    return Problem{"cannot make a directory for the hand-off in " +
-                   shown_parent + ": " + std::strerror(cause)};
+    Problem problem{"cannot make a directory for the hand-off in " +
+                    shown_parent + ": " + std::strerror(cause)};
+    errno = cause;
+    return problem;
   }
-  // Checked on the directory itself, not on its name.
-  const int fd =
-      ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && is_out_of_descriptors(errno)) {
+  host::UniqueFd fd(
+      ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.is_open() && is_out_of_descriptors(errno)) {
     // korva's own failure, not the directory's: what it made goes again.
     const int refused = errno;
     Problem problem{"cannot open the directory made for the hand-off, " +
@@ -115,27 +132,29 @@ OrProblem<fs::path> make_private_directory_in(const std::string& parent) {
     return problem;
   }
   struct stat made_st {};
-  const bool is_own = fd >= 0 && fstat(fd, &made_st) == 0 &&
+  struct stat made_in {};
+  const bool is_own = fd.is_open() && fstat(fd.get(), &made_st) == 0 &&
                       S_ISDIR(made_st.st_mode) && made_st.st_uid == geteuid() &&
-                      fchmod(fd, S_IRWXU) == 0;
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  if (!is_own) {
+                      fchmod(fd.get(), S_IRWXU) == 0;
+  if (!is_own || fstatat(fd.get(), "..", &made_in, 0) != 0 ||
+      !is_fit_private_parent(made_in, geteuid())) {
+    errno = 0;
     return Problem{"the directory made for the hand-off, " + shown_name(name) +
                    ", is not this user's own; not used"};
   }
-  return fs::path(name);
+  std::string base = fs::path(name).filename().string();
+  return MadePrivate{host::HeldDirectory(std::move(fd), std::move(name)),
+                     std::move(base)};
 }
 
 // A fresh directory of this user's own, in the first place that takes one.
 // Why not, from the last place tried, when none does.
-OrProblem<fs::path> make_private_directory() {
-  OrProblem<fs::path> made = Problem{};
+OrProblem<MadePrivate> make_private_directory() {
+  OrProblem<MadePrivate> made = Problem{};
   for (const std::string& place : private_parent_candidates(
            std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"))) {
     made = make_private_directory_in(place);
-    if (std::holds_alternative<fs::path>(made)) {
+    if (std::holds_alternative<MadePrivate>(made)) {
       return made;
     }
     // Another place would be refused the same.
@@ -146,10 +165,32 @@ OrProblem<fs::path> make_private_directory() {
   return made;
 }
 
+// Removes what lies in the directory held (the menu makes files only),
+// without following a name out of it.
+void remove_entries(const host::HeldDirectory& directory) {
+  host::UniqueFd listed(
+      openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* entries = listed.is_open() ? fdopendir(listed.get()) : nullptr;
+  if (entries == nullptr) {
+    return;
+  }
+  listed.release();  // the DIR owns it now
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  closedir(entries);
+  for (const std::string& name : names) {
+    unlinkat(directory.fd(), name.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 bool is_users_alone(const HandOffFacts& facts, uid_t user) {
-  constexpr uid_t kRoot = 0;
   if (!facts.may_write_directory ||
       (facts.directory_owner != user && facts.directory_owner != kRoot) ||
       (facts.directory_mode & kGroupOrOtherWrite) != 0) {
@@ -163,14 +204,35 @@ bool is_users_alone(const HandOffFacts& facts, uid_t user) {
          (file.mode & kGroupOrOtherWrite) == 0 && file.may_write;
 }
 
-bool is_fit_private_parent(const struct stat& parent, uid_t user) {
+bool is_fixed_on_the_way(const struct stat& directory, uid_t user) {
+  if (directory.st_uid != user && directory.st_uid != kRoot) {
+    return false;  // its owner may give anybody the right to write it
+  }
+  return (directory.st_mode & S_ISVTX) != 0 ||
+         (directory.st_mode & kGroupOrOtherWrite) == 0;
+}
+
+std::optional<std::string> private_parent_problem(const struct stat& parent,
+                                                  uid_t user) {
   if (!S_ISDIR(parent.st_mode)) {
-    return false;
+    return "not a directory";
   }
+  const bool is_trusted_owner = parent.st_uid == user || parent.st_uid == kRoot;
   if ((parent.st_mode & S_ISVTX) != 0) {
-    return true;
+    if (is_trusted_owner) {
+      return std::nullopt;
+    }
+    return "it is sticky, but its owner " + user_name(parent.st_uid) +
+           " could move what is made there";
   }
-  return parent.st_uid == user && (parent.st_mode & kGroupOrOtherWrite) == 0;
+  if (parent.st_uid != user) {
+    return "it is " + user_name(parent.st_uid) +
+           "'s and not sticky, so they could move what is made there";
+  }
+  if ((parent.st_mode & kGroupOrOtherWrite) != 0) {
+    return "others may write there and it is not sticky";
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> private_parent_candidates(const char* runtime_dir,
@@ -185,63 +247,145 @@ std::vector<std::string> private_parent_candidates(const char* runtime_dir,
   return places;
 }
 
+std::optional<WalkedDirectory> open_walking(const fs::path& path, uid_t user) {
+  // Every step but the last needs only to be passed through.
+  host::UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  fs::path way = "/";
+  std::optional<fs::path> movable_at;
+  std::vector<std::string> steps;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty()) {
+      steps.push_back(part.string());
+    }
+  }
+  for (std::size_t i = 0; at.is_open() && i < steps.size(); ++i) {
+    struct stat st {};
+    if (fstat(at.get(), &st) != 0) {
+      at = host::UniqueFd(-1);
+      break;
+    }
+    if (!movable_at && !is_fixed_on_the_way(st, user)) {
+      movable_at = way;
+    }
+    const bool is_last = i + 1 == steps.size();
+    at = host::UniqueFd(openat(
+        at.get(), steps[i].c_str(),
+        (is_last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    way /= steps[i];
+  }
+  if (at.is_open() && steps.empty()) {
+    at = host::UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (at.is_open()) {
+    return WalkedDirectory{host::HeldDirectory(std::move(at), path),
+                           movable_at};
+  }
+  // A link, a name that changed under the walk, or no descriptor for the
+  // next step (the walk holds two at a time): the directory that the name
+  // leads to now, which cannot count as fixed.
+  std::optional<host::HeldDirectory> opened = host::HeldDirectory::open(path);
+  if (!opened) {
+    return std::nullopt;
+  }
+  return WalkedDirectory{std::move(*opened), way};
+}
+
+std::optional<std::pair<fs::path, struct stat>> first_movable_on_way(
+    const fs::path& path, uid_t user) {
+  fs::path way;
+  for (const fs::path& part : path.parent_path()) {
+    way /= part;
+    struct stat st {};
+    if (stat(way.c_str(), &st) == 0 && !is_fixed_on_the_way(st, user)) {
+      return std::pair{way, st};
+    }
+  }
+  return std::nullopt;
+}
+
 OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
     const fs::path& menu_directory) {
   std::unique_ptr<HandOffPlace> place(new HandOffPlace());
-  place->lock_fd_ =
-      ::open(menu_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (place->lock_fd_ < 0 && is_out_of_descriptors(errno)) {
+  std::optional<WalkedDirectory> walked =
+      open_walking(menu_directory, geteuid());
+  if (!walked) {
     return Problem{"cannot open the menu directory " +
                    as_visible(menu_directory.string()) + ": " +
                    std::strerror(errno)};
   }
+  place->menu_.emplace(std::move(walked->directory));
   // A lock that cannot be taken (held, or a file system without flock)
-  // cannot promise that the directory is this korva's alone.
-  const bool holds_lock =
-      place->lock_fd_ >= 0 && flock(place->lock_fd_, LOCK_EX | LOCK_NB) == 0;
-  if (holds_lock && can_hand_off_in(menu_directory)) {
+  // cannot promise that the directory is this korva's alone; a path that
+  // someone else can re-point could lead korva's next look elsewhere.
+  const bool holds_lock = flock(place->menu_->fd(), LOCK_EX | LOCK_NB) == 0;
+  if (holds_lock && !walked->movable_at && can_hand_off_in(*place->menu_)) {
     return place;
   }
-  OrProblem<fs::path> made = make_private_directory();
+  OrProblem<MadePrivate> made = make_private_directory();
   if (auto* problem = std::get_if<Problem>(&made)) {
     return std::move(*problem);
   }
-  place->private_directory_ = std::get<fs::path>(std::move(made));
+  MadePrivate& made_private = std::get<MadePrivate>(made);
+  place->private_.emplace(std::move(made_private.directory));
+  place->private_name_ = std::move(made_private.name);
   return place;
 }
 
 HandOffPlace::~HandOffPlace() {
-  if (private_directory_) {
-    std::error_code ignored;
-    fs::remove_all(*private_directory_, ignored);
+  // Let go first: under a tight limit on open files the removal needs the
+  // descriptors.
+  menu_.reset();
+  if (!private_) {
+    return;
   }
-  if (lock_fd_ >= 0) {
-    ::close(lock_fd_);
+  remove_entries(*private_);
+  // The directory it lies in now, found from itself; only the one held goes.
+  const host::UniqueFd parent(
+      openat(private_->fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat held {};
+  struct stat named {};
+  if (parent.is_open() && fstat(private_->fd(), &held) == 0 &&
+      fstatat(parent.get(), private_name_.c_str(), &named,
+              AT_SYMLINK_NOFOLLOW) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    unlinkat(parent.get(), private_name_.c_str(), AT_REMOVEDIR);
   }
 }
 
-bool is_read_only_for_user(const fs::path& menu_directory) {
-  const bool can_create =
-      faccessat(AT_FDCWD, menu_directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+bool is_read_only_for_user(const host::HeldDirectory& menu_directory) {
+  const bool can_create = can_write_directory(menu_directory);
   // This runs before every start of the menu: an entry file under its own
-  // name costs one lstat and one access check, on a path built in place.
-  std::string path = menu_directory.string() + "/?";
+  // name costs one lstat and one access check, through the descriptor.
   for (const char letter : hand_off::kEntryLetters) {
-    path.back() = letter;
+    const char name[] = {letter, '\0'};
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode) || !can_write(path.c_str())) {
+    if (fstatat(menu_directory.fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(st.st_mode) || !can_write(menu_directory, name)) {
         return true;
       }
       continue;
     }
     const std::optional<std::string> found =
-        find_name(menu_directory, std::string_view(&letter, 1));
-    if (found ? !can_write_found(menu_directory / *found) : !can_create) {
+        find_name(menu_directory, std::string_view(name, 1));
+    if (!found) {
+      if (!can_create) {
+        return true;
+      }
+      continue;
+    }
+    if (fstatat(menu_directory.fd(), found->c_str(), &st,
+                AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || !can_write(menu_directory, found->c_str())) {
       return true;
     }
   }
   return false;
+}
+
+bool is_read_only_for_user(const fs::path& menu_directory) {
+  const std::optional<host::HeldDirectory> held =
+      host::HeldDirectory::open(menu_directory);
+  return !held || is_read_only_for_user(*held);
 }
 
 }  // namespace korva::wrapper

@@ -1,9 +1,11 @@
 // Where one run of korva has the menu write 0Z.BAT, and whether the user may
 // change the entries. korva carries out what it finds in 0Z.BAT, so the menu
 // hands off in its own directory only where nobody but this user (and root)
-// can change what lies there, and only while this korva holds the directory
-// (an advisory lock, so that no korva ever carries out what another one's
-// menu wrote). Everywhere else it hands off in a private directory.
+// can change what lies there or where its path leads, and only while this
+// korva holds the directory (an advisory lock, so that no korva ever carries
+// out what another one's menu wrote). Everywhere else it hands off in a
+// private directory. Both are held by descriptor from the moment they are
+// opened: a rename or exchange of a name on the way changes nothing.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,8 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/held_directory.h"
 #include "wrapper/problem.h"
 
 namespace korva::wrapper {
@@ -44,10 +48,44 @@ struct HandOffFacts {
 // which the user may write.
 bool is_users_alone(const HandOffFacts& facts, uid_t user);
 
-// True when a directory with this status may hold `user`'s private
-// directory: a directory that is sticky (nobody can move another's entry),
-// or one of the user's own that no group or other may write.
-bool is_fit_private_parent(const struct stat& parent, uid_t user);
+// True when a directory with this status, on the way to the menu's, leaves
+// the path where it leads for `user`: it belongs to root or the user, and
+// no group or other may write it, unless it is sticky (then only an entry's
+// owner, or the directory's, may move the entry).
+bool is_fixed_on_the_way(const struct stat& directory, uid_t user);
+
+// Why a directory with this status may not hold `user`'s private directory
+// (someone else could move or replace what is made there), or nothing
+// when it may: a sticky directory of root's or the user's, or one of the
+// user's own that no group or other may write.
+std::optional<std::string> private_parent_problem(const struct stat& parent,
+                                                  uid_t user);
+inline bool is_fit_private_parent(const struct stat& parent, uid_t user) {
+  return !private_parent_problem(parent, user);
+}
+
+// A directory opened by walking down to it from "/", one directory at a
+// time, never through a link, so that every directory judged on the way is
+// one the descriptor was reached through.
+struct WalkedDirectory {
+  host::HeldDirectory directory;
+  // The first directory on the way that does not keep the path fixed for
+  // the user (is_fixed_on_the_way), or where the walk met a link or a
+  // change and the directory was opened by its name instead; nothing when
+  // every one does.
+  std::optional<std::filesystem::path> movable_at;
+};
+
+// Opens `path` (absolute, without links, as full_name gives it) for
+// `user`; nothing, with errno set, when it cannot be opened at all.
+std::optional<WalkedDirectory> open_walking(const std::filesystem::path& path,
+                                            uid_t user);
+
+// The first directory on the way to `path` (absolute), "/" first, that does
+// not keep the path fixed for `user`, with its status; judged by name, for
+// korva --check.
+std::optional<std::pair<std::filesystem::path, struct stat>>
+first_movable_on_way(const std::filesystem::path& path, uid_t user);
 
 // The places to try for the private directory, in order: the values of
 // XDG_RUNTIME_DIR and TMPDIR (either may be null) where they are absolute
@@ -58,10 +96,12 @@ std::vector<std::string> private_parent_candidates(const char* runtime_dir,
 
 class HandOffPlace {
  public:
-  // Takes the lock on `menu_directory` when no other korva holds it, and
-  // makes a private hand-off directory (mode 0700, under the first fit
-  // place of private_parent_candidates) where the menu's own cannot serve.
-  // Why not when a private directory is needed and none can be made.
+  // Opens `menu_directory` (its full name) by open_walking, takes the lock
+  // on it when no other korva holds it, and makes a private hand-off
+  // directory (mode 0700, under the first fit place of
+  // private_parent_candidates) where the menu's own cannot serve. Why not
+  // when the menu directory cannot be opened, or a private directory is
+  // needed and none can be made.
   static OrProblem<std::unique_ptr<HandOffPlace>> take(
       const std::filesystem::path& menu_directory);
   // Removes the private directory with what is in it, and lets the lock go.
@@ -69,20 +109,32 @@ class HandOffPlace {
   HandOffPlace(const HandOffPlace&) = delete;
   HandOffPlace& operator=(const HandOffPlace&) = delete;
 
-  // The private directory; nothing where the menu hands off in its own.
-  const std::optional<std::filesystem::path>& private_directory() const {
-    return private_directory_;
+  // The menu directory, held for the whole run.
+  const host::HeldDirectory& menu_directory() const { return *menu_; }
+  // The private directory; none where the menu hands off in its own.
+  const host::HeldDirectory* private_directory() const {
+    return private_ ? &*private_ : nullptr;
+  }
+  // Where the menu writes 0Z.BAT and korva reads it.
+  const host::HeldDirectory& hand_off_directory() const {
+    return private_ ? *private_ : *menu_;
   }
 
  private:
   HandOffPlace() = default;
 
-  int lock_fd_ = -1;
-  std::optional<std::filesystem::path> private_directory_;
+  std::optional<host::HeldDirectory> menu_;
+  std::optional<host::HeldDirectory> private_;
+  // The private directory's name in the place it was made in, where it is
+  // removed (found through its own "..").
+  std::string private_name_;
 };
 
 // True where this user cannot write one of the entry files A to J, or
 // create it where it is missing: storing a changed entry could then fail.
+bool is_read_only_for_user(const host::HeldDirectory& menu_directory);
+// The same for the directory named `menu_directory`, opened for the look;
+// true where it cannot be opened.
 bool is_read_only_for_user(const std::filesystem::path& menu_directory);
 
 }  // namespace korva::wrapper

@@ -9,7 +9,7 @@ namespace korva::wrapper {
 const std::vector<std::string>& MenuEnvironment::for_start(
     const MenuSettings& settings, const char* const* inherited) {
   const std::string hand_off_prefix =
-      std::string(hand_off::kHandOffDirectoryVariable) + "=";
+      std::string(hand_off::kHandOffDescriptorVariable) + "=";
   const std::string locked_prefix =
       std::string(hand_off::kLockedVariable) + "=";
   const std::string idle_prefix =
@@ -29,8 +29,9 @@ const std::vector<std::string>& MenuEnvironment::for_start(
     has_inherited_ = true;
   }
   entries_.resize(inherited_entries_);
-  if (settings.hand_off_directory) {
-    entries_.push_back(hand_off_prefix + settings.hand_off_directory->string());
+  if (settings.hand_off_directory != nullptr) {
+    entries_.push_back(hand_off_prefix +
+                       std::to_string(settings.hand_off_directory->fd()));
   }
   if (settings.is_locked) {
     entries_.push_back(locked_prefix + "1");

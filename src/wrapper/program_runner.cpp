@@ -89,7 +89,7 @@ PosixProgramRunner::~PosixProgramRunner() {
 
 void PosixProgramRunner::end_by_signal(int number) { end_by(number); }
 
-int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
+int PosixProgramRunner::run_menu(const host::HeldDirectory& directory,
                                  const MenuSettings& settings) {
   if (!menu_program_) {
     write_all(STDERR_FILENO,
@@ -103,15 +103,17 @@ int PosixProgramRunner::run_menu(const std::filesystem::path& directory,
   }
   const std::vector<std::string>& environment =
       host_->menu_environment.for_start(settings, environ);
-  const int exit_code =
-      run_and_wait({menu_program_->string()}, directory, false, &environment);
+  const int exit_code = run_and_wait(
+      {menu_program_->string()}, directory, false, &environment,
+      settings.hand_off_directory != nullptr ? settings.hand_off_directory->fd()
+                                             : -1);
   const bool has_not_started =
       exit_code == kCannotStart || exit_code == kCannotEnterDirectory;
   return has_not_started ? kExitFailure : exit_code;
 }
 
 int PosixProgramRunner::run_shell(std::string_view command_line,
-                                  const std::filesystem::path& directory) {
+                                  const host::HeldDirectory& directory) {
   // A signal that came before the command could start (while korva waited
   // for the log) ends korva now: the command is not started only to be
   // told to end.
@@ -143,12 +145,16 @@ void PosixProgramRunner::set_command_variable(std::string_view name,
 
 int PosixProgramRunner::run_and_wait(
     const std::vector<std::string>& arguments,
-    const std::filesystem::path& directory, bool is_job,
-    const std::vector<std::string>* environment) {
+    const host::HeldDirectory& directory, bool is_job,
+    const std::vector<std::string>* environment, int kept) {
   host::ChildStart start;
   start.arguments = arguments;
   start.environment = environment;
-  start.directory = directory.string();
+  start.directory = directory.name().string();
+  start.directory_fd = directory.fd();
+  if (kept >= 0) {
+    start.kept_descriptors.push_back(kept);
+  }
   start.has_own_group = is_job;
 
   int ending_signal = 0;

@@ -10,13 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "host/held_directory.h"
+
 namespace korva::wrapper {
 
 // What korva tells the menu through its environment.
 struct MenuSettings {
   // Where the menu writes 0Z.BAT when not in its own directory: a directory
-  // of this run of korva's own.
-  std::optional<std::filesystem::path> hand_off_directory;
+  // of this run of korva's own, which the menu is handed by descriptor;
+  // none: the menu's own.
+  const host::HeldDirectory* hand_off_directory = nullptr;
   // F3 and "=" do nothing: the user cannot change the entries.
   bool is_locked = false;
   // The menu ends as F7 does after this many seconds without a key at its
@@ -32,15 +35,16 @@ class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
 
-  // Starts the menu program in `directory` and waits for it; its exit code.
-  virtual int run_menu(const std::filesystem::path& directory,
+  // Starts the menu program in `directory` (the directory held, whatever
+  // has become of its name) and waits for it; its exit code.
+  virtual int run_menu(const host::HeldDirectory& directory,
                        const MenuSettings& settings) = 0;
-  // Runs `command_line` through /bin/sh -c in `directory` as a job of its
-  // own, with the terminal in its normal mode and the standard streams
-  // inherited; its exit status. The command gets korva's environment with
-  // what set_command_variable gave.
+  // Runs `command_line` through /bin/sh -c in `directory` (held, as above)
+  // as a job of its own, with the terminal in its normal mode and the standard
+  // streams inherited; its exit status. The command gets korva's environment
+  // with what set_command_variable gave.
   virtual int run_shell(std::string_view command_line,
-                        const std::filesystem::path& directory) = 0;
+                        const host::HeldDirectory& directory) = 0;
   // From now on, the commands get `name`=`value` in their environment, in
   // place of any `name` korva got (what a korva started by a command learns
   // of the menu that started it).
@@ -110,10 +114,10 @@ class PosixProgramRunner final : public ProgramRunner {
   PosixProgramRunner(const PosixProgramRunner&) = delete;
   PosixProgramRunner& operator=(const PosixProgramRunner&) = delete;
 
-  int run_menu(const std::filesystem::path& directory,
+  int run_menu(const host::HeldDirectory& directory,
                const MenuSettings& settings) override;
   int run_shell(std::string_view command_line,
-                const std::filesystem::path& directory) override;
+                const host::HeldDirectory& directory) override;
   void write_text(std::string_view text) override;
   void clear_screen() override;
   bool wait_for_key() override;
@@ -132,10 +136,10 @@ class PosixProgramRunner final : public ProgramRunner {
   void restore_terminal_mode();
   // Starts `arguments` in `directory`, waits for it and gives its status;
   // with `is_job`, in a process group of its own. `environment` replaces
-  // korva's own when given.
+  // korva's own when given; `kept` is a descriptor the program keeps, or -1.
   int run_and_wait(const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory, bool is_job,
-                   const std::vector<std::string>* environment);
+                   const host::HeldDirectory& directory, bool is_job,
+                   const std::vector<std::string>* environment, int kept = -1);
 
   struct Host;
 

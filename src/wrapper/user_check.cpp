@@ -9,6 +9,7 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "wrapper/hand_off_files.h"
+#include "wrapper/hand_off_place.h"
 #include "wrapper/settings.h"
 #include "wrapper/shell_escapes.h"
 #include "wrapper/shell_word.h"
@@ -75,6 +76,7 @@ class AccessCheck {
         is_locked_ || (settings && settings->is_locked) || is_locked_by_files();
     check_writers();
     check_help_file();
+    check_path_to_menu();
     check_hand_off_place();
     if (settings && is_audit_logged(*settings, is_locked_) && !can_reach_log) {
       warn(shown_name(directory_) + ": warning: the audit log is on for " +
@@ -217,8 +219,10 @@ class AccessCheck {
     for (const fs::path& part : directory_.parent_path()) {
       way /= part;
       const std::optional<FileOwnership> step = ownership_of(way.string());
-      // In a sticky directory (as /tmp) nobody moves what is not theirs.
-      if (!step || (step->mode & S_ISVTX) != 0) {
+      // In a sticky directory (as /tmp) nobody moves what is not theirs,
+      // but for the directory's owner.
+      if (!step || ((step->mode & S_ISVTX) != 0 &&
+                    (step->owner == kRoot || step->owner == user_.uid))) {
         continue;
       }
       note_writers(
@@ -270,6 +274,26 @@ class AccessCheck {
            described(*status) + "): F5 would show no help; give " + user_.name +
            " read (r) permission");
     }
+  }
+
+  // A directory on the way that someone else may write could lead the path
+  // to another directory in the middle of a run: korva holds the menu's
+  // from the start, and hands off in a private directory.
+  void check_path_to_menu() {
+    const auto movable = first_movable_on_way(directory_, user_.uid);
+    if (!movable) {
+      return;
+    }
+    const auto& [way, st] = *movable;
+    const FileOwnership step{st.st_uid, st.st_gid, st.st_mode};
+    std::string who = writers(step, "", user_);
+    if (who.empty()) {
+      who = "its owner " + user_name(step.owner);
+    }
+    warn(shown_name(directory_) +
+         ": warning: the hand-off goes to a private directory: " +
+         shown_name(way) + ", on the way to it, may be written by " + who +
+         " (" + described(step) + "), who could re-point the path");
   }
 
   // Where the user cannot write the menu's directory, korva hands off in a

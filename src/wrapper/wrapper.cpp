@@ -125,7 +125,8 @@ class MenuSession {
               const WrapperOptions& options)
       : directory_(directory),
         menu_directory_(menu_directory),
-        hand_off_directory_(place.private_directory().value_or(menu_directory)),
+        menu_(place.menu_directory()),
+        hand_off_(place.hand_off_directory()),
         runner_(runner),
         errors_(errors),
         options_(options),
@@ -157,7 +158,7 @@ class MenuSession {
   void update_lock() {
     // Files may have changed hands since the last start.
     settings_.is_locked =
-        options_.settings.is_locked || is_read_only_for_user(menu_directory_);
+        options_.settings.is_locked || is_read_only_for_user(menu_);
   }
 
  private:
@@ -167,7 +168,11 @@ class MenuSession {
 
   const fs::path& directory_;
   const fs::path& menu_directory_;
-  const fs::path hand_off_directory_;
+  // Every round goes to the directories held, whatever becomes of their
+  // names: the menu starts there, its files are read there, the commands
+  // run there.
+  const host::HeldDirectory& menu_;
+  const host::HeldDirectory& hand_off_;
   ProgramRunner& runner_;
   Output errors_;
   const WrapperOptions& options_;
@@ -202,16 +207,15 @@ int MenuSession::serve(std::string& reason) {
     // Where the user can change nothing, only what the menu showed runs.
     std::optional<std::vector<EntryFile>> shown_entries;
     if (settings_.is_locked) {
-      shown_entries = read_entry_files(menu_directory_);
+      shown_entries = read_entry_files(menu_);
     }
-    const int exit_code = runner_.run_menu(menu_directory_, settings_);
+    const int exit_code = runner_.run_menu(menu_, settings_);
     settings_.notice.clear();
     if (exit_code == kExitStopped) {
-      if (const auto diagnosis = stop_diagnosis(directory_)) {
+      if (const auto diagnosis = stop_diagnosis(menu_, directory_)) {
         report(errors_, *diagnosis);
       } else if (const auto refusal = refused_write_diagnosis(
-                     menu_directory_, hand_off_directory_,
-                     !settings_.is_locked)) {
+                     menu_, hand_off_, !settings_.is_locked)) {
         report(errors_, *refusal);
       }
     }
@@ -219,17 +223,17 @@ int MenuSession::serve(std::string& reason) {
       reason = "exit status " + std::to_string(exit_code);
       return exit_code;
     }
-    const BatchFile batch = read_batch_file(hand_off_directory_);
-    if (const auto why_not = refusal(batch, hand_off_directory_)) {
+    const BatchFile batch = read_batch_file(hand_off_);
+    if (const auto why_not = refusal(batch, hand_off_.name())) {
       report(errors_, *why_not);
       reason = "exit status " + std::to_string(kExitFailure);
       return kExitFailure;
     }
     if (shown_entries) {
-      const ShownCheck check = check_shown(
-          batch.text, *shown_entries,
-          is_run_form(batch.text) ? read_entry_files(menu_directory_)
-                                  : std::vector<EntryFile>{});
+      const ShownCheck check =
+          check_shown(batch.text, *shown_entries,
+                      is_run_form(batch.text) ? read_entry_files(menu_)
+                                              : std::vector<EntryFile>{});
       if (!check.is_shown) {
         refuse(batch, check);
         continue;
@@ -242,16 +246,16 @@ int MenuSession::serve(std::string& reason) {
         outer_settings_text(options_.settings, settings_.is_locked, logs_runs));
     std::optional<CommandWatch> watch;
     if (is_run_form(batch.text)) {
-      const char letter =
-          logs_runs ? entry_letter_of(read_entry_files(menu_directory_),
-                                      batch_lines(batch.text).front())
-                    : '?';
+      const char letter = logs_runs
+                              ? entry_letter_of(read_entry_files(menu_),
+                                                batch_lines(batch.text).front())
+                              : '?';
       watch.emplace(runner_, logs_runs ? &audit() : nullptr, letter,
                     options_.settings.pauses);
     }
     const BatchSource source{errors_, shown_name(batch.path)};
     const BatchEnd end =
-        run_batch(batch.text, menu_directory_, runner_, source,
+        run_batch(batch.text, menu_, runner_, source,
                   /*is_echo_on=*/true, watch ? &*watch : nullptr);
     if (end == BatchEnd::kFinished) {
       reason = "exit";
@@ -260,8 +264,8 @@ int MenuSession::serve(std::string& reason) {
     if (end == BatchEnd::kIdle) {
       // Nobody at the pause or the help: the menu's idle time has passed
       // there, and korva leaves as the menu would have.
-      run_batch(hand_off::text_file_bytes(hand_off::kExitForm), menu_directory_,
-                runner_, source, /*is_echo_on=*/false);
+      run_batch(hand_off::text_file_bytes(hand_off::kExitForm), menu_, runner_,
+                source, /*is_echo_on=*/false);
       reason = "idle";
       return kExitDone;
     }

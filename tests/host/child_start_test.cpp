@@ -54,6 +54,12 @@ unsigned long long ignored_bits(const std::string& status) {
              : std::stoull(status.substr(at + 8, 16), nullptr, 16);
 }
 
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
+}
+
 std::string own_signal_state() {
   std::ifstream status("/proc/self/status");
   return {std::istreambuf_iterator<char>(status),
@@ -94,6 +100,49 @@ TEST_P(ChildStartBothWays, RunsTheProgramInTheDirectoryWithTheEnvironment) {
     EXPECT_EQ(directory.read_file("seen"), c.seen);
   }
   unsetenv("KORVA_CHILD_START_OWN");
+}
+
+// The directory given by descriptor is the one the child starts in, after
+// its name has been moved on; a directory removed since it was opened, or
+// one without search permission, is refused as the path would be. A kept
+// descriptor is open in the program under its number, every other one of
+// the parent's (all close-on-exec) is not.
+TEST_P(ChildStartBothWays, StartsInTheHeldDirectoryWithTheKeptDescriptor) {
+  TempDir place;
+  fs::create_directory(place.path() / "menu");
+  const int held =
+      open((place.path() / "menu").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const int kept = open(place.path().c_str(), O_RDONLY | O_CLOEXEC);
+  const int not_kept = open(place.path().c_str(), O_RDONLY | O_CLOEXEC);
+  fs::rename(place.path() / "menu", place.path() / "moved");
+  fs::create_directory(place.path() / "menu");  // what the name leads to now
+  ChildStart start = shell_start(
+      "pwd -P > where; for fd in " + std::to_string(kept) + " " +
+          std::to_string(not_kept) +
+          "; do [ -e /proc/$$/fd/$fd ] && echo open || echo closed; done "
+          "> fds",
+      place.path() / "menu", GetParam());
+  start.directory_fd = held;
+  start.kept_descriptors = {kept};
+  const StartedChild started = start_child(start);
+  ASSERT_EQ(started.failure, Failure::kNone);
+  EXPECT_EQ(wait_for(started.pid), 0);
+  EXPECT_EQ(read_file(place.path() / "moved" / "where"),
+            fs::canonical(place.path() / "moved").string() + "\n");
+  EXPECT_EQ(read_file(place.path() / "moved" / "fds"), "open\nclosed\n");
+  EXPECT_FALSE(fs::exists(place.path() / "menu" / "where"));
+
+  fs::remove(place.path() / "moved" / "where");
+  fs::remove(place.path() / "moved" / "fds");
+  fs::remove(place.path() / "moved");
+  const StartedChild refused = start_child(start);
+  EXPECT_EQ(refused.failure, Failure::kDirectory);
+  EXPECT_EQ(refused.cause, ENOENT);
+  EXPECT_EQ(refused.pid, -1);
+  close(held);
+  close(kept);
+  close(not_kept);
 }
 
 TEST_P(ChildStartBothWays, TellsWhichStepFailedAndLeavesNoChild) {

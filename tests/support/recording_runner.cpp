@@ -5,16 +5,21 @@
 
 namespace korva::wrapper {
 
-int RecordingRunner::run_menu(const std::filesystem::path& directory,
+int RecordingRunner::run_menu(const host::HeldDirectory& directory,
                               const MenuSettings& settings) {
   transcript_ += "{menu}";
   ++menu_starts_;
   menu_settings_ = settings;
-  return menu ? menu(settings.hand_off_directory.value_or(directory)) : 255;
+  if (!menu) {
+    return 255;
+  }
+  return menu(settings.hand_off_directory != nullptr
+                  ? settings.hand_off_directory->name()
+                  : directory.name());
 }
 
 int RecordingRunner::run_shell(std::string_view command_line,
-                               const std::filesystem::path&) {
+                               const host::HeldDirectory&) {
   transcript_ += "{sh ";
   transcript_ += command_line;
   transcript_ += "}";

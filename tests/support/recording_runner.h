@@ -18,9 +18,9 @@ namespace korva::wrapper {
 class RecordingRunner final : public ProgramRunner {
  public:
   // What a start of the menu does: typically writes a 0Z.BAT into the
-  // directory it is given (the hand-off directory, which is the menu's own
-  // unless korva names another) and returns an exit code. Without one the
-  // menu exits 255.
+  // directory it is given (the name of the hand-off directory, which is the
+  // menu's own unless korva hands it another) and returns an exit code. Without
+  // one the menu exits 255.
   std::function<int(const std::filesystem::path& hand_off_directory)> menu;
   // The exit status of each shell command; 0 without one.
   std::function<int(std::string_view command_line)> shell;
@@ -41,10 +41,10 @@ class RecordingRunner final : public ProgramRunner {
   // What the last start of the menu was told.
   const MenuSettings& menu_settings() const { return menu_settings_; }
 
-  int run_menu(const std::filesystem::path& directory,
+  int run_menu(const host::HeldDirectory& directory,
                const MenuSettings& settings) override;
   int run_shell(std::string_view command_line,
-                const std::filesystem::path& directory) override;
+                const host::HeldDirectory& directory) override;
   void write_text(std::string_view text) override;
   void clear_screen() override;
   // "{key}", or "{key <=N s}" under a key wait limit of N seconds

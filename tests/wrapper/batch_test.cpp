@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/held.h"
 #include "support/recording_runner.h"
 #include "support/temp_dir.h"
 
@@ -190,7 +191,8 @@ TEST(RunBatch, CarriesOutEachLineAsTheCommandInterpreterDid) {
     }
     RecordingRunner runner;
     std::ostringstream errors;
-    EXPECT_EQ(run_batch(c.batch, directory.path(), runner, {errors, "0Z.BAT"}),
+    EXPECT_EQ(run_batch(c.batch, test_support::held(directory.path()), runner,
+                        {errors, "0Z.BAT"}),
               c.end);
     EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(runner.transcript(),
@@ -204,7 +206,8 @@ TEST(RunBatch, GoesOnAfterACommandFails) {
   runner.shell = [](std::string_view) { return 127; };
   std::ostringstream errors;
   EXPECT_EQ(run_batch("ECHO OFF\r\nnosuch\r\nfalse\r\nKORVA\r\n",
-                      directory.path(), runner, {errors, "0Z.BAT"}),
+                      test_support::held(directory.path()), runner,
+                      {errors, "0Z.BAT"}),
             BatchEnd::kStartMenu);
   EXPECT_EQ(runner.transcript(),
             expand("\n<dir>>ECHO OFF\n{sh nosuch}{sh false}",
@@ -221,7 +224,8 @@ TEST(RunBatch, ALineHoldingANulByteIsNotRun) {
   using namespace std::string_literals;
   const std::string batch =
       block("echo a\0b; echo done > f            \r\nKORVA\r\n"s);
-  EXPECT_EQ(run_batch(batch, directory.path(), runner, {errors, "/m/0Z.BAT"}),
+  EXPECT_EQ(run_batch(batch, test_support::held(directory.path()), runner,
+                      {errors, "/m/0Z.BAT"}),
             BatchEnd::kStartMenu);
   EXPECT_EQ(runner.transcript().find("{sh"), std::string::npos)
       << runner.transcript();
@@ -229,8 +233,9 @@ TEST(RunBatch, ALineHoldingANulByteIsNotRun) {
             "korva: line 1 of /m/0Z.BAT holds a NUL byte, which would cut "
             "the command short; it was not run\n");
   errors.str("");
-  EXPECT_EQ(run_batch("ECHO OFF\r\nTYPE x\0y\r\ntrue\r\n"s, directory.path(),
-                      runner, {errors, "0Z.BAT"}),
+  EXPECT_EQ(run_batch("ECHO OFF\r\nTYPE x\0y\r\ntrue\r\n"s,
+                      test_support::held(directory.path()), runner,
+                      {errors, "0Z.BAT"}),
             BatchEnd::kFinished);
   EXPECT_NE(runner.transcript().find("{sh true}"), std::string::npos);
   EXPECT_NE(errors.str().find("line 2 of 0Z.BAT holds a NUL byte"),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "support/held.h"
 #include "support/temp_dir.h"
 
 namespace korva::wrapper {
@@ -81,7 +82,8 @@ TEST(ReadBatchFile, TakesTheTextBeforeTheFirstEndMarkWithinTheBound) {
     SCOPED_TRACE(c.name);
     test_support::TempDir directory;
     directory.write_file(c.file_name, c.bytes);
-    const BatchFile batch = read_batch_file(directory.path());
+    const BatchFile batch =
+        read_batch_file(test_support::held(directory.path()));
     EXPECT_EQ(batch.status, c.status);
     EXPECT_EQ(batch.text, c.text);
   }
@@ -104,7 +106,8 @@ TEST(ReadBatchFile, RefusesWhatIsNoRegularFileAndNeverFollowsALink) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     c.make();
-    const BatchFile batch = read_batch_file(directory.path());
+    const BatchFile batch =
+        read_batch_file(test_support::held(directory.path()));
     EXPECT_EQ(batch.status, BatchFileStatus::kNotRegular);
     EXPECT_EQ(batch.text, "");
     fs::remove(batch_path);
@@ -116,7 +119,7 @@ TEST(ReadBatchFile, LooksAtOneBlockOfAGigabyteFileBehindAHelpForm) {
   // 0Z.BAT is a state the menu leaves.
   test_support::TempDir directory;
   make_sparse(directory, "0Z.BAT", kHelpForm, kGigabyte);
-  const BatchFile batch = read_batch_file(directory.path());
+  const BatchFile batch = read_batch_file(test_support::held(directory.path()));
   EXPECT_EQ(batch.status, BatchFileStatus::kRead);
   EXPECT_EQ(batch.text, kHelpText);
   EXPECT_LE(batch.bytes_read, hand_off::kBlockSize);
@@ -125,7 +128,7 @@ TEST(ReadBatchFile, LooksAtOneBlockOfAGigabyteFileBehindAHelpForm) {
 TEST(ReadBatchFile, StopsAtTheBoundInAGigabyteFileWithoutAnEndMark) {
   test_support::TempDir directory;
   make_sparse(directory, "0Z.BAT", "ls\r\n", kGigabyte);
-  const BatchFile batch = read_batch_file(directory.path());
+  const BatchFile batch = read_batch_file(test_support::held(directory.path()));
   EXPECT_EQ(batch.status, BatchFileStatus::kTooLong);
   EXPECT_LE(batch.bytes_read, kBatchFileBound + hand_off::kBlockSize);
 }
@@ -150,8 +153,8 @@ TEST(CopyTextFile, CopiesInBlocksUpToTheFirstEndMark) {
     make_sparse(directory, "KORVA.HLP", c.head, c.size);
     std::string shown;
     std::size_t largest = 0;
-    EXPECT_TRUE(copy_text_file(directory.path() / "KORVA.HLP",
-                               [&](std::string_view bytes) {
+    EXPECT_TRUE(copy_text_file(test_support::held(directory.path()),
+                               "KORVA.HLP", [&](std::string_view bytes) {
                                  shown += bytes;
                                  largest = std::max(largest, bytes.size());
                                }));
@@ -167,7 +170,7 @@ TEST(CopyTextFile, ShowsNothingOfWhatIsNoRegularFile) {
   for (const char* name : {"fifo", "sub", "missing"}) {
     SCOPED_TRACE(name);
     bool was_called = false;
-    EXPECT_FALSE(copy_text_file(directory.path() / name,
+    EXPECT_FALSE(copy_text_file(test_support::held(directory.path()), name,
                                 [&](std::string_view) { was_called = true; }));
     EXPECT_FALSE(was_called);
   }

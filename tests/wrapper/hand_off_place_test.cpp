@@ -131,21 +131,25 @@ TEST(IsUsersAlone, RootHandsOffInItsOwnDirectoryAndNoOneElses) {
   EXPECT_FALSE(is_users_alone(root_menu, kRoot));
 }
 
-TEST(PrivateParent, StickyOrTheUsersOwnThatNobodyElseWrites) {
+TEST(PrivateParent, StickyOfRootOrTheUserOrTheUsersOwnThatNobodyElseWrites) {
   struct Case {
     uid_t owner;
     mode_t mode;
     bool is_fit;
   };
   const Case kCases[] = {
-      {kRoot, 01777, true},   // /tmp
-      {kOther, 01777, true},  // a sticky directory of anyone's
-      {kUser, 0700, true},    // $XDG_RUNTIME_DIR
+      {kRoot, 01777, true},    // /tmp
+      {kUser, 01777, true},    // a sticky directory of the user's
+      {kOther, 01777, false},  // its owner may move anything in it
+      {kOther, 01770, false},
+      {kUser, 0700, true},  // $XDG_RUNTIME_DIR
       {kUser, 0755, true},
       {kUser, 0777, false},  // anyone could move the
                              // directory made there
       {kUser, 0775, false},
       {kRoot, 0777, false},
+      {kRoot, 0755, false},  // root's alone: only root may make
+                             // something there
       {kOther, 0755, false},
   };
   for (const Case& c : kCases) {
@@ -160,6 +164,79 @@ TEST(PrivateParent, StickyOrTheUsersOwnThatNobodyElseWrites) {
   file.st_uid = kUser;
   file.st_mode = S_IFREG | 01777;
   EXPECT_FALSE(is_fit_private_parent(file, kUser));
+}
+
+TEST(FixedOnTheWay, OnlyRootOrTheUserOwnsItAndNobodyElseMovesWhatIsInIt) {
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+    bool is_fixed;
+  };
+  const Case kCases[] = {
+      {kRoot, 0755, true},   // /, /home
+      {kUser, 0700, true},   // the user's home
+      {kRoot, 01777, true},  // /tmp: only an entry's owner moves it
+      {kUser, 01777, true},
+      {kRoot, 02775, false},  // a team directory: the group may rename
+      {kRoot, 0757, false},
+      {kUser, 0775, false},
+      {kOther, 0755, false},  // its owner may open it to anyone
+      {kOther, 01777, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << "owner " << c.owner << " mode " << std::oct << c.mode);
+    struct stat st {};
+    st.st_uid = c.owner;
+    st.st_mode = S_IFDIR | c.mode;
+    EXPECT_EQ(is_fixed_on_the_way(st, kUser), c.is_fixed);
+  }
+}
+
+// The walk holds the directory it was reached through: a name moved on
+// afterwards changes nothing; a directory on the way that others may write,
+// or a link on the way, makes the path movable.
+TEST(OpenWalking, HoldsTheDirectoryAndNamesWhereThePathCouldMove) {
+  test_support::TempDir place;
+  const fs::path root = fs::canonical(place.path());
+  for (const char* name :
+       {"fixed", "fixed/menu", "open", "open/menu", "sticky", "sticky/menu"}) {
+    fs::create_directory(root / name);
+  }
+  fs::permissions(root / "open", fs::perms::all);
+  fs::permissions(root / "sticky", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directory_symlink(root / "fixed" / "menu", root / "link");
+  struct Case {
+    const char* menu;
+    std::optional<fs::path> movable_at;
+  };
+  const Case kCases[] = {
+      {"fixed/menu", std::nullopt},
+      {"sticky/menu", std::nullopt},
+      {"open/menu", root / "open"},
+      {"link", root / "link"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.menu);
+    const std::optional<WalkedDirectory> walked =
+        open_walking(root / c.menu, geteuid());
+    ASSERT_TRUE(walked.has_value());
+    EXPECT_EQ(walked->movable_at, c.movable_at);
+    EXPECT_EQ(walked->directory.name(), root / c.menu);
+  }
+  const std::optional<WalkedDirectory> walked =
+      open_walking(root / "open" / "menu", geteuid());
+  ASSERT_TRUE(walked.has_value());
+  fs::rename(root / "open" / "menu", root / "open" / "moved");
+  fs::create_directory(root / "open" / "menu");
+  struct stat held {};
+  struct stat moved {};
+  ASSERT_EQ(fstat(walked->directory.fd(), &held), 0);
+  ASSERT_EQ(stat((root / "open" / "moved").c_str(), &moved), 0);
+  EXPECT_EQ(held.st_ino, moved.st_ino);
+  errno = 0;
+  EXPECT_FALSE(open_walking(root / "missing", geteuid()).has_value());
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(PrivateParent, RelativeValuesAreIgnored) {
@@ -224,10 +301,10 @@ TEST(HandOffPlace, ThePrivateDirectoryIsModeSevenHundredWhateverTheUmask) {
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HandOffPlace>>(taken))
         << std::get<Problem>(taken).message;
     const auto& place = std::get<std::unique_ptr<HandOffPlace>>(taken);
-    ASSERT_TRUE(place->private_directory().has_value());
-    EXPECT_EQ(place->private_directory()->parent_path(), runtime.path());
+    ASSERT_NE(place->private_directory(), nullptr);
+    EXPECT_EQ(place->private_directory()->name().parent_path(), runtime.path());
     struct stat st {};
-    ASSERT_EQ(lstat(place->private_directory()->c_str(), &st), 0);
+    ASSERT_EQ(lstat(place->private_directory()->name().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(umask(old_mask), old_mask);  // the caller's mask is back
   }
@@ -247,8 +324,8 @@ TEST(HandOffPlace, AParentThatOthersMayWriteWithoutTheStickyBitIsSkipped) {
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HandOffPlace>>(taken))
       << std::get<Problem>(taken).message;
   const auto& place = std::get<std::unique_ptr<HandOffPlace>>(taken);
-  ASSERT_TRUE(place->private_directory().has_value());
-  EXPECT_EQ(place->private_directory()->parent_path(), sticky.path());
+  ASSERT_NE(place->private_directory(), nullptr);
+  EXPECT_EQ(place->private_directory()->name().parent_path(), sticky.path());
   EXPECT_TRUE(fs::is_empty(open_to_all.path()));
 }
 
@@ -267,7 +344,8 @@ TEST(HandOffPlace, RelativeRuntimeAndTempDirectoriesAreNotUsed) {
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HandOffPlace>>(taken))
         << std::get<Problem>(taken).message;
     const auto& place = std::get<std::unique_ptr<HandOffPlace>>(taken);
-    made = place->private_directory();
+    ASSERT_NE(place->private_directory(), nullptr);
+    made = place->private_directory()->name();
     EXPECT_TRUE(fs::is_empty(start.path() / "rel"));
   }
   fs::current_path(old_directory);
@@ -312,9 +390,18 @@ TEST(HandOffPlace, RealDirectoriesAsAnOrdinaryUser) {
     mode_t mode;
     BatchFile batch;
     bool is_menu_directory;
+    // The mode of a directory of root's between the test's and the menu;
+    // 0: none.
+    mode_t between = 0;
   };
   const Case kCases[] = {
       {"the user's 0755", user, 0755, BatchFile::kMissing, true},
+      {"the user's 0755 below root's 0777", user, 0755, BatchFile::kMissing,
+       false, 0777},
+      {"the user's 0755 below root's 2775", user, 0755, BatchFile::kMissing,
+       false, 02775},
+      {"the user's 0755 below root's 1777", user, 0755, BatchFile::kMissing,
+       true, 01777},
       {"the user's 0775", user, 0775, BatchFile::kMissing, false},
       {"the user's 0777", user, 0777, BatchFile::kMissing, false},
       {"root's 1777", kRoot, 01777, BatchFile::kMissing, false},
@@ -334,7 +421,12 @@ TEST(HandOffPlace, RealDirectoriesAsAnOrdinaryUser) {
   int number = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const fs::path menu = parent.path() / std::to_string(++number);
+    fs::path menu = parent.path() / std::to_string(++number);
+    if (c.between != 0) {
+      fs::create_directory(menu);
+      ASSERT_EQ(chmod(menu.c_str(), c.between), 0);
+      menu /= "menu";
+    }
     fs::create_directory(menu);
     const fs::path batch = menu / "0Z.BAT";
     const auto make_users = [&](const fs::path& path, mode_t mode) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/held.h"
 #include "support/temp_dir.h"
 
 namespace korva::wrapper {
@@ -61,7 +62,9 @@ TEST(PosixProgramRunner, RunsTheShellInTheDirectoryAndReportsItsStatus) {
     SCOPED_TRACE(c.command_line);
     test_support::TempDir directory;
     PosixProgramRunner runner(std::nullopt, "nowhere");
-    EXPECT_EQ(runner.run_shell(c.command_line, directory.path()), c.status);
+    EXPECT_EQ(
+        runner.run_shell(c.command_line, test_support::held(directory.path())),
+        c.status);
     EXPECT_EQ(directory.read_file("where"),
               fs::canonical(directory.path()).string() + "\n");
   }
@@ -74,32 +77,37 @@ TEST(PosixProgramRunner, StartsTheMenuProgramInTheDirectory) {
                   fs::perm_options::add);
   test_support::TempDir directory;
   PosixProgramRunner runner(programs.path() / "menu", "nowhere");
-  EXPECT_EQ(runner.run_menu(directory.path(), {}), 7);
+  EXPECT_EQ(runner.run_menu(test_support::held(directory.path()), {}), 7);
   EXPECT_EQ(directory.read_file("where"),
             fs::canonical(directory.path()).string() + "\n");
 }
 
 TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryLockAndIdleTimeOnly) {
   // What korva was started with never reaches the menu: only what this
-  // korva tells it.
-  setenv("KORVA_HAND_OFF_DIR", "/from/outside", 1);
+  // korva tells it. The hand-off directory comes as a descriptor the menu
+  // holds open, on the directory korva holds.
+  setenv("KORVA_HAND_OFF_FD", "0", 1);
   setenv("KORVA_LOCKED", "1", 1);
   setenv("KORVA_IDLE_LOGOUT", "5", 1);
+  test_support::TempDir hand_off;
+  const host::HeldDirectory held_hand_off = test_support::held(hand_off.path());
   struct Case {
-    const char* hand_off_directory;  // null: none
+    const host::HeldDirectory* hand_off_directory;  // null: none
     bool is_locked;
     int idle_seconds;
     std::string seen;
   };
   const Case kCases[] = {
       {nullptr, false, 0, "dir= locked= idle=\n"},
-      {"/run/user/1/korva-x", true, 300,
-       "dir=/run/user/1/korva-x locked=1 idle=300\n"},
+      {&held_hand_off, true, 300,
+       "dir=" + fs::canonical(hand_off.path()).string() +
+           " locked=1 idle=300\n"},
   };
   test_support::TempDir programs;
   programs.write_file(
       "menu",
-      "#!/bin/sh\necho \"dir=$KORVA_HAND_OFF_DIR "
+      "#!/bin/sh\nd=\n[ -z \"$KORVA_HAND_OFF_FD\" ] || "
+      "d=$(readlink /proc/$$/fd/$KORVA_HAND_OFF_FD)\necho \"dir=$d "
       "locked=$KORVA_LOCKED idle=$KORVA_IDLE_LOGOUT\" > seen\n");
   fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
                   fs::perm_options::add);
@@ -108,15 +116,14 @@ TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryLockAndIdleTimeOnly) {
     test_support::TempDir directory;
     PosixProgramRunner runner(programs.path() / "menu", "nowhere");
     MenuSettings settings;
-    if (c.hand_off_directory != nullptr) {
-      settings.hand_off_directory = c.hand_off_directory;
-    }
+    settings.hand_off_directory = c.hand_off_directory;
     settings.is_locked = c.is_locked;
     settings.idle_seconds = c.idle_seconds;
-    EXPECT_EQ(runner.run_menu(directory.path(), settings), 0);
+    EXPECT_EQ(runner.run_menu(test_support::held(directory.path()), settings),
+              0);
     EXPECT_EQ(directory.read_file("seen"), c.seen);
   }
-  unsetenv("KORVA_HAND_OFF_DIR");
+  unsetenv("KORVA_HAND_OFF_FD");
   unsetenv("KORVA_LOCKED");
   unsetenv("KORVA_IDLE_LOGOUT");
 }
@@ -143,7 +150,7 @@ TEST(PosixProgramRunner, ContinuesAStoppedCommandWhereNothingCanStopKorva) {
   test_support::TempDir directory;
   PosixProgramRunner runner(std::nullopt, "nowhere");
   EXPECT_EQ(runner.run_shell("kill -TSTP $$; kill -STOP $$; exit 4",
-                             directory.path()),
+                             test_support::held(directory.path())),
             4);
 }
 
@@ -152,11 +159,11 @@ TEST(PosixProgramRunner, RunsACommandInAProcessGroupOfItsOwn) {
   PosixProgramRunner runner(std::nullopt, "nowhere");
   // Field 5 of the stat line is the process group.
   EXPECT_EQ(runner.run_shell("set -- $(cat /proc/$$/stat); [ \"$5\" = $$ ]",
-                             directory.path()),
+                             test_support::held(directory.path())),
             0);
   EXPECT_EQ(runner.run_shell("set -- $(cat /proc/$$/stat); [ \"$5\" = " +
                                  std::to_string(getpgrp()) + " ]",
-                             directory.path()),
+                             test_support::held(directory.path())),
             1);
 }
 
@@ -166,7 +173,7 @@ TEST(PosixProgramRunner, GivesKorvaItsOwnSignalActionsBackAfterAChild) {
   sigaction(SIGINT, nullptr, &before);
   test_support::TempDir directory;
   PosixProgramRunner runner(std::nullopt, "nowhere");
-  runner.run_shell("true", directory.path());
+  runner.run_shell("true", test_support::held(directory.path()));
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
@@ -270,10 +277,11 @@ TEST(PosixProgramRunner, PassesAnEndingSignalOnAndThenEndsByIt) {
         fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
                         fs::perm_options::add);
         PosixProgramRunner runner(programs.path() / "menu", "nowhere");
-        runner.run_menu(directory.path(), {});
+        runner.run_menu(test_support::held(directory.path()), {});
       } else {
         PosixProgramRunner runner(std::nullopt, "nowhere");
-        runner.run_shell("sh -c '" + script + "'; true", directory.path());
+        runner.run_shell("sh -c '" + script + "'; true",
+                         test_support::held(directory.path()));
       }
     };
     EXPECT_EQ(run_as_korva(c.leads_group, korva), c.expected_end);
@@ -367,12 +375,13 @@ TEST(PosixProgramRunner, GivesChildrenTheSignalActionsAndMaskItWasStartedWith) {
                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
     PosixProgramRunner runner(show, "nowhere");
-    runner.run_menu(directory.path(), {});
+    runner.run_menu(test_support::held(directory.path()), {});
     const bool is_same_for_the_menu = directory.read_file("state") == expected;
     const int command_out = open((directory.path() / "command_state").c_str(),
                                  O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(command_out, STDOUT_FILENO);
-    runner.run_shell("exec " + show.string(), directory.path());
+    runner.run_shell("exec " + show.string(),
+                     test_support::held(directory.path()));
     const bool is_same_for_a_command =
         directory.read_file("command_state") == expected_through_shell;
     _exit(is_same_for_the_menu ? (is_same_for_a_command ? 0 : 2) : 1);
@@ -390,8 +399,9 @@ TEST(PosixProgramRunner, LeavesASignalIgnoredAtTheStartIgnored) {
     sigaction(SIGHUP, &ignore, nullptr);
     test_support::TempDir directory;
     PosixProgramRunner runner(std::nullopt, "nowhere");
-    const int status = runner.run_shell(
-        "kill -HUP " + std::to_string(getpid()) + "; exit 3", directory.path());
+    const int status =
+        runner.run_shell("kill -HUP " + std::to_string(getpid()) + "; exit 3",
+                         test_support::held(directory.path()));
     _exit(status);
   };
   EXPECT_EQ(run_as_korva(true, korva), "korva exited 3");
@@ -443,7 +453,7 @@ TEST(PosixProgramRunner, EndsWithOneWhereTheMenuProgramCannotStart) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     PosixProgramRunner runner(c.menu_program, "nowhere");
-    EXPECT_EQ(runner.run_menu(directory.path(), {}), 1);
+    EXPECT_EQ(runner.run_menu(test_support::held(directory.path()), {}), 1);
   }
 }
 
@@ -461,22 +471,26 @@ std::string standard_error_of(const std::function<void()>& action) {
   return where.read_file("err");
 }
 
-// A command whose directory has gone gives 126, as the shell would; the
-// menu's start fails with 1. Both say why.
+// A command whose directory has gone (held, then removed) gives 126, as
+// the shell would; the menu's start fails with 1. Both say why.
 TEST(PosixProgramRunner, SaysWhyAChildCannotEnterItsDirectory) {
   test_support::TempDir programs;
   programs.write_file("menu", "#!/bin/sh\nexit 0\n");
   fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
                   fs::perm_options::add);
   const fs::path gone = programs.path() / "gone";
+  fs::create_directory(gone);
+  const host::HeldDirectory held_gone = test_support::held(gone);
+  fs::remove(gone);
   const std::string expected =
       "korva: cannot enter " + gone.string() + ": No such file or directory\n";
   PosixProgramRunner runner(programs.path() / "menu", "nowhere");
   int status = 0;
-  EXPECT_EQ(standard_error_of([&] { status = runner.run_shell("true", gone); }),
-            expected);
+  EXPECT_EQ(
+      standard_error_of([&] { status = runner.run_shell("true", held_gone); }),
+      expected);
   EXPECT_EQ(status, 126);
-  EXPECT_EQ(standard_error_of([&] { status = runner.run_menu(gone, {}); }),
+  EXPECT_EQ(standard_error_of([&] { status = runner.run_menu(held_gone, {}); }),
             expected);
   EXPECT_EQ(status, 1);
 }

@@ -201,7 +201,7 @@ TEST(RunWrapper, TheFirstKorvaHandsOffInTheMenuDirectoryAndHoldsIt) {
   };
   std::ostringstream errors;
   EXPECT_EQ(run_wrapper(directory.path(), runner, errors), 0);
-  EXPECT_FALSE(runner.menu_settings().hand_off_directory.has_value());
+  EXPECT_EQ(runner.menu_settings().hand_off_directory, nullptr);
   EXPECT_TRUE(was_held);
   EXPECT_EQ(directory.read_file("0Z.BAT"), kExitForm);
 }
