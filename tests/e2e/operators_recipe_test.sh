@@ -10,12 +10,15 @@
 # "Several operators on one menu" adds one, and a real sshd on a free
 # loopback port with the recipe's Match block: each operator's key logs in
 # as that operator alone, forwarding (-N -L, -W) is refused, and so is a
-# command. The man page holds the same recipe.
+# command; the client killed while a command runs leaves the run's end line
+# (and a logout) in the log of a real rsyslogd. The man page holds the same
+# recipe.
 #
-# All of it in a private mount namespace where /etc/ssh and /run are the
-# test's own (a Debian sshd_config, a host key made here, sshd's privilege
-# separation directory), so that the machine's sshd, running or not, and
-# its configuration are never touched.
+# All of it in a private mount namespace where /etc/ssh, /run and /dev are
+# the test's own (a Debian sshd_config, a host key made here, sshd's
+# privilege separation directory, the log daemon's socket), so that the
+# machine's sshd and log, running or not, and their configuration are never
+# touched.
 # Usage: bash operators_recipe_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -26,7 +29,7 @@ if [ -z "${KORVA_RECIPE_NAMESPACE:-}" ]; then
     "throwaway accounts, login, su, a mount namespace, sshd"
   for tool in useradd:passwd groupadd:passwd chpasswd:passwd chsh:passwd \
     login:login su:util-linux unshare:util-linux sshd:openssh-server \
-    ssh:openssh-client ssh-keygen:openssh-client; do
+    ssh:openssh-client ssh-keygen:openssh-client rsyslogd:rsyslog; do
     needs_tool operators_recipe_test "${tool%%:*}" "${tool#*:}"
   done
   exec unshare --mount --propagation private \
@@ -52,6 +55,43 @@ Subsystem sftp /usr/lib/openssh/sftp-server
 CONF
 mount -t tmpfs -o mode=755 korva-recipe-run /run
 mkdir -m 755 /run/sshd
+
+# --- A /dev of this namespace's own, as the audit log's test makes one (see
+# there why so), and rsyslogd with authpriv to a file of the test's own.
+chmod 755 "$work"
+own_dev="$work/dev"
+mkdir "$own_dev"
+mount -t tmpfs -o mode=755 korva-recipe-dev "$own_dev"
+for path in /dev/* /dev/.[!.]*; do
+  [ -e "$path" ] || [ -L "$path" ] || continue
+  name=${path##*/}
+  if [ "$name" = log ]; then
+    continue
+  elif [ "$name" = ptmx ]; then
+    ln -s pts/ptmx "$own_dev/ptmx"
+  elif [ -L "$path" ]; then
+    cp -a "$path" "$own_dev/$name"
+  elif [ -d "$path" ]; then
+    mkdir "$own_dev/$name" && mount --rbind "$path" "$own_dev/$name"
+  else
+    touch "$own_dev/$name" && mount --bind "$path" "$own_dev/$name"
+  fi
+done
+mount --move "$own_dev" /dev
+[ ! -e /dev/log ] || fail "a /dev/log is still there in the test's own /dev"
+mkdir -m 700 "$work/spool"
+audit_file="$work/auth.log"
+cat >"$work/rsyslog.conf" <<CONF
+global(workDirectory="$work/spool")
+module(load="imuxsock" SysSock.Name="/dev/log" SysSock.RateLimit.Interval="0")
+template(name="plain" type="string"
+         string="%syslogfacility-text%.%syslogseverity-text% %syslogtag%%msg%\n")
+authpriv.* action(type="omfile" file="$audit_file" template="plain")
+CONF
+rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
+  >"$work/rsyslogd.out" 2>&1 &
+daemon_pid=$!
+wait_until 20 test -S /dev/log || fail "rsyslogd made no /dev/log"
 
 account=korvat$$o
 second=korvat$$p
@@ -86,7 +126,11 @@ stop_sshd() {
     sshd_pid=""
   fi
 }
-trap 'rc=$?; stop_sshd; remove_account; (exit $rc); harness_cleanup' EXIT
+stop_daemon() {
+  kill "$daemon_pid" 2>/dev/null || true
+  wait "$daemon_pid" 2>/dev/null || true
+}
+trap 'rc=$?; stop_sshd; stop_daemon; remove_account; (exit $rc); harness_cleanup' EXIT
 
 # readme_block NAME: the lines of the README's code block between the
 # markers "<!-- NAME" and "<!-- end of the NAME".
@@ -152,10 +196,12 @@ done
   note_failure "the account's group, home and shell: $(getent passwd "$account")"
 ! grep -qxF "$korva" /etc/shells || note_failure "the recipe listed $korva in /etc/shells"
 
-# A sub-menu, as "Writing entries by hand" shows one.
+# A sub-menu, as "Writing entries by hand" shows one, and a command that
+# takes its time.
 "$korva" --init --blank "$menu/network" >/dev/null
 "$korva" --set A 'Routes' 'ip route' "$menu/network"
 "$korva" --set E 'Network tools' '../bin/korva network' "$menu"
+"$korva" --set F 'A long wait' 'sleep 600' "$menu"
 chmod 644 "$menu"/[A-J] "$menu"/network/*
 
 # The operator logs in.
@@ -300,7 +346,7 @@ ssh_as() {
 # Each operator with their own key lands in the menu as themselves.
 for name in "$account" "$second"; do
   fail_context="ssh as $name"
-  start_program "ssh -F /dev/null -i $work/keys/$name -o IdentitiesOnly=yes -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -p $port -t $name@127.0.0.1"
+  start_program "ssh -F /dev/null -o SendEnv=LANG -i $work/keys/$name -o IdentitiesOnly=yes -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -p $port -t $name@127.0.0.1"
   wait_for "F7 - Exit"
   wait_for "Free space on the disks"
   pgrep -u "$name" -x korva-menu >/dev/null ||
@@ -341,5 +387,33 @@ wait_until 10 grep -q "administratively prohibited" "$work/forward.out" ||
   note_failure "ssh -N -L was not refused: $(cat "$work/forward.out")"
 kill "$forward_pid" 2>/dev/null || true
 wait "$forward_pid" 2>/dev/null || true
+
+# The client killed while a command runs: sshd hangs the terminal up, and
+# the log still gets the run's end line, and the logout.
+fail_context="the client killed"
+start_program "ssh -F /dev/null -o SendEnv=LANG -i $work/keys/$account -o IdentitiesOnly=yes -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -p $port -t $account@127.0.0.1"
+wait_for "F7 - Exit"
+wait_for "A long wait"
+for row in B C D E F; do
+  press Down "$row ►"
+done
+press F1 "Execute A long wait"
+send_keys y
+running() { pgrep -u "$account" -x sleep >/dev/null; }
+wait_until 30 running || fail "entry F's command did not start"
+client=$(pgrep -P "$(tm display-message -p -t "$pane" '#{pane_pid}')" -x ssh) ||
+  fail "no ssh client in the pane"
+kill -KILL "$client"
+stopped() { ! running; }
+wait_until 30 stopped || note_failure "entry F's command still runs after the client went"
+ended() { grep -q "korva\[[0-9]*\]: \?end user=\"$account\".* entry=F " "$audit_file"; }
+wait_until 30 ended ||
+  note_failure "no end line for entry F after the client went: $(grep korva "$audit_file")"
+grep "korva\[[0-9]*\]: \?end user=\"$account\".* entry=F " "$audit_file" |
+  grep -q 'status=129 signal=HUP' ||
+  note_failure "the end line does not say what ended it: $(grep korva "$audit_file")"
+grep -qE "korva\[[0-9]+\]: ?login user=\"$account\".* from=\"127\.0\.0\.1 " "$audit_file" ||
+  note_failure "no login line from 127.0.0.1: $(grep korva "$audit_file")"
+fail_context=""
 
 harness_end
