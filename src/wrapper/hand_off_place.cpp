@@ -204,14 +204,6 @@ bool is_users_alone(const HandOffFacts& facts, uid_t user) {
          (file.mode & kGroupOrOtherWrite) == 0 && file.may_write;
 }
 
-bool is_fixed_on_the_way(const struct stat& directory, uid_t user) {
-  if (directory.st_uid != user && directory.st_uid != kRoot) {
-    return false;  // its owner may give anybody the right to write it
-  }
-  return (directory.st_mode & S_ISVTX) != 0 ||
-         (directory.st_mode & kGroupOrOtherWrite) == 0;
-}
-
 std::optional<std::string> private_parent_problem(const struct stat& parent,
                                                   uid_t user) {
   if (!S_ISDIR(parent.st_mode)) {
@@ -248,41 +240,53 @@ std::vector<std::string> private_parent_candidates(const char* runtime_dir,
 }
 
 std::optional<WalkedDirectory> open_walking(const fs::path& path, uid_t user) {
-  // Every step but the last needs only to be passed through.
+  // Every step but the last needs only to be passed through; two are held
+  // at a time.
   host::UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   fs::path way = "/";
-  std::optional<fs::path> movable_at;
-  std::vector<std::string> steps;
+  std::vector<std::string> names;
   for (const fs::path& part : path.relative_path()) {
     if (!part.empty()) {
-      steps.push_back(part.string());
+      names.push_back(part.string());
     }
   }
-  for (std::size_t i = 0; at.is_open() && i < steps.size(); ++i) {
-    struct stat st {};
-    if (fstat(at.get(), &st) != 0) {
-      at = host::UniqueFd(-1);
-      break;
-    }
-    if (!movable_at && !is_fixed_on_the_way(st, user)) {
-      movable_at = way;
-    }
-    const bool is_last = i + 1 == steps.size();
-    at = host::UniqueFd(openat(
-        at.get(), steps[i].c_str(),
+  // The directories above the menu's, each with the owner of the name
+  // followed out of it.
+  std::vector<host::WayStep> steps;
+  struct stat here {};
+  if (at.is_open() && fstat(at.get(), &here) != 0) {
+    at = host::UniqueFd(-1);
+  }
+  for (std::size_t i = 0; at.is_open() && i < names.size(); ++i) {
+    const bool is_last = i + 1 == names.size();
+    host::UniqueFd next(openat(
+        at.get(), names[i].c_str(),
         (is_last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    way /= steps[i];
+    struct stat there {};
+    if (next.is_open() && fstat(next.get(), &there) != 0) {
+      next = host::UniqueFd(-1);
+    }
+    steps.push_back(
+        {way.string(), here.st_uid, here.st_gid, here.st_mode,
+         next.is_open() ? std::optional<uid_t>(there.st_uid) : std::nullopt});
+    at = std::move(next);
+    here = there;
+    way /= names[i];
   }
-  if (at.is_open() && steps.empty()) {
+  if (at.is_open() && names.empty()) {
     at = host::UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
   if (at.is_open()) {
+    std::optional<fs::path> movable_at;
+    if (const auto why = host::first_repointable(steps, user)) {
+      movable_at = steps[why->step].path;
+    }
     return WalkedDirectory{host::HeldDirectory(std::move(at), path),
                            movable_at};
   }
   // A link, a name that changed under the walk, or no descriptor for the
-  // next step (the walk holds two at a time): the directory that the name
-  // leads to now, which cannot count as fixed.
+  // next step: the directory that the name leads to now, which cannot count
+  // as fixed.
   std::optional<host::HeldDirectory> opened = host::HeldDirectory::open(path);
   if (!opened) {
     return std::nullopt;
@@ -290,17 +294,28 @@ std::optional<WalkedDirectory> open_walking(const fs::path& path, uid_t user) {
   return WalkedDirectory{std::move(*opened), way};
 }
 
-std::optional<std::pair<fs::path, struct stat>> first_movable_on_way(
-    const fs::path& path, uid_t user) {
+std::optional<MovableStep> first_movable_on_way(const fs::path& path,
+                                                uid_t user) {
+  std::vector<host::WayStep> steps;
   fs::path way;
-  for (const fs::path& part : path.parent_path()) {
+  for (const fs::path& part : path) {
     way /= part;
     struct stat st {};
-    if (stat(way.c_str(), &st) == 0 && !is_fixed_on_the_way(st, user)) {
-      return std::pair{way, st};
+    if (lstat(way.c_str(), &st) != 0) {
+      return std::nullopt;
+    }
+    if (!steps.empty()) {
+      steps.back().next_owner = st.st_uid;
+    }
+    if (way != path) {
+      steps.push_back({way.string(), st.st_uid, st.st_gid, st.st_mode, {}});
     }
   }
-  return std::nullopt;
+  const auto why = host::first_repointable(steps, user);
+  if (!why) {
+    return std::nullopt;
+  }
+  return MovableStep{steps[why->step], *why};
 }
 
 OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(

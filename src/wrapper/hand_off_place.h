@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/directory_way.h"
 #include "host/held_directory.h"
 #include "wrapper/problem.h"
 
@@ -48,12 +49,6 @@ struct HandOffFacts {
 // which the user may write.
 bool is_users_alone(const HandOffFacts& facts, uid_t user);
 
-// True when a directory with this status, on the way to the menu's, leaves
-// the path where it leads for `user`: it belongs to root or the user, and
-// no group or other may write it, unless it is sticky (then only an entry's
-// owner, or the directory's, may move the entry).
-bool is_fixed_on_the_way(const struct stat& directory, uid_t user);
-
 // Why a directory with this status may not hold `user`'s private directory
 // (someone else could move or replace what is made there), or nothing
 // when it may: a sticky directory of root's or the user's, or one of the
@@ -69,10 +64,11 @@ inline bool is_fit_private_parent(const struct stat& parent, uid_t user) {
 // one the descriptor was reached through.
 struct WalkedDirectory {
   host::HeldDirectory directory;
-  // The first directory on the way that does not keep the path fixed for
-  // the user (is_fixed_on_the_way), or where the walk met a link or a
-  // change and the directory was opened by its name instead; nothing when
-  // every one does.
+  // The first directory on the way (the menu's own left out) through which
+  // another user could re-point the path (host::first_repointable), or
+  // where the walk met a link or a change, or ran out of descriptors, and
+  // the directory was opened by its name instead; nothing when there is
+  // none.
   std::optional<std::filesystem::path> movable_at;
 };
 
@@ -81,11 +77,16 @@ struct WalkedDirectory {
 std::optional<WalkedDirectory> open_walking(const std::filesystem::path& path,
                                             uid_t user);
 
-// The first directory on the way to `path` (absolute), "/" first, that does
-// not keep the path fixed for `user`, with its status; judged by name, for
-// korva --check.
-std::optional<std::pair<std::filesystem::path, struct stat>>
-first_movable_on_way(const std::filesystem::path& path, uid_t user);
+// The first directory on the way to `path` (absolute, the directory itself
+// left out) through which a user other than `user` and root could re-point
+// the path, as host::first_repointable judges it, and why; judged by name,
+// for korva --check.
+struct MovableStep {
+  host::WayStep step;
+  host::Repointer why;
+};
+std::optional<MovableStep> first_movable_on_way(
+    const std::filesystem::path& path, uid_t user);
 
 // The places to try for the private directory, in order: the values of
 // XDG_RUNTIME_DIR and TMPDIR (either may be null) where they are absolute

@@ -280,20 +280,33 @@ class AccessCheck {
   // to another directory in the middle of a run: korva holds the menu's
   // from the start, and hands off in a private directory.
   void check_path_to_menu() {
-    const auto movable = first_movable_on_way(directory_, user_.uid);
+    const std::optional<MovableStep> movable =
+        first_movable_on_way(directory_, user_.uid);
     if (!movable) {
       return;
     }
-    const auto& [way, st] = *movable;
-    const FileOwnership step{st.st_uid, st.st_gid, st.st_mode};
-    std::string who = writers(step, "", user_);
-    if (who.empty()) {
-      who = "its owner " + user_name(step.owner);
+    const host::WayStep& way = movable->step;
+    const FileOwnership step{way.owner, way.group, way.mode};
+    std::string why;
+    switch (movable->why.cause) {
+      case host::RepointCause::kOwner:
+        why = "belongs to " + user_name(step.owner);
+        break;
+      case host::RepointCause::kGroupWritable:
+        why = "may be written by the group " + group_name(step.group);
+        break;
+      case host::RepointCause::kWorldWritable:
+        why = "may be written by anybody";
+        break;
+      case host::RepointCause::kStickyEntry:
+        why = "is sticky, but the name followed out of it is " +
+              user_name(movable->why.other) + "'s";
+        break;
     }
     warn(shown_name(directory_) +
          ": warning: the hand-off goes to a private directory: " +
-         shown_name(way) + ", on the way to it, may be written by " + who +
-         " (" + described(step) + "), who could re-point the path");
+         shown_name(way.path) + ", on the way to it, " + why + " (" +
+         described(step) + "), who could re-point the path");
   }
 
   // Where the user cannot write the menu's directory, korva hands off in a

@@ -99,7 +99,7 @@ start_race() {
   rm -f "$work/race.out"
   as_other "$race" "$@" >"$work/race.out" 2>&1 &
   race_pid=$!
-  wait_until 10 grep -q ready "$work/race.out" ||
+  wait_until 10 grep -qs ready "$work/race.out" ||
     fail "the race tool is not ready: $(cat "$work/race.out")"
 }
 
@@ -131,7 +131,7 @@ try_help_then_run() {
   wait_for "F7 - Exit"
   send_keys F5
   wait_for "Press any key to continue . . ."
-  wait_until 10 grep -q exchanged "$work/race.out" ||
+  wait_until 10 grep -qs exchanged "$work/race.out" ||
     fail "no exchange at the help: $(cat "$work/race.out")"
   send_keys Enter
   wait_until 20 back_at_menu "Press any key" || fail "no menu after the help"

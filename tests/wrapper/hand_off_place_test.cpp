@@ -166,33 +166,6 @@ TEST(PrivateParent, StickyOfRootOrTheUserOrTheUsersOwnThatNobodyElseWrites) {
   EXPECT_FALSE(is_fit_private_parent(file, kUser));
 }
 
-TEST(FixedOnTheWay, OnlyRootOrTheUserOwnsItAndNobodyElseMovesWhatIsInIt) {
-  struct Case {
-    uid_t owner;
-    mode_t mode;
-    bool is_fixed;
-  };
-  const Case kCases[] = {
-      {kRoot, 0755, true},   // /, /home
-      {kUser, 0700, true},   // the user's home
-      {kRoot, 01777, true},  // /tmp: only an entry's owner moves it
-      {kUser, 01777, true},
-      {kRoot, 02775, false},  // a team directory: the group may rename
-      {kRoot, 0757, false},
-      {kUser, 0775, false},
-      {kOther, 0755, false},  // its owner may open it to anyone
-      {kOther, 01777, false},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message()
-                 << "owner " << c.owner << " mode " << std::oct << c.mode);
-    struct stat st {};
-    st.st_uid = c.owner;
-    st.st_mode = S_IFDIR | c.mode;
-    EXPECT_EQ(is_fixed_on_the_way(st, kUser), c.is_fixed);
-  }
-}
-
 // The walk holds the directory it was reached through: a name moved on
 // afterwards changes nothing; a directory on the way that others may write,
 // or a link on the way, makes the path movable.
