@@ -191,14 +191,14 @@ SshdFacts read_sshd_facts(const AccountFacts& account) {
     return facts;
   }
   facts.settings = answer.out;
-  // The key files that are not in the home: the home's own are judged with
-  // its .ssh.
+  // Each key file, and the directories on the way to one outside the home
+  // (the home and its .ssh are judged as the account's).
   for (const std::string& file : authorized_keys_files(answer.out, account)) {
-    if (file.starts_with(account.home + "/")) {
-      continue;
-    }
     if (const auto status = ownership_of(file)) {
       facts.key_files.push_back({file, *status});
+    }
+    if (file.starts_with(account.home + "/")) {
+      continue;
     }
     for (fs::path step = fs::path(file).parent_path();
          step != step.parent_path(); step = step.parent_path()) {
@@ -209,6 +209,15 @@ SshdFacts read_sshd_facts(const AccountFacts& account) {
     }
   }
   return facts;
+}
+
+fs::path menu_without_directory() {
+  const std::optional<AccountEntry> entry = account_entry(user_name(getuid()));
+  if (entry && !entry->home.empty() && !entry->shell.empty() &&
+      is_korva(entry->shell)) {
+    return entry->home;
+  }
+  return ".";
 }
 
 std::vector<AccessFinding> check_account(const UserIds& user,

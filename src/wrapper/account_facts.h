@@ -18,6 +18,12 @@ AccountFacts read_account_facts(const UserIds& user,
 // key files it names.
 SshdFacts read_sshd_facts(const AccountFacts& account);
 
+// The menu korva opens when it is given no directory: the home of the
+// account that runs it where the account's login shell is korva (su
+// without "-" keeps the caller's directory, which could hold a menu of the
+// caller's making), else the current directory.
+std::filesystem::path menu_without_directory();
+
 // Both judged: the findings of the account of `user`, whose menu in `menu`
 // is locked for it or not.
 std::vector<AccessFinding> check_account(const UserIds& user,

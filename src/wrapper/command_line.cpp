@@ -278,8 +278,9 @@ std::string usage_text() {
        korva --check [--user NAME] [DIRECTORY]
        korva --run LETTER [DIRECTORY]
 Start the menu of the entry files A to J in DIRECTORY (default: the current
-directory), and carry out what the menu hands back in 0Z.BAT: run the chosen
-entry's command and come back, show the help and come back, or leave.
+directory, or the home of an account whose login shell is korva), and carry
+out what the menu hands back in 0Z.BAT: run the chosen entry's command and
+come back, show the help and come back, or leave.
 
   --init DIRECTORY  make a ready menu in DIRECTORY (created if needed): the
                     ten entry files A to J, the settings file korva.conf

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "wrapper/account_facts.h"
 #include "wrapper/audit_log.h"
 #include "wrapper/batch.h"
 #include "wrapper/command_line.h"
@@ -360,7 +361,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
       break;
   }
   const fs::path directory = command_line.directory.empty()
-                                 ? fs::path(".")
+                                 ? menu_without_directory()
                                  : fs::path(command_line.directory);
   std::error_code error;
   if (!fs::exists(directory, error)) {

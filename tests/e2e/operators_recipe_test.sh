@@ -250,16 +250,25 @@ out=$(su "$account" -c 'echo SHELL-REACHED' 2>&1) || status=$?
   note_failure "su -c gave $status: $out"
 
 # Another account that knows the operator's password asks su for bash: su
-# says the shell is restricted and brings up the menu, not bash.
+# says the shell is restricted and brings up the operator's menu, not bash,
+# and not the menu of the caller's own in the directory su was run from.
 password="Pw-$$-korva"
 echo "$account:$password" | chpasswd
 useradd -M -d /nonexistent -s /bin/sh "$caller"
+callers_menu="$work/callers"
+mkdir -m 755 "$callers_menu"
+"$korva" --init --blank "$callers_menu" >/dev/null
+"$korva" --set A 'The way out' 'bash' "$callers_menu"
+chmod 644 "$callers_menu"/*
+chown -R "$caller:$caller" "$callers_menu"
 # (su's words go to a file: the menu clears the screen.)
 start_program "setpriv --reuid=$caller --regid=$caller --init-groups su -s /bin/bash $account 2>$work/su.err" \
-  "cd $menu"
+  "cd $callers_menu"
 wait_until 30 grep -q "Password:" "$work/su.err" || fail "su asked for no password"
 send_keys "$password" Enter
 wait_for "F7 - Exit"
+shows "Free space on the disks" ||
+  note_failure "su without - opened the menu of the directory it was run from"
 grep -qF "using restricted shell $korva" "$work/su.err" ||
   note_failure "su did not take $korva as a restricted shell: $(cat "$work/su.err")"
 pgrep -u "$account" -x bash >/dev/null && note_failure "su -s /bin/bash gave $account a bash"
