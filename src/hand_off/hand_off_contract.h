@@ -30,6 +30,9 @@ inline constexpr char kLockedVariable[] = "KORVA_LOCKED";
 // ends as F7 does once it has waited at its resting point that long for a
 // key.
 inline constexpr char kIdleLogoutVariable[] = "KORVA_IDLE_LOGOUT";
+// korva's process id in the menu's environment: the menu never outlives the
+// korva that started it, which holds the terminal and the hand-off for it.
+inline constexpr char kWrapperProcessVariable[] = "KORVA_PID";
 
 // Text in the menu's environment that the menu shows in its prompt area
 // until the first key: what korva refused since the menu was last shown.

@@ -2,11 +2,15 @@
 // outside it: another process, the terminal, a limit. Both programs hold or
 // handle each of them, so that neither dies with the terminal in raw mode,
 // a child left running or a private directory left behind. The crash
-// signals (SIGSEGV and the like) are not here: they mean a fault of the
-// program itself, and are let take their action.
+// signals (SIGSEGV and the like) mean a fault of the program itself (or
+// another process that says so): they cannot wait, so a handler puts the
+// terminal and the files back at once and lets them take their action.
 #pragma once
 
 #include <signal.h>
+
+#include <iterator>
+#include <vector>
 
 namespace korva::host {
 
@@ -19,5 +23,21 @@ inline constexpr int kEndingSignals[] = {
     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
     // A write to a pipe nobody reads, I/O possible, power, a coprocessor.
     SIGPIPE, SIGIO, SIGPWR, SIGSTKFLT};
+
+// Every ending signal: those above, then the real-time signals, free for
+// any use as USR1 and USR2 are. Their numbers are the C library's to say
+// (SIGRTMIN is no constant; the ones below it are the library's own).
+inline std::vector<int> ending_signals() {
+  std::vector<int> all(std::begin(kEndingSignals), std::end(kEndingSignals));
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    all.push_back(number);
+  }
+  return all;
+}
+
+// The signals of a fault: the process cannot go on, and ends with a core
+// dump where the limits allow one.
+inline constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                                        SIGILL,  SIGTRAP, SIGSYS};
 
 }  // namespace korva::host

@@ -4,6 +4,7 @@
 // to write the hand-off batch file into, and told that the menu is locked,
 // its idle time and a notice to show. Its messages go out with stdio:
 // <iostream> would set up its streams and locale at every start.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "host/host_disk.h"
+#include "host/parent_watch.h"
 #include "host/routing_disk.h"
 #include "menu/run_menu.h"
 #include "terminal/terminal_console.h"
@@ -56,10 +58,34 @@ int hand_off_descriptor(const char* text) {
   return fd;
 }
 
+// The process id korva passes: a whole number from 1 on; anything else is
+// none.
+pid_t wrapper_process(const char* text) {
+  if (text == nullptr) {
+    return 0;
+  }
+  const std::string_view digits(text);
+  pid_t pid = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size() || pid < 1) {
+    return 0;
+  }
+  return pid;
+}
+
 }  // namespace
 
 int main() {
   namespace hand_off = korva::hand_off;
+  // Started by korva, the menu ends with it (a hang-up, as when the
+  // terminal goes), even where korva is killed without a word: left alone
+  // it would go on reading a terminal that the shell has taken back.
+  if (const pid_t wrapper =
+          wrapper_process(std::getenv(hand_off::kWrapperProcessVariable));
+      wrapper != 0 && !korva::host::end_with_parent(wrapper, SIGHUP)) {
+    return hand_off::kExitFailure;
+  }
   // A terminal that cannot place the cursor would show the screen as a
   // scroll of stray bytes: refuse it before its modes are touched.
   const char* term = std::getenv("TERM");

@@ -49,17 +49,12 @@ struct Handler {
 };
 
 // No SA_RESTART: a signal interrupts the wait, which then acts on its flag.
-// Every ending signal (ending_signals.h) comes first, then these.
+// Every ending signal (ending_signals.h) comes first, then these, then the
+// crash signals.
 constexpr Handler kHandlers[] = {
     {SIGWINCH, on_resize},
     // Stopped and continued: whoever had the terminal may have reset it.
     {SIGCONT, on_continue},
-    // Crashes.
-    {SIGSEGV, on_crash, true},
-    {SIGBUS, on_crash, true},
-    {SIGFPE, on_crash, true},
-    {SIGILL, on_crash, true},
-    {SIGABRT, on_crash, true},
 };
 
 // Reads a flag and clears it.
@@ -93,11 +88,14 @@ SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
     sigaction(handler.number, &action, &before);
     previous_actions_.emplace_back(handler.number, before);
   };
-  for (const int number : host::kEndingSignals) {
+  for (const int number : host::ending_signals()) {
     install({number, on_ending_signal});
   }
   for (const Handler& handler : kHandlers) {
     install(handler);
+  }
+  for (const int number : host::kCrashSignals) {
+    install({number, on_crash, true});
   }
 }
 
@@ -122,13 +120,11 @@ bool SignalGuard::has_flags() const {
 sigset_t SignalGuard::waited_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int number : host::kEndingSignals) {
+  for (const int number : host::ending_signals()) {
     sigaddset(&set, number);
   }
   for (const Handler& handler : kHandlers) {
-    if (!handler.is_crash) {
-      sigaddset(&set, handler.number);
-    }
+    sigaddset(&set, handler.number);
   }
   return set;
 }

@@ -9,7 +9,7 @@ namespace korva::wrapper {
 
 namespace {
 
-using host::kEndingSignals;
+using host::ending_signals;
 
 // A SIGPIPE that korva's own write to a closed pipe raised, or a SIGXFSZ
 // of one past the file size limit: the write has failed (EPIPE, EFBIG), and
@@ -25,7 +25,7 @@ bool is_own_write_failure(int number, int sender, int code) {
 sigset_t ending_signals_not_ignored() {
   sigset_t ending;
   sigemptyset(&ending);
-  for (const int number : kEndingSignals) {
+  for (const int number : ending_signals()) {
     struct sigaction action {};
     if (sigaction(number, nullptr, &action) == 0 &&
         action.sa_handler != SIG_IGN) {
@@ -81,13 +81,7 @@ int take_pending_ending_signal(const sigset_t& ending) {
     sigemptyset(&pending);
     sigpending(&pending);
     sigset_t waiting;
-    sigemptyset(&waiting);
-    for (const int number : kEndingSignals) {
-      if (sigismember(&ending, number) == 1 &&
-          sigismember(&pending, number) == 1) {
-        sigaddset(&waiting, number);
-      }
-    }
+    sigandset(&waiting, &ending, &pending);
     if (sigisemptyset(&waiting) == 1) {
       return 0;
     }

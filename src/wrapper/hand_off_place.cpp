@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "host/crash_cleanup.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
@@ -343,6 +344,12 @@ OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
   MadePrivate& made_private = std::get<MadePrivate>(made);
   place->private_.emplace(std::move(made_private.directory));
   place->private_name_ = std::move(made_private.name);
+  // A crash of korva's removes it too: nothing but the menu's 0Z.BAT is
+  // ever written there.
+  const std::string batch_name(hand_off::kBatchFileName);
+  const char* const known_files[] = {batch_name.c_str()};
+  host::on_crash_remove_directory(place->private_->fd(),
+                                  place->private_name_.c_str(), known_files, 1);
   return place;
 }
 
@@ -353,6 +360,7 @@ HandOffPlace::~HandOffPlace() {
   if (!private_) {
     return;
   }
+  host::forget_crash_directory();
   remove_entries(*private_);
   // The directory it lies in now, found from itself; only the one held goes.
   const host::UniqueFd parent(

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/crash_cleanup.h"
 #include "host/write_all.h"
 #include "wrapper/problem.h"
 
@@ -116,6 +117,7 @@ JobControl::JobControl(bool is_login_shell) {
   termios mode{};
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode) == 0) {
     normal_mode_ = mode;
+    host::on_crash_restore_terminal(STDIN_FILENO, mode);
     // Only korva's controlling terminal has a foreground group to hand on.
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     korva_group_ = getpgrp();
@@ -292,6 +294,7 @@ int JobControl::run(host::ChildStart& start, const sigset_t& mask,
   int exit_code = kCannotStart;
   const StartedChild started = host::start_child(start);
   if (started.failure == StartedChild::Failure::kNone) {
+    const host::CrashChild crash_child(started.pid, start.has_own_group);
     exit_code =
         wait_for_child(started.pid, start.has_own_group, held, ending_signal);
     if (start.has_own_group) {

@@ -7,7 +7,7 @@
 namespace korva::wrapper {
 
 const std::vector<std::string>& MenuEnvironment::for_start(
-    const MenuSettings& settings, const char* const* inherited) {
+    const MenuSettings& settings, const char* const* inherited, long wrapper) {
   const std::string hand_off_prefix =
       std::string(hand_off::kHandOffDescriptorVariable) + "=";
   const std::string locked_prefix =
@@ -16,12 +16,15 @@ const std::vector<std::string>& MenuEnvironment::for_start(
       std::string(hand_off::kIdleLogoutVariable) + "=";
   const std::string notice_prefix =
       std::string(hand_off::kNoticeVariable) + "=";
+  const std::string wrapper_prefix =
+      std::string(hand_off::kWrapperProcessVariable) + "=";
   if (!has_inherited_) {
     for (const char* const* entry = inherited; *entry != nullptr; ++entry) {
       const std::string_view text(*entry);
       if (!text.starts_with(hand_off_prefix) &&
           !text.starts_with(locked_prefix) && !text.starts_with(idle_prefix) &&
-          !text.starts_with(notice_prefix)) {
+          !text.starts_with(notice_prefix) &&
+          !text.starts_with(wrapper_prefix)) {
         entries_.emplace_back(text);
       }
     }
@@ -42,6 +45,7 @@ const std::vector<std::string>& MenuEnvironment::for_start(
   if (!settings.notice.empty()) {
     entries_.push_back(notice_prefix + hand_off::menu_notice(settings.notice));
   }
+  entries_.push_back(wrapper_prefix + std::to_string(wrapper));
   return entries_;
 }
 

@@ -12,11 +12,13 @@ namespace korva::wrapper {
 
 class MenuEnvironment {
  public:
-  // The environment for a start of the menu with `settings`. `inherited` is
-  // korva's own environment (a null-ended list, as `environ`); it is read at
-  // the first call only, since korva never changes its own.
+  // The environment for a start of the menu with `settings` by the korva
+  // whose process id is `wrapper`. `inherited` is korva's own environment
+  // (a null-ended list, as `environ`); it is read at the first call only,
+  // since korva never changes its own.
   const std::vector<std::string>& for_start(const MenuSettings& settings,
-                                            const char* const* inherited);
+                                            const char* const* inherited,
+                                            long wrapper);
 
  private:
   std::vector<std::string> entries_;

@@ -16,6 +16,7 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "host/child_start.h"
+#include "host/crash_cleanup.h"
 #include "host/write_all.h"
 #include "terminal/terminal_raw_mode.h"
 #include "terminal/terminal_type.h"
@@ -66,6 +67,9 @@ struct PosixProgramRunner::Host {
   explicit Host(bool is_login_shell)
       : ending(ending_signals_not_ignored()), jobs(is_login_shell) {}
 
+  // A crash signal ends the child and gives the terminal and the private
+  // directory back before it takes its action.
+  host::CrashCleanup crash_cleanup;
   sigset_t ending{};         // the ending signals korva holds
   sigset_t mask_at_start{};  // what every child gets back
   JobControl jobs;
@@ -102,7 +106,7 @@ int PosixProgramRunner::run_menu(const host::HeldDirectory& directory,
     return kExitFailure;
   }
   const std::vector<std::string>& environment =
-      host_->menu_environment.for_start(settings, environ);
+      host_->menu_environment.for_start(settings, environ, getpid());
   const int exit_code = run_and_wait(
       {menu_program_->string()}, directory, false, &environment,
       settings.hand_off_directory != nullptr ? settings.hand_off_directory->fd()

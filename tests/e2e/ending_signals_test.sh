@@ -83,7 +83,7 @@ mkdir -m 1777 "$marks"
 system_menu="$work/system"
 "$build_dir/korva" --init "$system_menu" >/dev/null
 ending_signals=(HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PIPE IO
-  PWR STKFLT)
+  PWR STKFLT RTMIN RTMIN+1 RTMAX)
 # Entry A notes each of them that reaches it, then ends (by number: dash
 # knows not every name).
 {

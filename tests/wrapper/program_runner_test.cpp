@@ -82,13 +82,15 @@ TEST(PosixProgramRunner, StartsTheMenuProgramInTheDirectory) {
             fs::canonical(directory.path()).string() + "\n");
 }
 
-TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryLockAndIdleTimeOnly) {
+TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryLockIdleTimeAndKorva) {
   // What korva was started with never reaches the menu: only what this
-  // korva tells it. The hand-off directory comes as a descriptor the menu
-  // holds open, on the directory korva holds.
+  // korva tells it, its own process id among it. The hand-off directory comes
+  // as a descriptor the menu holds open, on the directory korva holds.
   setenv("KORVA_HAND_OFF_FD", "0", 1);
   setenv("KORVA_LOCKED", "1", 1);
   setenv("KORVA_IDLE_LOGOUT", "5", 1);
+  setenv("KORVA_PID", "1", 1);
+  const std::string korva = " korva=" + std::to_string(::getpid()) + "\n";
   test_support::TempDir hand_off;
   const host::HeldDirectory held_hand_off = test_support::held(hand_off.path());
   struct Case {
@@ -98,17 +100,18 @@ TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryLockAndIdleTimeOnly) {
     std::string seen;
   };
   const Case kCases[] = {
-      {nullptr, false, 0, "dir= locked= idle=\n"},
+      {nullptr, false, 0, "dir= locked= idle=" + korva},
       {&held_hand_off, true, 300,
-       "dir=" + fs::canonical(hand_off.path()).string() +
-           " locked=1 idle=300\n"},
+       "dir=" + fs::canonical(hand_off.path()).string() + " locked=1 idle=300" +
+           korva},
   };
   test_support::TempDir programs;
   programs.write_file(
       "menu",
       "#!/bin/sh\nd=\n[ -z \"$KORVA_HAND_OFF_FD\" ] || "
       "d=$(readlink /proc/$$/fd/$KORVA_HAND_OFF_FD)\necho \"dir=$d "
-      "locked=$KORVA_LOCKED idle=$KORVA_IDLE_LOGOUT\" > seen\n");
+      "locked=$KORVA_LOCKED idle=$KORVA_IDLE_LOGOUT korva=$KORVA_PID\" > "
+      "seen\n");
   fs::permissions(programs.path() / "menu", fs::perms::owner_exec,
                   fs::perm_options::add);
   for (const Case& c : kCases) {
@@ -126,6 +129,7 @@ TEST(PosixProgramRunner, TellsTheMenuItsHandOffDirectoryLockAndIdleTimeOnly) {
   unsetenv("KORVA_HAND_OFF_FD");
   unsetenv("KORVA_LOCKED");
   unsetenv("KORVA_IDLE_LOGOUT");
+  unsetenv("KORVA_PID");
 }
 
 TEST(PosixProgramRunner, ContinuesAStoppedCommandWhereNothingCanStopKorva) {

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The signals of a crash (ABRT, SEGV, BUS, FPE, ILL, TRAP, SYS), sent to
+# korva from another process, for an ordinary user on a read-only menu:
+# while the menu is up, at the help's pause, and while a command runs. Each time no private
+# hand-off directory, no menu and no command is left running, the terminal's
+# modes are as before korva started, and korva ends by that signal (the
+# status the shell gives, 128 + its number). The same signals sent to the
+# menu program, under korva and on its own: its raw terminal is given back.
+# Usage: bash crash_signals_test.sh BUILD_DIR
+set -euo pipefail
+
+# shellcheck source=SCRIPTDIR/tmux_harness.sh
+source "$(dirname "$0")/tmux_harness.sh"
+harness_start crash_signals_test "$@"
+
+# Gone, or a zombie that this machine's init has not reaped yet.
+is_gone() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null || true)
+  [ -z "$state" ] || [ "${state:0:1}" = Z ]
+}
+
+# nobody must reach the programs and the work directory, wherever the build
+# tree lies: korva runs from a copy beside its menu program.
+chmod 755 "$work"
+mkdir -m 755 "$work/bin"
+cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+private_root="$work/tmp"
+mkdir -m 1777 "$private_root"
+marks="$work/marks"
+mkdir -m 1777 "$marks"
+system_menu="$work/system"
+"$build_dir/korva" --init "$system_menu" >/dev/null
+# Entry A notes its process id and waits.
+{
+  echo "echo \$\$ >$marks/command"
+  echo "printf 'RAN-%s\\n' A"
+  echo 'while :; do sleep 1 & wait $!; done'
+} >"$system_menu/wait"
+printf "%-36.36s\r\n%-36.36s\r\n" "Wait for ever" "sh ./wait" >"$system_menu/A"
+head -c 52 /dev/zero | tr '\0' '\032' >>"$system_menu/A"
+chmod -R go-w "$system_menu"
+as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
+
+private_left() { ls -A "$private_root"; }
+
+# No core file from the signals sent: the shell's limit is 0.
+start_korva() {
+  start_program "$1" "ulimit -c 0; stty -g >$work/before" "stty -g >$work/after"
+}
+
+# The modes after equal the modes before, once the shell has looked again.
+check_modes() {
+  wait_until 30 test -s "$work/after" ||
+    fail "the shell's second look at the modes did not happen within 30s"
+  [ "$(cat "$work/before")" = "$(cat "$work/after")" ] ||
+    note_failure "the terminal's modes differ after korva: $(cat "$work/before") then $(cat "$work/after")"
+}
+
+crash_signals=(ABRT SEGV BUS FPE ILL TRAP SYS)
+# The sanitizers' runtime keeps SEGV, BUS and FPE for its own report, and
+# ends the program with status 1 instead.
+if grep -qx "KORVA_SANITIZE:BOOL=ON" "$build_dir/CMakeCache.txt" 2>/dev/null; then
+  echo "SEGV, BUS and FPE not sent: sanitizer build"
+  crash_signals=(ABRT ILL TRAP SYS)
+fi
+for signal in "${crash_signals[@]}"; do
+  number=$(kill -l "$signal")
+  for place in menu pause command "menu program"; do
+    fail_context="$signal at the $place"
+    rm -f "$marks/command" "$work/before" "$work/after"
+    start_korva "$as_nobody $work/bin/korva $system_menu"
+    wait_for "F7 - Exit"
+    if [ "$place" = pause ]; then
+      # korva holds the terminal raw itself while it waits for the key.
+      send_keys F5
+      wait_for "Press any key to continue"
+    elif [ "$place" = command ]; then
+      send_keys F1
+      wait_for "Execute Wait for ever"
+      send_keys y
+      wait_for "RAN-A"
+    fi
+    pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+    korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
+    menu_pid=$(pgrep -P "$korva_pid" -x korva-menu || true)
+    [ -n "$(private_left)" ] || fail "korva made no private directory"
+    if [ "$place" = "menu program" ]; then
+      [ -n "$menu_pid" ] || fail "no menu program"
+      kill -"$signal" "$menu_pid"
+    else
+      kill -"$signal" "$korva_pid"
+    fi
+    wait_for_exit
+    [ "$status" = $((128 + number)) ] ||
+      note_failure "korva ended with $status, not $((128 + number))"
+    check_modes
+    [ -z "$(private_left)" ] ||
+      note_failure "a private directory is left: $(private_left)"
+    rm -rf "${private_root:?}"/*
+    if [ -n "$menu_pid" ]; then
+      wait_until 30 is_gone "$menu_pid" || note_failure "the menu is left running"
+    fi
+    if [ "$place" = command ]; then
+      wait_until 30 is_gone "$(cat "$marks/command")" ||
+        note_failure "the command is left running"
+    fi
+  done
+  # The menu program on its own, in raw mode when the signal comes.
+  fail_context="$signal to the menu program alone"
+  rm -f "$work/before" "$work/after"
+  start_korva "sh -c 'cd $system_menu && exec $work/bin/korva-menu'"
+  wait_for "F7 - Exit"
+  pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+  menu_pid=$(pgrep -P "$pane_shell" -x korva-menu) || fail "no menu program"
+  kill -"$signal" "$menu_pid"
+  wait_for_exit
+  [ "$status" = $((128 + number)) ] ||
+    note_failure "the menu ended with $status, not $((128 + number))"
+  check_modes
+done
+
+# --- korva killed outright: the menu does not outlive it --------------------
+fail_context="KILL at the menu"
+start_korva "$as_nobody $work/bin/korva $system_menu"
+wait_for "F7 - Exit"
+pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
+menu_pid=$(pgrep -P "$korva_pid" -x korva-menu) || fail "no menu program"
+kill -KILL "$korva_pid"
+wait_for_exit
+[ "$status" = 137 ] || note_failure "korva ended with $status, not 137"
+wait_until 30 is_gone "$menu_pid" || note_failure "the menu outlives korva"
+check_modes
+rm -rf "${private_root:?}"/*
+harness_end
