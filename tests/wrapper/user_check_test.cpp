@@ -353,6 +353,28 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
        {{kWarning,
          "nobody can write it (mode 0755, owner nobody, group "
          "nogroup): nobody could put another menu in place of"}}},
+      {"the directory above it the group's to write",
+       [](const fs::path& menu) { set_mode(menu.parent_path(), 0775); },
+       true,
+       {
+           {kWarning,
+            "(mode 0775, owner root, group root): they could put another "
+            "menu in place of"},
+           {kWarning,
+            "/menu: warning: the hand-off goes to a private directory: "},
+       }},
+      {"the directory above it another user's, sticky",
+       [](const fs::path& menu) {
+         give_to(menu.parent_path(), 1, 1);
+         set_mode(menu.parent_path(), 01777);
+       },
+       true,
+       {{kWarning, "could put another menu in place of"},
+        // /tmp, sticky, holds it under another user's name
+        {kWarning,
+         ", on the way to it, is sticky, but the name followed "
+         "out of it is " +
+             user_name(1) + "'s"}}},
       {"a group-writable entry file",
        [](const fs::path& menu) { set_mode(menu / "D", 0664); },
        true,
