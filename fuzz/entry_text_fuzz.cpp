@@ -1,9 +1,10 @@
 // libFuzzer target for what korva --set and --check --user read from a
 // person: any bytes as an entry's text given in UTF-8, and as a command
-// looked into for programs that lead to a shell. Aborts when a text is
-// taken that holds more than 36 characters or a control byte, when the
-// stored bytes do not show as the text given, or when a refusal gives no
-// reason.
+// looked into for programs that lead to a shell and for the programs and
+// menus it starts. Aborts when a text is taken that holds more than 36
+// characters or a control byte, when the stored bytes do not show as the
+// text given, when a refusal gives no reason, or when a program or a menu
+// found has no name.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,6 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const korva::wrapper::ShellEscape& escape :
        korva::wrapper::shell_escapes(text)) {
     if (escape.word.empty() || escape.why.empty()) {
+      std::abort();
+    }
+  }
+  // What --check --user looks at: every program a word, every menu too.
+  for (const korva::wrapper::StartedProgram& program :
+       korva::wrapper::started_programs(text)) {
+    if (program.word.empty()) {
+      std::abort();
+    }
+  }
+  for (const std::string& menu : korva::wrapper::sub_menus(text)) {
+    if (menu.empty()) {
       std::abort();
     }
   }
