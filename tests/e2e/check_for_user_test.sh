@@ -2,7 +2,10 @@
 # korva --check --user, run by root for throwaway users, against what those
 # users meet when they use the menu themselves: a directory made under umask
 # 077, entry files without a read bit for them, entries read through a group
-# of theirs, and a user that does not exist.
+# of theirs, and a user that does not exist. Then the account as the user
+# database and the file system hold it: a login shell of its own, and korva
+# as the shell of an account whose home is another menu with an .ssh of its
+# own.
 # Usage: bash check_for_user_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -91,6 +94,26 @@ own=$(as "$stranger" "$korva" --check "$menu" 2>&1) || status=$?
 [ "$status" = 1 ] || note_failure "$stranger's own check ended with $status: $own"
 [[ $own == *"$menu/A cannot be read by this user"* ]] ||
   note_failure "$stranger's own check does not judge for $stranger: $own"
+
+# The account: a shell of its own makes the locked menu hold nothing back.
+usermod --shell /bin/bash "$member"
+got=$(verdict "$member" "$menu")
+[[ $got == *"$member: warning: the login shell of $member is /bin/bash, not korva"* ]] ||
+  note_failure "a bash account's check does not say so: $got"
+# korva as the shell, but a home of the account's own, with its .ssh.
+home="$work/home"
+mkdir -m 755 "$home" "$home/.ssh"
+chown "$member:$member" "$home" "$home/.ssh"
+usermod --shell "$korva" --home "$home" "$member"
+got=$(verdict "$member" "$menu")
+for text in \
+  "$member: warning: the login shell of $member is korva, which opens the menu in its home $home, not $menu" \
+  "$home: warning: $member can write it (mode 0755, owner $member" \
+  "$home/.ssh: warning: $member can write it (mode 0755, owner $member"; do
+  [[ $got == *"$text"* ]] || note_failure "no '$text' in: $got"
+done
+[[ $got != *"login shell of $member is /bin/bash"* ]] ||
+  note_failure "the check still names the old shell: $got"
 
 status=0
 got=$("$korva" --check --user "nosuch$$" "$menu" 2>&1) || status=$?
