@@ -82,7 +82,16 @@ bool wait_for_key_within(RunState& run, std::int64_t milliseconds) {
   const std::int64_t deadline = console.clock_ms() + milliseconds;
   while (true) {
     if (has_waiting_key(run)) {
-      return true;
+      // The 00h ahead of an extended key is passed over, as the key reader
+      // does: the key that came is its scan code, which follows. Kept, the
+      // 00h would be read as a key of its own, and the writes that key
+      // causes (blanking a notice) would take the scan code as type-ahead.
+      if (run.pending_key->code != 0 ||
+          run.pending_key->source != pc::KeySource::kKeyboard) {
+        return true;
+      }
+      run.pending_key.reset();
+      continue;
     }
     if (console.has_ended()) {
       run_time_error(run, RunTimeError::kConsoleAbort);

@@ -3,6 +3,7 @@
 // "full" and then waits, reading nothing, until it is killed. For the
 // end-to-end test of a stalled system log.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
            sizeof address) != 0 ||
       connect(filler, reinterpret_cast<const sockaddr*>(&address),
               sizeof address) != 0) {
+    std::perror("stalled_log_socket");
+    return 1;
+  }
+  // Anyone may send to it, as to a log daemon's socket.
+  if (chmod(argv[1], 0666) != 0) {
     std::perror("stalled_log_socket");
     return 1;
   }

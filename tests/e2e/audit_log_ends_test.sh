@@ -1,0 +1,326 @@
+#!/usr/bin/env bash
+# Every start line of the audit log has its end line, whatever ends the
+# session, read from a real rsyslogd in a mount namespace of the test's own
+# with a /dev of its own (as audit_log_test.sh builds them), so that the
+# machine's log is never touched and a daemon of the machine's does not
+# matter. As the user nobody, in a menu of root's (locked for nobody):
+# SIGTERM to korva while a command runs; the terminal hung up under a login
+# korva (its SSH client named in the login and logout lines), with a command
+# that dies of the hang-up and one that ignores it and writes to the gone
+# terminal; a refused run, logged and shown in the menu; walking away at the
+# Run question; a sub-menu without settings of its own, locked, logged and
+# left after its parent's idle time; and a log socket that takes nothing,
+# which holds F1 no longer than korva's bound and draws a warning.
+# Usage: bash audit_log_ends_test.sh BUILD_DIR
+set -euo pipefail
+
+# shellcheck source=SCRIPTDIR/tmux_harness.sh
+source "$(dirname "$0")/tmux_harness.sh"
+
+if [ -z "${KORVA_AUDIT_NAMESPACE:-}" ]; then
+  skip_unless_root audit_log_ends_test "a mount namespace, the user nobody"
+  if ! command -v rsyslogd >/dev/null; then
+    echo "FAIL: audit_log_ends_test needs rsyslogd, from the package rsyslog" \
+      "(apt-get install rsyslog; the README's apt-get line has it)" >&2
+    exit 1
+  fi
+  exec unshare --mount --propagation private \
+    env KORVA_AUDIT_NAMESPACE=1 bash "$0" "$@"
+fi
+
+harness_start audit_log_ends_test "$@"
+
+# --- A /dev of this namespace's own, without the machine's log socket (see
+# audit_log_test.sh): built on a tmpfs and moved over /dev whole, so that no
+# mount of the machine's devices is ever left below the work directory.
+chmod 755 "$work"
+own_dev="$work/dev"
+mkdir "$own_dev"
+mount -t tmpfs -o mode=755 korva-audit-dev "$own_dev"
+for path in /dev/* /dev/.[!.]*; do
+  [ -e "$path" ] || [ -L "$path" ] || continue
+  name=${path##*/}
+  if [ "$name" = log ]; then
+    continue
+  elif [ "$name" = ptmx ]; then
+    ln -s pts/ptmx "$own_dev/ptmx"
+  elif [ -L "$path" ]; then
+    cp -a "$path" "$own_dev/$name"
+  elif [ -d "$path" ]; then
+    mkdir "$own_dev/$name" && mount --rbind "$path" "$own_dev/$name"
+  else
+    touch "$own_dev/$name" && mount --bind "$path" "$own_dev/$name"
+  fi
+done
+mount --move "$own_dev" /dev
+[ ! -e /dev/log ] || fail "a /dev/log is still there in the test's own /dev"
+
+# --- The daemon: authpriv to a file of the test's own, nothing else.
+spool="$work/spool"
+mkdir -m 700 "$spool"
+audit_file="$work/auth.log"
+cat >"$work/rsyslog.conf" <<CONF
+global(workDirectory="$spool")
+module(load="imuxsock" SysSock.Name="/dev/log" SysSock.RateLimit.Interval="0")
+template(name="plain" type="string"
+         string="%syslogfacility-text%.%syslogseverity-text% %syslogtag%%msg%\n")
+authpriv.* action(type="omfile" file="$audit_file" template="plain")
+CONF
+daemon_pid=""
+start_daemon() {
+  rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
+    >"$work/rsyslogd.out" 2>&1 &
+  daemon_pid=$!
+  wait_until 20 test -S /dev/log || fail "rsyslogd made no /dev/log"
+}
+stall_pid=""
+stop_daemon() {
+  local pid
+  for pid in "$daemon_pid" "$stall_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  daemon_pid=""
+  stall_pid=""
+}
+trap 'stop_daemon; harness_cleanup' EXIT
+
+# --- A menu of root's, locked for nobody and logged, with an idle time; a
+# sub-menu in it that nobody may write, without settings of its own.
+mkdir -m 755 "$work/bin"
+cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+korva="$work/bin/korva"
+private_root="$work/tmp"
+mkdir -m 1777 "$private_root"
+menu="$work/system"
+"$korva" --init --blank "$menu" >/dev/null 2>&1 || "$korva" --init "$menu" >/dev/null
+rm -f "$menu/korva.conf"
+entry() {
+  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
+  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
+}
+entry "$menu/A" "Wait a minute" "echo MARK-A; sleep 60"
+# The menu comes back at once over what a command shows: what ran is noted
+# in a file.
+ran="$private_root/ran"
+entry "$menu/B" "Note B" "echo B >>../tmp/ran"
+entry "$menu/C" "The sub-menu" "korva sub"
+entry "$menu/D" "Outlive a hang-up" "trap '' HUP; sh outlive"
+printf 'echo MARK-D; sleep 2; echo after\n' >"$menu/outlive"
+printf 'log = yes\nidle-logout = 3\n' >"$menu/korva.conf"
+sub="$menu/sub"
+"$korva" --init --blank "$sub" >/dev/null
+rm -f "$sub/korva.conf"
+entry "$sub/A" "Note the sub-menu's run" "echo SUB >>../../tmp/ran"
+chmod -R go-w "$menu"
+chown -R nobody:nogroup "$sub"
+as_nobody="env PATH=$work/bin:$PATH TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
+
+# audit_lines: the lines korva left in the daemon's file.
+audit_lines() { grep -F ' korva[' "$audit_file" 2>/dev/null || true; }
+# lines_after N: korva's lines after the first N.
+lines_after() { audit_lines | tail -n +"$(($1 + 1))"; }
+# settle: a line sent now arrives after any that korva sent.
+settle() {
+  logger -u /dev/log -p authpriv.info -t korva-test "marker $1"
+  wait_until 10 grep -qF "marker $1" "$audit_file" || fail "the marker did not arrive"
+}
+# has_line N PATTERN: a line of korva's after the first N matches PATTERN.
+has_line() { lines_after "$1" | grep -Eq -- "$2"; }
+# has_run WORD: the file of what ran holds WORD.
+has_run() { grep -qx -- "$1" "$ran" 2>/dev/null; }
+# korva_pid: the korva that the pane's shell started.
+korva_pid() {
+  local shell_pid
+  shell_pid=$(tm display-message -p -t "$pane" '#{pane_pid}')
+  pgrep -P "$shell_pid" -x korva | head -n 1
+}
+
+start_daemon
+
+# --- SIGTERM while a command runs: the command is told too, and the end
+# line says that korva got it.
+fail_context="SIGTERM during a command"
+before=$(audit_lines | wc -l)
+start_program "$as_nobody $korva $menu"
+wait_for "F7 - Exit"
+send_keys F1
+wait_for "Execute Wait a minute"
+send_keys y
+wait_until 30 shows_pattern '^MARK-A' || fail "A's command did not run"
+pid=$(korva_pid)
+[ -n "$pid" ] || fail "no korva under the pane's shell"
+kill -TERM "$pid"
+wait_for_exit
+[ "$status" = 143 ] || fail "korva ended with $status after SIGTERM, not 143"
+settle term
+has_line "$before" '\]: ?start user="nobody" .* entry=A command="echo MARK-A; sleep 60"$' ||
+  fail "no start line: $(lines_after "$before")"
+has_line "$before" '\]: ?end user="nobody" .* entry=A command="echo MARK-A; sleep 60" status=143 signal=TERM seconds=[0-9]+ reason="korva got SIGTERM"$' ||
+  fail "no end line that names SIGTERM: $(lines_after "$before")"
+
+# --- The terminal hangs up under a login korva (as when an SSH client is
+# killed): korva leads the terminal's session, as under sshd, and the
+# kernel tells it by SIGHUP; the command dies of the hang-up, or ignores it
+# and writes to the gone terminal. Each start line has its end line, and
+# the logout line follows.
+hang_up_during() { # LETTER DESCRIPTION MARK
+  close_panes
+  open_pane "exec env LANG=C.UTF-8 SSH_CONNECTION='192.0.2.7 52114 192.0.2.1 22' $as_nobody bash -c 'exec -a -korva \"\$0\" \"\$@\"' $korva $menu"
+  wait_for "F7 - Exit"
+  local down
+  for ((down = 0; down < $1; down++)); do
+    # One at a time: a key typed while the pointer moves is lost.
+    send_keys Down
+    wait_for "$(printf '%s' ABCDEFGHIJ | cut -c $((down + 2))) ►"
+  done
+  send_keys F1
+  wait_for "Execute $2"
+  send_keys y
+  wait_until 30 shows_pattern "^$3" || fail "the command did not run"
+  close_panes
+}
+fail_context="hang-up during a command"
+before=$(audit_lines | wc -l)
+hang_up_during 0 "Wait a minute" MARK-A
+wait_until 20 has_line "$before" '\]: ?logout ' ||
+  fail "no logout line after the hang-up: $(lines_after "$before")"
+has_line "$before" '\]: ?login user="nobody" uid=65534 tty="/dev/pts/[0-9]+" menu="'"$menu"'" from="192\.0\.2\.7 port 52114"$' ||
+  fail "no login line naming the SSH client: $(lines_after "$before")"
+has_line "$before" '\]: ?end user="nobody" .* entry=A command="echo MARK-A; sleep 60" status=129 signal=HUP seconds=[0-9]+ reason="korva got SIGHUP"$' ||
+  fail "no end line of the hung-up command: $(lines_after "$before")"
+has_line "$before" '\]: ?logout user="nobody" .* from="192\.0\.2\.7 port 52114" seconds=[0-9]+ reason="korva got SIGHUP"$' ||
+  fail "the logout line does not say why: $(lines_after "$before")"
+
+fail_context="hang-up during a command that ignores it"
+before=$(audit_lines | wc -l)
+hang_up_during 3 "Outlive a hang-up" MARK-D
+wait_until 20 has_line "$before" '\]: ?logout ' ||
+  fail "no logout line after the hang-up: $(lines_after "$before")"
+has_line "$before" '\]: ?end user="nobody" .* entry=D command="trap '"''"' HUP; sh outlive" status=[0-9]+ seconds=[2-9] reason="korva got SIGHUP"$' ||
+  fail "no end line of the command that outlived the hang-up: $(lines_after "$before")"
+
+# --- A refused run: entry B is rewritten while the menu shows it. Nothing
+# runs; the menu comes back and says so until the next key; the log has it.
+fail_context="refused run"
+before=$(audit_lines | wc -l)
+start_program "$as_nobody $korva $menu"
+wait_for "F7 - Exit"
+send_keys Down
+wait_for "B ►"
+entry "$menu/B" "Show a mark" "echo CHANGED-B"
+send_keys F1
+wait_for "Execute Note B"
+send_keys y
+wait_for "Entry B changed while shown; nothing was run"
+shows_pattern '^CHANGED-B' && fail "the changed entry ran"
+# A function key acts at once: the notice goes, and F7 leaves.
+send_keys F7
+wait_for "Thank you for using  QEV  Tamberlin Menu" 10
+wait_for_exit
+[ "$status" = 0 ] || fail "korva ended with $status after F7, not 0"
+settle refused
+has_line "$before" '\]: ?refused user="nobody" .* entry=B command="echo CHANGED-B" reason="entry B changed while the menu was shown"$' ||
+  fail "no refused line: $(lines_after "$before")"
+has_line "$before" '\]: ?start ' && fail "a start line for the refused run: $(lines_after "$before")"
+entry "$menu/B" "Note B" "echo B >>../tmp/ran"
+
+# --- Walking away at the Run question: no, and the menu leaves as F7 does.
+fail_context="idle at the Run question"
+before=$(audit_lines | wc -l)
+start_program "$as_nobody $korva $menu"
+wait_for "F7 - Exit"
+send_keys Down
+wait_for "B ►"
+send_keys F1
+wait_for "Execute Note B"
+wait_for "Thank you for using  QEV  Tamberlin Menu" 20
+wait_for_exit
+[ "$status" = 0 ] || fail "korva ended with $status after the idle time, not 0"
+settle question
+has_line "$before" '\]: ?start ' && fail "the entry ran: $(lines_after "$before")"
+
+# --- A sub-menu without settings of its own, in a directory its user may
+# write: locked and logged as its parent is, and left after the parent's
+# idle time; the parent then leaves after its own.
+fail_context="sub-menu"
+before=$(audit_lines | wc -l)
+start_program "$as_nobody $korva $menu"
+wait_for "F7 - Exit"
+send_keys Down
+wait_for "B ►"
+send_keys Down
+wait_for "C ►"
+send_keys F1
+wait_for "Execute The sub-menu"
+send_keys y
+wait_for "Note the sub-menu's run"
+send_keys F3
+wait_for "This menu cannot be changed"
+send_keys F1
+wait_for "Execute Note the sub-menu's run"
+send_keys y
+wait_until 30 has_run SUB || fail "the sub-menu's entry did not run"
+# Left alone, the sub-menu leaves, and its parent comes back...
+wait_for "The sub-menu" 20
+# ... and leaves in its turn.
+wait_for_exit 20
+[ "$status" = 0 ] || fail "korva ended with $status, not 0"
+settle sub
+has_line "$before" '\]: ?start user="nobody" .* menu="'"$sub"'" entry=A command="echo SUB >>\.\./\.\./tmp/ran"$' ||
+  fail "the sub-menu's run was not logged: $(lines_after "$before")"
+
+# --- A log socket that takes nothing (a datagram socket nobody reads,
+# filled): F1 waits for each line at most korva's bound (2 s), says on the
+# terminal that the line was dropped, and runs the command. The socket
+# stalls only while korva's pane is open: tmux's utmp helper logs through
+# syslog(3) too, and would hang on it at the pane's start and end.
+stall_log() {
+  rm -f /dev/log
+  "$build_dir/tools/stalled_log_socket" /dev/log >"$work/stall.out" &
+  stall_pid=$!
+  wait_until 20 grep -qsx full "$work/stall.out" || fail "the stalled socket did not fill"
+}
+end_stall() {
+  stop_daemon
+  rm -f /dev/log
+}
+fail_context="stalled log"
+stop_daemon
+start_program "$as_nobody $korva $menu"
+wait_for "F7 - Exit"
+stall_log
+send_keys Down
+wait_for "B ►"
+send_keys F1
+wait_for "Execute Note B"
+send_keys y
+# Without the bound this never happens: nothing ever reads the socket.
+wait_until 20 has_run B || fail "the command did not run while the log stalled"
+# The warning wraps at the 80th column; the end line's wait keeps it there
+# for a while before the menu comes back over it.
+wait_for "korva: warning: the system log took no line for 2 seconds; the audit log's st"
+wait_for "F7 - Exit" 20
+send_keys F7
+wait_for_exit 20
+[ "$status" = 0 ] || fail "korva ended with $status after F7, not 0"
+end_stall
+
+# SIGTERM while a line waits ends korva at once, before the command starts.
+fail_context="SIGTERM while the log stalls"
+start_program "$as_nobody $korva $menu"
+wait_for "F7 - Exit"
+stall_log
+send_keys F1
+wait_for "Execute Wait a minute"
+send_keys y
+pid=$(korva_pid)
+kill -TERM "$pid"
+wait_for_exit 20
+[ "$status" = 143 ] || fail "korva ended with $status after SIGTERM, not 143"
+shows_pattern '^MARK-A' && fail "the command ran after SIGTERM"
+end_stall
+
+harness_end
