@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "terminal/terminal_terminfo.h"
+#include "terminal/visible_text.h"
 
 namespace korva::terminal {
 
@@ -21,14 +22,16 @@ bool has_string(std::string_view name) {
   return value && !value->empty();
 }
 
+// The type as the messages name it: whatever TERM holds, in caret
+// notation, so that the message cannot drive the terminal.
 std::string cannot_place_cursor(const std::string& term) {
-  return "the terminal type '" + term +
+  return "the terminal type '" + as_visible(term) +
          "' (TERM) cannot place the cursor, which the menu needs; use a "
          "terminal that can, such as xterm, with TERM set to its type";
 }
 
 std::string places_cursor_otherwise(const std::string& term) {
-  return "the terminal type '" + term +
+  return "the terminal type '" + as_visible(term) +
          "' (TERM) places the cursor with other sequences than the ANSI ones "
          "the menu sends; use an ANSI terminal, such as xterm, with TERM set "
          "to its type";

@@ -12,6 +12,7 @@
 #include "host/crash_cleanup.h"
 #include "host/write_all.h"
 #include "wrapper/problem.h"
+#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
 
@@ -27,7 +28,7 @@ int tell_start_failure(const host::ChildStart& start,
   int status = kCannotStart;
   switch (started.failure) {
     case StartedChild::Failure::kDirectory:
-      message = "cannot enter " + start.directory + ": " + cause;
+      message = "cannot enter " + as_visible(start.directory) + ": " + cause;
       status = kCannotEnterDirectory;
       break;
     case StartedChild::Failure::kProcess:
@@ -35,7 +36,8 @@ int tell_start_failure(const host::ChildStart& start,
       break;
     case StartedChild::Failure::kProgram:
     case StartedChild::Failure::kNone:
-      message = "cannot start " + start.arguments.front() + ": " + cause;
+      message =
+          "cannot start " + as_visible(start.arguments.front()) + ": " + cause;
       break;
   }
   // When the message cannot be written there is no one left to tell.

@@ -1,20 +1,13 @@
-// Text from outside (a name, a line of a batch file) as korva shows it on the
-// terminal: no byte of it can drive the terminal. Pure.
+// Text from outside as korva shows it on the terminal: the terminal's one
+// rule (terminal/visible_text.h), named in the wrapper as everywhere else
+// in it.
 #pragma once
 
-#include <filesystem>
-#include <string>
-#include <string_view>
+#include "terminal/visible_text.h"
 
 namespace korva::wrapper {
 
-// The text with every control but TAB as caret notation ("^[" for ESC, "M-^["
-// for the one-byte CSI, raw or in UTF-8), so that a name or an entry file
-// cannot set the title, write the clipboard or make the terminal answer
-// through what korva writes. Other UTF-8 text shows as it is.
-std::string as_visible(std::string_view text);
-
-// A path as korva's messages name it: as_visible of its text.
-std::string shown_name(const std::filesystem::path& path);
+using terminal::as_visible;
+using terminal::shown_name;
 
 }  // namespace korva::wrapper

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -95,6 +96,48 @@ TEST(CursorAddressingProblem, RefusesOnlyTypesThatCannotPlaceTheCursor) {
                 std::string::npos)
           << *problem;
     }
+  }
+}
+
+// A type whose name could drive the terminal (a generic entry, refused,
+// under a name of control bytes, as one's own TERMINFO may hold) is named
+// in caret notation, C1 controls too.
+TEST(CursorAddressingProblem, NamesTheTypeInCaretNotation) {
+  const OwnTerminfo terminfo(
+      "korva-generic|a generic type, gn, am, cols#80, bel=^G, cr=\\r, "
+      "cud1=\\n, ind=\\n,\n");
+  ASSERT_TRUE(terminfo.is_made()) << "tic could not compile the test types";
+  const char* directory = std::getenv("TERMINFO");
+  ASSERT_NE(directory, nullptr);
+  std::filesystem::path compiled;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(directory)) {
+    if (entry.path().filename() == "korva-generic") {
+      compiled = entry.path();
+    }
+  }
+  ASSERT_FALSE(compiled.empty());
+  struct Case {
+    std::string term;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"\x1b]0;owned\x07", "'^[]0;owned^G' (TERM) cannot place the cursor"},
+      {"\x9b"
+       "2J\xc2\x9b"
+       "2J",
+       "'M-^[2JM-^[2J' (TERM) cannot place the cursor"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.shown);
+    const std::filesystem::path placed =
+        std::filesystem::path(directory) / c.term.substr(0, 1) / c.term;
+    std::filesystem::create_directories(placed.parent_path());
+    std::filesystem::copy_file(compiled, placed);
+    const std::optional<std::string> problem =
+        cursor_addressing_problem(c.term);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find(c.shown), std::string::npos) << *problem;
   }
 }
 

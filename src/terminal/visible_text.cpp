@@ -1,11 +1,11 @@
 // Caret notation for control bytes, as cat -v writes them, with well-formed
 // UTF-8 text beyond the C1 controls left as it is.
-#include "wrapper/visible_text.h"
+#include "terminal/visible_text.h"
 
 #include "pc/control_bytes.h"
 #include "pc/utf8.h"
 
-namespace korva::wrapper {
+namespace korva::terminal {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string shown_name(const std::filesystem::path& path) {
   return as_visible(path.string());
 }
 
-}  // namespace korva::wrapper
+}  // namespace korva::terminal
