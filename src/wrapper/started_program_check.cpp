@@ -154,7 +154,7 @@ std::vector<AccessFinding> judge_started_program(
     if (who.empty()) {
       continue;
     }
-    const bool is_program = &step == &way.back();
+    const bool is_program = !S_ISDIR(step.status.mode);
     findings.push_back(
         {true,
          runs + ", and " + who + " can write " +

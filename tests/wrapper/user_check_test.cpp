@@ -229,6 +229,9 @@ TEST(StartedPrograms, AProgramOrADirectoryOnItsWayThatOthersCanWriteIsAFault) {
        {"and op and the group 4242 can write the directory /srv (mode 0775, "
         "owner root, group 4242): they could put another program in its "
         "place"}},
+      {"a link to it in a directory anybody may write (the link passed over)",
+       {root_dir, {"/srv", {0, 0, S_IFDIR | 0777}}},
+       {"and op, the group root and anybody can write the directory /srv"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
