@@ -2,8 +2,10 @@
 // directory. Takes no arguments; the entry files are its only data. Started
 // by korva, it may be handed in its environment a directory (by descriptor)
 // to write the hand-off batch file into, and told that the menu is locked,
-// its idle time and a notice to show. Its messages go out with stdio:
+// its idle time and a notice to show; a locked menu tells korva what it
+// showed. Its messages go out with stdio:
 // <iostream> would set up its streams and locale at every start.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +19,12 @@
 #include <string_view>
 
 #include "hand_off/hand_off_contract.h"
+#include "hand_off/shown_table.h"
 #include "host/host_disk.h"
 #include "host/parent_watch.h"
 #include "host/routing_disk.h"
+#include "host/unique_fd.h"
+#include "host/write_all.h"
 #include "menu/run_menu.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_type.h"
@@ -74,6 +79,28 @@ pid_t wrapper_process(const char* text) {
   return pid;
 }
 
+// A locked menu tells korva what it showed, once its run has ended and its
+// files are closed: the table goes beside 0Z.BAT, in the directory open at
+// `directory_fd`. A table that cannot be written is korva's to miss: it
+// then runs nothing of this run.
+int telling_shown(int exit_code, bool is_locked, int directory_fd,
+                  const korva::hand_off::ShownTable& shown) {
+  if (!is_locked) {
+    return exit_code;
+  }
+  const std::string name(korva::hand_off::kShownTableFileName);
+  const korva::host::UniqueFd file(::openat(directory_fd, name.c_str(),
+                                            O_WRONLY | O_CREAT | O_TRUNC |
+                                                O_NOFOLLOW | O_NONBLOCK |
+                                                O_NOCTTY | O_CLOEXEC,
+                                            0600));
+  if (file.is_open()) {
+    korva::host::write_all(file.get(),
+                           korva::hand_off::shown_table_bytes(shown));
+  }
+  return exit_code;
+}
+
 }  // namespace
 
 int main() {
@@ -119,16 +146,20 @@ int main() {
   const char* notice = std::getenv(hand_off::kNoticeVariable);
   const std::string shown_notice =
       hand_off::menu_notice(notice != nullptr ? notice : "");
+  hand_off::ShownTable shown;
   const korva::menu::MenuOptions options{
       .is_locked = std::getenv(hand_off::kLockedVariable) != nullptr,
       .idle_seconds = idle_seconds(std::getenv(hand_off::kIdleLogoutVariable)),
-      .notice = shown_notice};
+      .notice = shown_notice,
+      .shown = &shown};
   korva::host::HostDisk disk(".");
   if (!has_hand_off_directory) {
-    return korva::menu::run_menu(*console, disk, options);
+    return telling_shown(korva::menu::run_menu(*console, disk, options),
+                         options.is_locked, AT_FDCWD, shown);
   }
   korva::host::HostDisk hand_off_disk{korva::host::UniqueFd(hand_off_fd)};
   korva::host::RoutingDisk routed(
       disk, hand_off_disk, korva::pc::file_name(hand_off::kBatchFileName));
-  return korva::menu::run_menu(*console, routed, options);
+  return telling_shown(korva::menu::run_menu(*console, routed, options),
+                       options.is_locked, hand_off_fd, shown);
 }

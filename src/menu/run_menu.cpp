@@ -2,12 +2,38 @@
 // a run-time error unwinds to here with the exit code.
 #include "menu/run_menu.h"
 
+#include <algorithm>
+#include <string>
+
 #include "menu/key_loop.h"
 #include "menu/main_screen.h"
 #include "menu/menu_state.h"
 #include "services/run_state.h"
+#include "services/values.h"
 
 namespace korva::menu {
+
+namespace {
+
+std::string field_text(const services::SixWords& words) {
+  std::string text;
+  for (const services::Word& word : words) {
+    text += services::word_text(word);
+  }
+  return text;
+}
+
+// DESC and PATH never change after the loading, so at the end they are
+// still what the screen was drawn from.
+void tell_shown(const MenuState& menu, hand_off::ShownTable& shown) {
+  for (std::size_t i = 0; i < shown.entries.size(); ++i) {
+    shown.entries[i] = {field_text(menu.DESC[i]), field_text(menu.PATH[i])};
+  }
+  shown.selected = hand_off::kEntryLetters[static_cast<std::size_t>(
+      std::clamp(menu.SEL, 1, kEntryCount) - 1)];
+}
+
+}  // namespace
 
 int run_menu(pc::Console& console, pc::Disk& disk, const MenuOptions& options) {
   services::RunState run(console, disk);
@@ -19,6 +45,9 @@ int run_menu(pc::Console& console, pc::Disk& disk, const MenuOptions& options) {
     draw_main_screen(menu);
     READY(menu);
   } catch (const services::RunEnded& ended) {
+    if (options.shown != nullptr) {
+      tell_shown(menu, *options.shown);
+    }
     return ended.exit_code;
   }
 }

@@ -2,6 +2,7 @@
 // disk, from the title lines to EXIT or a run-time error.
 #pragma once
 
+#include "hand_off/shown_table.h"
 #include "pc/console.h"
 #include "pc/disk.h"
 
@@ -16,6 +17,9 @@ struct MenuOptions {
   // Shown in the prompt area until the first key: printable ASCII that fits
   // there (menu_notice); empty: nothing.
   std::string_view notice{};
+  // Filled as the run ends, whatever ends it: the entries as they were
+  // loaded for the screen, and SEL's letter.
+  hand_off::ShownTable* shown = nullptr;
 };
 
 // Runs the menu once; returns the exit code (0 after Run, Help and Exit,

@@ -131,4 +131,35 @@ bool copy_text_file(const host::HeldDirectory& directory, std::string_view name,
   }
 }
 
+void drop_shown_table(const host::HeldDirectory& directory) {
+  unlinkat(directory.fd(), std::string(hand_off::kShownTableFileName).c_str(),
+           0);
+}
+
+std::optional<hand_off::ShownTable> take_shown_table(
+    const host::HeldDirectory& directory) {
+  const host::UniqueFd file = host::open_regular_in(
+      directory, hand_off::kShownTableFileName, /*follows_links=*/false);
+  drop_shown_table(directory);
+  struct stat st {};
+  if (!file.is_open() || fstat(file.get(), &st) != 0 ||
+      st.st_uid != geteuid()) {
+    return std::nullopt;
+  }
+  // A table and a byte more at most: a longer file is no table.
+  std::array<char, 1024> block{};
+  std::string bytes;
+  for (;;) {
+    const ssize_t n = read_block(file.get(), block);
+    if (n <= 0) {
+      break;
+    }
+    bytes.append(block.data(), static_cast<std::size_t>(n));
+    if (bytes.size() > block.size()) {
+      return std::nullopt;
+    }
+  }
+  return hand_off::parse_shown_table(bytes);
+}
+
 }  // namespace korva::wrapper

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "hand_off/shown_table.h"
 #include "host/held_directory.h"
 
 namespace korva::wrapper {
@@ -45,6 +46,16 @@ struct BatchFile {
 // directory was opened by.
 BatchFile read_batch_file(const host::HeldDirectory& directory,
                           std::size_t bound = kBatchFileBound);
+
+// Removes the table of what a locked menu showed that an earlier start left
+// in the directory held, so that only this start's can be read.
+void drop_shown_table(const host::HeldDirectory& directory);
+
+// The table a locked menu left in the directory held, removed once read;
+// nothing where it left none, or none that is a regular file of this user's
+// own holding one table exactly.
+std::optional<hand_off::ShownTable> take_shown_table(
+    const host::HeldDirectory& directory);
 
 // The size of the blocks in which TYPE copies its file.
 inline constexpr std::size_t kCopyBlockSize = 4096;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "hand_off/shown_table.h"
 #include "host/crash_cleanup.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/user_access.h"
@@ -344,12 +345,14 @@ OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
   MadePrivate& made_private = std::get<MadePrivate>(made);
   place->private_.emplace(std::move(made_private.directory));
   place->private_name_ = std::move(made_private.name);
-  // A crash of korva's removes it too: nothing but the menu's 0Z.BAT is
-  // ever written there.
+  // A crash of korva's removes it too: nothing but the menu's 0Z.BAT and a
+  // locked menu's table of what it showed is ever written there.
   const std::string batch_name(hand_off::kBatchFileName);
-  const char* const known_files[] = {batch_name.c_str()};
+  const std::string table_name(hand_off::kShownTableFileName);
+  const char* const known_files[] = {batch_name.c_str(), table_name.c_str()};
   host::on_crash_remove_directory(place->private_->fd(),
-                                  place->private_name_.c_str(), known_files, 1);
+                                  place->private_name_.c_str(), known_files,
+                                  static_cast<int>(std::size(known_files)));
   return place;
 }
 

@@ -1,7 +1,6 @@
-// The batch file of a locked menu against the entries it showed.
+// The batch file of a locked menu against the table its menu told.
 #include "wrapper/shown_entries.h"
 
-#include <array>
 #include <string>
 
 #include "hand_off/hand_off_contract.h"
@@ -18,10 +17,6 @@ std::string text_of(const std::string& bytes) {
   return bytes.substr(0, bytes.find(kEndOfFileMark));
 }
 
-std::string_view run_form_command(std::string_view batch_text) {
-  return batch_text.substr(0, kFieldWidth);
-}
-
 // True when `batch_text` is the Run form of a command: the command's field,
 // then KORVA.
 bool is_run_form_of_a_field(std::string_view batch_text) {
@@ -35,8 +30,7 @@ bool is_run_form_of_a_field(std::string_view batch_text) {
 }  // namespace
 
 ShownCheck check_shown(std::string_view batch_text,
-                       const std::vector<EntryFile>& kept,
-                       const std::vector<EntryFile>& now) {
+                       const std::optional<hand_off::ShownTable>& shown) {
   if (batch_text == text_of(hand_off::text_file_bytes(hand_off::kHelpForm)) ||
       batch_text == text_of(hand_off::text_file_bytes(hand_off::kExitForm))) {
     return {};
@@ -44,25 +38,20 @@ ShownCheck check_shown(std::string_view batch_text,
   if (!is_run_form_of_a_field(batch_text)) {
     return {.is_shown = false, .changed_entry = std::nullopt};
   }
-  const std::string_view command = run_form_command(batch_text);
-  // The chosen entry changed: its command is the Run form's only now.
-  for (std::size_t i = 0; i < kept.size() && i < now.size(); ++i) {
-    if (now[i].command == command && kept[i].command != command) {
-      return {.is_shown = false, .changed_entry = kept[i].letter};
-    }
+  if (!shown) {
+    return {
+        .is_shown = false, .changed_entry = std::nullopt, .is_untold = true};
   }
-  for (const EntryFile& entry : kept) {
-    if (entry.command == command) {
-      return {};
-    }
+  const std::size_t selected = hand_off::kEntryLetters.find(shown->selected);
+  if (selected == std::string_view::npos) {
+    return {
+        .is_shown = false, .changed_entry = std::nullopt, .is_untold = true};
   }
-  // Changed, and changed again since the menu read it.
-  for (std::size_t i = 0; i < kept.size() && i < now.size(); ++i) {
-    if (now[i].command != kept[i].command) {
-      return {.is_shown = false, .changed_entry = kept[i].letter};
-    }
+  if (shown->entries[selected].command == batch_text.substr(0, kFieldWidth)) {
+    return {};
   }
-  return {.is_shown = false, .changed_entry = std::nullopt};
+  // The menu read back another command than the one its row showed.
+  return {.is_shown = false, .changed_entry = shown->selected};
 }
 
 }  // namespace korva::wrapper

@@ -183,7 +183,8 @@ class MenuSession {
 
 void MenuSession::refuse(const BatchFile& batch, const ShownCheck& check) {
   const std::string why =
-      check.changed_entry
+      check.is_untold ? std::string("the menu did not say what it showed")
+      : check.changed_entry
           ? "entry " + std::string(1, *check.changed_entry) +
                 " changed while the menu was shown"
           : shown_name(batch.path) + " holds a command the menu did not show";
@@ -195,7 +196,9 @@ void MenuSession::refuse(const BatchFile& batch, const ShownCheck& check) {
   }
   // The menu is drawn over what korva wrote: it says it again itself.
   std::string notice =
-      check.changed_entry
+      check.is_untold
+          ? std::string("The menu did not say what it showed; nothing was run")
+      : check.changed_entry
           ? "Entry " + std::string(1, *check.changed_entry) +
                 " changed while shown; nothing was run"
           : std::string("A command the menu did not show; nothing was run");
@@ -205,10 +208,8 @@ void MenuSession::refuse(const BatchFile& batch, const ShownCheck& check) {
 int MenuSession::serve(std::string& reason) {
   for (;;) {
     update_lock();
-    // Where the user can change nothing, only what the menu showed runs.
-    std::optional<std::vector<EntryFile>> shown_entries;
     if (settings_.is_locked) {
-      shown_entries = read_entry_files(menu_);
+      drop_shown_table(hand_off_);
     }
     const int exit_code = runner_.run_menu(menu_, settings_);
     settings_.notice.clear();
@@ -230,11 +231,11 @@ int MenuSession::serve(std::string& reason) {
       reason = "exit status " + std::to_string(kExitFailure);
       return kExitFailure;
     }
-    if (shown_entries) {
+    // Where the user can change nothing, only what the menu showed runs:
+    // held against what the menu says it showed, not against the files.
+    if (settings_.is_locked) {
       const ShownCheck check =
-          check_shown(batch.text, *shown_entries,
-                      is_run_form(batch.text) ? read_entry_files(menu_)
-                                              : std::vector<EntryFile>{});
+          check_shown(batch.text, take_shown_table(hand_off_));
       if (!check.is_shown) {
         refuse(batch, check);
         continue;

@@ -140,6 +140,38 @@ TEST(KeyLoop, KorvasNoticeStandsInThePromptAreaUntilTheNextKey) {
   EXPECT_EQ(pointer_rows(outcome.waits[2].screen), std::vector<int>{6});
 }
 
+// The table the run tells korva: the entries as loaded for the screen and
+// the entry selected at the end, even when the file changed under the
+// screen and F1 read back another command. Telling it changes no byte of
+// the screen or the files.
+TEST(KeyLoop, TheRunTellsWhatItShowedAndTheSelectedEntry) {
+  const auto run = [](hand_off::ShownTable* shown) {
+    TempDir dir;
+    write_standard_entries(dir);
+    RunOptions rewrite;
+    rewrite.on_wait = [&dir](int wait) {
+      if (wait == 0) {
+        dir.write_file("C", entry_form("Rewritten", "rm -rf ~"));
+      }
+    };
+    return run_menu_in(dir, "Down Down F1 y", rewrite,
+                       {.is_locked = true, .shown = shown});
+  };
+  hand_off::ShownTable shown;
+  const Outcome told = run(&shown);
+  EXPECT_EQ(told.exit_code, 0);
+  EXPECT_EQ(told.files.at("0Z.BAT"), run_form("rm -rf ~"));
+  EXPECT_EQ(shown.selected, 'C');
+  for (std::size_t i = 0; i < shown.entries.size(); ++i) {
+    SCOPED_TRACE(kEntries[i].letter);
+    EXPECT_EQ(shown.entries[i].description, field(kEntries[i].desc));
+    EXPECT_EQ(shown.entries[i].command, field(kEntries[i].cmd));
+  }
+  const Outcome untold = run(nullptr);
+  EXPECT_EQ(told.output, untold.output);
+  EXPECT_EQ(told.files, untold.files);
+}
+
 // After the pointer's record, READY writes 61 blanks: the last one covers
 // column 0 of row 23, and the line end leaves the cursor on row 24.
 TEST(KeyLoop, ReadyBlanksTheWholePromptArea) {

@@ -1,9 +1,43 @@
 // The recording runner's transcript.
 #include "support/recording_runner.h"
 
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "wrapper/entry_reader.h"
 
 namespace korva::wrapper {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first line of the 0Z.BAT in `hand_off`, as the menu wrote it.
+std::string run_form_command(const fs::path& hand_off) {
+  std::ifstream batch(hand_off / hand_off::kBatchFileName, std::ios::binary);
+  std::string line;
+  std::getline(batch, line);
+  return hand_off::field(line.substr(0, line.find('\r')));
+}
+
+char selected_entry(const hand_off::ShownTable& table,
+                    const std::vector<EntryFile>& now,
+                    const std::string& command) {
+  for (const EntryFile& entry : now) {
+    if (entry.command == command) {
+      return entry.letter;
+    }
+  }
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    if (table.entries[i].command == command) {
+      return hand_off::kEntryLetters[i];
+    }
+  }
+  return 'A';
+}
+
+}  // namespace
 
 int RecordingRunner::run_menu(const host::HeldDirectory& directory,
                               const MenuSettings& settings) {
@@ -13,9 +47,30 @@ int RecordingRunner::run_menu(const host::HeldDirectory& directory,
   if (!menu) {
     return 255;
   }
-  return menu(settings.hand_off_directory != nullptr
-                  ? settings.hand_off_directory->name()
-                  : directory.name());
+  const fs::path hand_off = settings.hand_off_directory != nullptr
+                                ? settings.hand_off_directory->name()
+                                : directory.name();
+  hand_off::ShownTable table;
+  const std::vector<EntryFile> loaded = read_entry_files(directory);
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    table.entries[i] = {loaded[i].description, loaded[i].command};
+  }
+  const int exit_code = menu(hand_off);
+  if (!settings.is_locked) {
+    return exit_code;
+  }
+  std::optional<hand_off::ShownTable> told = table;
+  if (shown) {
+    told = shown();
+  } else {
+    told->selected = selected_entry(table, read_entry_files(directory),
+                                    run_form_command(hand_off));
+  }
+  if (told) {
+    std::ofstream(hand_off / hand_off::kShownTableFileName, std::ios::binary)
+        << hand_off::shown_table_bytes(*told);
+  }
+  return exit_code;
 }
 
 int RecordingRunner::run_shell(std::string_view command_line,

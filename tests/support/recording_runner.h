@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "hand_off/shown_table.h"
 #include "wrapper/program_runner.h"
 
 namespace korva::wrapper {
@@ -24,6 +25,13 @@ class RecordingRunner final : public ProgramRunner {
   std::function<int(const std::filesystem::path& hand_off_directory)> menu;
   // The exit status of each shell command; 0 without one.
   std::function<int(std::string_view command_line)> shell;
+  // What a locked menu says it showed at each start (nothing: it says
+  // nothing); without it, a locked menu's own table: the entries as the
+  // menu directory held them at the start, and as the entry selected the
+  // one whose file holds the Run form's command when the menu has ended
+  // (else the first whose table does; else A). Written where the menu
+  // writes it, beside 0Z.BAT.
+  std::function<std::optional<hand_off::ShownTable>()> shown;
   // What terminal_problem() answers; nothing: a terminal fit for the menu.
   std::optional<std::string> no_terminal;
 

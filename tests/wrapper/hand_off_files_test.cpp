@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,58 @@ TEST(CopyTextFile, ShowsNothingOfWhatIsNoRegularFile) {
     EXPECT_FALSE(copy_text_file(test_support::held(directory.path()), name,
                                 [&](std::string_view) { was_called = true; }));
     EXPECT_FALSE(was_called);
+  }
+}
+
+// The table a locked menu leaves beside 0Z.BAT is read once and removed,
+// and only as one table in a regular file of this user's own.
+TEST(ShownTableFile, IsTakenOnceAndOnlyAsOneTableOfThisUsersOwn) {
+  hand_off::ShownTable table;
+  for (hand_off::ShownEntry& entry : table.entries) {
+    entry = {hand_off::field(""), hand_off::field("")};
+  }
+  table.selected = 'D';
+  table.entries[3] = {hand_off::field("Date"), hand_off::field("date")};
+  const std::string bytes = hand_off::shown_table_bytes(table);
+  const std::string name(hand_off::kShownTableFileName);
+  struct Case {
+    const char* what;
+    std::function<void(const test_support::TempDir&)> make;
+    bool is_taken;
+  };
+  const Case kCases[] = {
+      {"the table", [&](const auto& dir) { dir.write_file(name, bytes); },
+       true},
+      {"none", [](const auto&) {}, false},
+      {"a byte more",
+       [&](const auto& dir) { dir.write_file(name, bytes + "x"); }, false},
+      {"a link to a table",
+       [&](const auto& dir) {
+         dir.write_file("elsewhere", bytes);
+         fs::create_symlink(dir.path() / "elsewhere", dir.path() / name);
+       },
+       false},
+      {"another user's",
+       [&](const auto& dir) {
+         dir.write_file(name, bytes);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown((dir.path() / name).c_str(), 65534, 65534), 0);
+         }
+       },
+       ::geteuid() != 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir directory;
+    c.make(directory);
+    const host::HeldDirectory held = test_support::held(directory.path());
+    const std::optional<hand_off::ShownTable> taken = take_shown_table(held);
+    EXPECT_EQ(taken.has_value(), c.is_taken);
+    if (taken) {
+      EXPECT_EQ(*taken, table);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(directory.path() / name)));
+    EXPECT_EQ(take_shown_table(held), std::nullopt);
   }
 }
 

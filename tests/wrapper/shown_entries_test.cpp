@@ -1,5 +1,6 @@
-// A locked menu's batch file against the entries it showed: which Run forms
-// pass, and which entry is named when one changed behind the user's back.
+// A locked menu's batch file against the table its menu told: which Run
+// forms pass, and which entry is named when one changed behind the user's
+// back; and the table's bytes.
 #include "wrapper/shown_entries.h"
 
 #include <gtest/gtest.h>
@@ -8,26 +9,22 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "hand_off/shown_table.h"
 
 namespace korva::wrapper {
 namespace {
 
-// Ten entries whose commands are "cmd-A" to "cmd-J", with `changes`
-// ("A=new") put in.
-std::vector<EntryFile> entries(const std::vector<std::string>& changes = {}) {
-  std::vector<EntryFile> made;
-  for (const char letter : hand_off::kEntryLetters) {
-    EntryFile entry;
-    entry.letter = letter;
-    entry.description = hand_off::field("Entry");
-    entry.command = hand_off::field(std::string("cmd-") + letter);
-    made.push_back(entry);
+// What a menu showed: ten entries whose commands are "cmd-A" to "cmd-J",
+// with `selected` selected at the end.
+hand_off::ShownTable shown_with(char selected) {
+  hand_off::ShownTable table;
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    table.entries[i] = {
+        hand_off::field("Entry"),
+        hand_off::field(std::string("cmd-") + hand_off::kEntryLetters[i])};
   }
-  for (const std::string& change : changes) {
-    made[hand_off::kEntryLetters.find(change[0])].command =
-        hand_off::field(change.substr(2));
-  }
-  return made;
+  table.selected = selected;
+  return table;
 }
 
 std::string text_of(const std::string& bytes) {
@@ -38,61 +35,57 @@ std::string run_text(std::string_view command) {
   return text_of(hand_off::run_form_bytes(command));
 }
 
-TEST(CheckShown, OnlyTheFormsOfTheEntriesShownPass) {
+TEST(CheckShown, OnlyTheSelectedEntrysCommandAsTheScreenShowedItPasses) {
   struct Case {
     const char* name;
     std::string batch_text;
-    std::vector<std::string> now;  // changes since the start
+    std::optional<char> selected;  // nothing: the menu told no table
     bool is_shown;
     std::optional<char> changed_entry;
+    bool is_untold;
   };
+  const std::string help =
+      text_of(hand_off::text_file_bytes(hand_off::kHelpForm));
+  const std::string exit =
+      text_of(hand_off::text_file_bytes(hand_off::kExitForm));
   const Case kCases[] = {
-      {"a command as shown", run_text("cmd-C"), {}, true, std::nullopt},
-      {"the help form",
-       text_of(hand_off::text_file_bytes(hand_off::kHelpForm)),
-       {"A=x"},
-       true,
-       std::nullopt},
-      {"the exit form",
-       text_of(hand_off::text_file_bytes(hand_off::kExitForm)),
-       {},
-       true,
-       std::nullopt},
-      {"another entry changed, the chosen one as shown",
-       run_text("cmd-C"),
-       {"A=rm -rf ~"},
-       true,
-       std::nullopt},
-      {"the chosen entry rewritten",
-       run_text("rm -rf ~"),
-       {"A=rm -rf ~"},
-       false,
-       'A'},
-      // The command of another entry: still not what the user chose.
-      {"rewritten to another entry's command",
-       run_text("cmd-J"),
-       {"B=cmd-J"},
-       false,
-       'B'},
-      {"rewritten, and again after the menu read it",
-       run_text("rm -rf ~"),
-       {"D=ls"},
-       false,
-       'D'},
-      {"a command no entry ever held",
-       run_text("rm -rf ~"),
-       {},
-       false,
-       std::nullopt},
-      {"no form the menu writes", "cmd-C\r\n", {}, false, std::nullopt},
+      {"the selected entry's command as shown", run_text("cmd-C"), 'C', true,
+       std::nullopt, false},
+      {"the help form", help, 'A', true, std::nullopt, false},
+      {"the exit form, no table told", exit, std::nullopt, true, std::nullopt,
+       false},
+      // The file was rewritten between the screen's reading and F1's, or
+      // rewritten and put back around the screen's (A, B, A): what the file
+      // holds before or after does not count.
+      {"read back otherwise than the row showed", run_text("rm -rf ~"), 'A',
+       false, 'A', false},
+      // The command of another row: still not what the user chose.
+      {"another entry's command", run_text("cmd-J"), 'B', false, 'B', false},
+      {"a Run form, no table told", run_text("cmd-C"), std::nullopt, false,
+       std::nullopt, true},
+      {"no form the menu writes", "cmd-C\r\n", 'C', false, std::nullopt, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const ShownCheck check =
-        check_shown(c.batch_text, entries(), entries(c.now));
+    const std::optional<hand_off::ShownTable> table =
+        c.selected ? std::optional(shown_with(*c.selected)) : std::nullopt;
+    const ShownCheck check = check_shown(c.batch_text, table);
     EXPECT_EQ(check.is_shown, c.is_shown);
     EXPECT_EQ(check.changed_entry, c.changed_entry);
+    EXPECT_EQ(check.is_untold, c.is_untold);
   }
+}
+
+TEST(ShownTable, ItsBytesGiveTheSameTableBackAndNothingElseIsATable) {
+  hand_off::ShownTable table = shown_with('J');
+  table.entries[3].command = hand_off::field(std::string("a\0b\x1A\xFF", 6));
+  const std::string bytes = hand_off::shown_table_bytes(table);
+  EXPECT_EQ(bytes.size(), 721u);
+  EXPECT_EQ(hand_off::parse_shown_table(bytes), table);
+  EXPECT_EQ(hand_off::parse_shown_table(""), std::nullopt);
+  EXPECT_EQ(hand_off::parse_shown_table(bytes.substr(1)), std::nullopt);
+  EXPECT_EQ(hand_off::parse_shown_table(bytes + "x"), std::nullopt);
+  EXPECT_EQ(hand_off::parse_shown_table("K" + bytes.substr(1)), std::nullopt);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "hand_off/shown_table.h"
 #include "support/recording_runner.h"
 #include "support/temp_dir.h"
 
@@ -367,6 +368,59 @@ TEST(RunWrapper, ALockedMenuRunsOnlyWhatItShowed) {
               is_locked ? "korva: entry A changed while the menu was shown; "
                           "nothing was run\n"
                         : "");
+  }
+}
+
+// The owner rewrites entry A to another command, and back, around the
+// menu's reading of it for the screen (A, B, A): before and after, the file
+// holds what F1 read back, but the screen showed something else. Only what
+// the menu says it showed counts; a menu that says nothing runs nothing.
+TEST(RunWrapper, ALockedMenuHoldsTheRunAgainstWhatItsMenuSaysItShowed) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> shown_command;  // nothing: no table told
+    std::string error;
+  };
+  const Case kCases[] = {
+      {"shown as run", "rm -f notes", ""},
+      {"shown otherwise", "ls",
+       "korva: entry A changed while the menu was shown; nothing was run\n"},
+      {"nothing told", std::nullopt,
+       "korva: the menu did not say what it showed; nothing was run\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir directory;
+    for (const char letter : std::string_view("ABCDEFGHIJ")) {
+      directory.write_file(std::string(1, letter),
+                           "Clean up\r\nrm -f notes\r\n");
+    }
+    RecordingRunner runner;
+    int starts = 0;
+    runner.menu = [&](const std::filesystem::path& hand_off) {
+      put_file(hand_off / "0Z.BAT",
+               ++starts == 1 ? hand_off::run_form_bytes("rm -f notes")
+                             : std::string(kExitForm));
+      return 0;
+    };
+    runner.shown = [&]() -> std::optional<hand_off::ShownTable> {
+      if (!c.shown_command) {
+        return std::nullopt;
+      }
+      hand_off::ShownTable table;
+      for (hand_off::ShownEntry& entry : table.entries) {
+        entry = {hand_off::field("Clean up"),
+                 hand_off::field(*c.shown_command)};
+      }
+      return table;
+    };
+    std::ostringstream errors;
+    EXPECT_EQ(
+        run_wrapper(directory.path(), runner, errors, locked_options(true)), 0);
+    EXPECT_EQ(runner.transcript().find("{sh rm -f notes}") != std::string::npos,
+              c.error.empty())
+        << runner.transcript();
+    EXPECT_EQ(errors.str(), c.error);
   }
 }
 
