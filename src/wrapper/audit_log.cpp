@@ -175,13 +175,21 @@ void AuditLog::send(const std::string& line) {
     return;
   }
   const std::string kind = line.substr(0, line.find(' '));
-  report(*warnings_,
-         "warning: the system log took no line " +
-             (delivery == LogDelivery::kStalled
-                  ? "for " + std::to_string(kLogWaitLimit.count() / 1000) +
-                        " seconds"
-                  : std::string("before korva was told to end")) +
-             "; the audit log's " + kind + " line was dropped");
+  std::string why;
+  switch (delivery) {
+    case LogDelivery::kStalled:
+      why = "took no line for " + std::to_string(kLogWaitLimit.count() / 1000) +
+            " seconds";
+      break;
+    case LogDelivery::kInterrupted:
+      why = "took no line before korva was told to end";
+      break;
+    default:
+      why = "still takes no line";
+      break;
+  }
+  report(*warnings_, "warning: the system log " + why + "; the audit log's " +
+                         kind + " line was dropped");
 }
 
 void AuditLog::logged_in() {

@@ -144,7 +144,9 @@ LogDelivery HostSystemLog::write(std::string_view line) {
   if (is_stream_) {
     message += '\0';
   }
-  const auto deadline = std::chrono::steady_clock::now() + wait_limit_;
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      (has_stalled_ ? std::chrono::milliseconds(0) : wait_limit_);
   bool has_reconnected = false;
   std::size_t sent = 0;
   while (sent < message.size()) {
@@ -153,14 +155,17 @@ LogDelivery HostSystemLog::write(std::string_view line) {
                MSG_DONTWAIT | MSG_NOSIGNAL);
     if (count >= 0) {
       sent += static_cast<std::size_t>(count);
+      has_stalled_ = false;
       continue;
     }
     if (errno == EINTR) {
       continue;
     }
     if (is_full(errno)) {
-      const LogDelivery waited = wait_for_room(deadline);
+      const LogDelivery waited =
+          has_stalled_ ? LogDelivery::kStillStalled : wait_for_room(deadline);
       if (waited != LogDelivery::kSent) {
+        has_stalled_ = true;
         // Half a line on a stream would run into the next one.
         if (sent != 0) {
           ::close(fd_);

@@ -27,6 +27,8 @@ enum class LogDelivery {
   kNoDaemon,     // nobody listens: lost, as where no log runs at all
   kStalled,      // the daemon took nothing within the wait limit: dropped
   kInterrupted,  // a signal that ends korva came while it waited: dropped
+  // The daemon took no line the last time either: dropped without a wait.
+  kStillStalled,
 };
 
 class SystemLog {
@@ -40,7 +42,9 @@ class SystemLog {
 // "korva[PID]: "), but never blocks: a line the daemon does not take at
 // once waits for room up to `wait_limit`, and a signal of `ending` that
 // arrives meanwhile (held back, as the runner holds them) ends the wait at
-// once and stays pending for the runner to act on.
+// once and stays pending for the runner to act on. Once a line has been
+// dropped so, the next ones are tried without a wait until the daemon takes
+// one again: a stalled daemon holds the menu once, not at every line.
 class HostSystemLog final : public SystemLog {
  public:
   explicit HostSystemLog(const sigset_t& ending,
@@ -60,6 +64,7 @@ class HostSystemLog final : public SystemLog {
   std::string socket_;
   int fd_ = -1;
   bool is_stream_ = false;
+  bool has_stalled_ = false;
 };
 
 // Keeps every line, for tests.

@@ -103,9 +103,10 @@ entry() {
 }
 entry "$menu/A" "Wait a minute" "echo MARK-A; sleep 60"
 # The menu comes back at once over what a command shows: what ran is noted
-# in a file.
+# in a file (B then waits a little, so that what korva says before it can be
+# read).
 ran="$private_root/ran"
-entry "$menu/B" "Note B" "echo B >>../tmp/ran"
+entry "$menu/B" "Note B" "echo B >>../tmp/ran; sleep 2"
 entry "$menu/C" "The sub-menu" "korva sub"
 entry "$menu/D" "Outlive a hang-up" "trap '' HUP; sh outlive"
 printf 'echo MARK-D; sleep 2; echo after\n' >"$menu/outlive"
@@ -225,7 +226,7 @@ settle refused
 has_line "$before" '\]: ?refused user="nobody" .* entry=B command="echo CHANGED-B" reason="entry B changed while the menu was shown"$' ||
   fail "no refused line: $(lines_after "$before")"
 has_line "$before" '\]: ?start ' && fail "a start line for the refused run: $(lines_after "$before")"
-entry "$menu/B" "Note B" "echo B >>../tmp/ran"
+entry "$menu/B" "Note B" "echo B >>../tmp/ran; sleep 2"
 
 # --- Walking away at the Run question: no, and the menu leaves as F7 does.
 fail_context="idle at the Run question"
@@ -299,8 +300,7 @@ wait_for "Execute Note B"
 send_keys y
 # Without the bound this never happens: nothing ever reads the socket.
 wait_until 20 has_run B || fail "the command did not run while the log stalled"
-# The warning wraps at the 80th column; the end line's wait keeps it there
-# for a while before the menu comes back over it.
+# The warning wraps at the 80th column.
 wait_for "korva: warning: the system log took no line for 2 seconds; the audit log's st"
 wait_for "F7 - Exit" 20
 send_keys F7

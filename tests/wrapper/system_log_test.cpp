@@ -112,6 +112,8 @@ TEST(HostSystemLog, AStalledDaemonDropsTheLineAfterTheLimitOrASignal) {
   fill(path);
   HostSystemLog log(just(SIGUSR1), std::chrono::milliseconds(100), path);
   EXPECT_EQ(log.write("start"), LogDelivery::kStalled);
+  // The next line is not held again while the daemon stalls.
+  EXPECT_EQ(log.write("end"), LogDelivery::kStillStalled);
 
   sigset_t before;
   const sigset_t usr1 = just(SIGUSR1);
@@ -131,29 +133,38 @@ TEST(HostSystemLog, AStalledDaemonDropsTheLineAfterTheLimitOrASignal) {
   while (!daemon.take().empty()) {
   }
   EXPECT_EQ(log.write("end"), LogDelivery::kSent);
+  // Taken once, the next stall holds a line again.
+  fill(path);
+  EXPECT_EQ(log.write("start"), LogDelivery::kStalled);
 }
 
 // A line the daemon would not take is dropped with a warning on the
 // terminal; one with no daemon at all is lost quietly, as before.
 TEST(AuditLogWarnings, ADroppedLineIsToldOnTheTerminal) {
-  for (const LogDelivery delivery :
-       {LogDelivery::kSent, LogDelivery::kNoDaemon, LogDelivery::kStalled,
-        LogDelivery::kInterrupted}) {
+  struct Case {
+    LogDelivery delivery;
+    std::string_view why;  // empty: no warning
+  };
+  const Case kCases[] = {
+      {LogDelivery::kSent, ""},
+      {LogDelivery::kNoDaemon, ""},
+      {LogDelivery::kStalled, "took no line for 2 seconds"},
+      {LogDelivery::kInterrupted, "took no line before korva was told to end"},
+      {LogDelivery::kStillStalled, "still takes no line"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.why));
     RecordingSystemLog log;
-    log.delivery = delivery;
+    log.delivery = c.delivery;
     std::ostringstream warnings;
     AuditLog audit(log, {"op", 1, "none", "/m", ""},
                    std::chrono::steady_clock::now, Output(warnings));
     audit.started('A', "df");
-    const std::string_view expected[] = {
-        "",
-        "",
-        "korva: warning: the system log took no line for 2 seconds; the "
-        "audit log's start line was dropped\n",
-        "korva: warning: the system log took no line before korva was told "
-        "to end; the audit log's start line was dropped\n",
-    };
-    EXPECT_EQ(warnings.str(), expected[static_cast<int>(delivery)]);
+    EXPECT_EQ(warnings.str(),
+              c.why.empty()
+                  ? std::string()
+                  : "korva: warning: the system log " + std::string(c.why) +
+                        "; the audit log's start line was dropped\n");
   }
 }
 
