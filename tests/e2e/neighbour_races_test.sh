@@ -10,18 +10,19 @@
 # - A sticky TMPDIR that the neighbour owns: he exchanges korva's private
 #   directory there with his own once the menu has read its entries.
 # Each race is tried a bounded number of times, enough to have won before
-# korva held its directories by descriptor. --check names the directory
-# that makes the menu shared. Usage: bash neighbour_races_test.sh BUILD_DIR
+# korva held its directories by descriptor (there every one won at its
+# first try). --check names the directory that makes the menu shared.
+# Usage: bash neighbour_races_test.sh BUILD_DIR. RACE_TRIES sets the tries
+# of each race (10); RACE_REPORT_ONLY=1 notes each win and goes on instead
+# of failing (to measure a build that the attacks beat).
 set -euo pipefail
 
 # shellcheck source=SCRIPTDIR/tmux_harness.sh
 source "$(dirname "$0")/tmux_harness.sh"
+skip_unless_root neighbour_races_test "the neighbours and the user are throwaway users"
 harness_start neighbour_races_test "$@"
-
-if [ "$(id -u)" != 0 ] || ! command -v useradd >/dev/null; then
-  echo "SKIP: neighbour_races_test needs root and useradd"
-  exit 0
-fi
+needs_tool neighbour_races_test useradd passwd
+tries=${RACE_TRIES:-10}
 race="$build_dir/tools/exchange_race"
 [ -x "$race" ] || fail "no race tool at $race"
 
@@ -110,6 +111,26 @@ stop_race() {
 
 ran() { [ -e "$marks/real" ] || [ -e "$marks/won" ]; }
 
+# no_report: neither report ran; a failure, or with RACE_REPORT_ONLY=1 a
+# line that says so.
+no_report() {
+  if [ "${RACE_REPORT_ONLY:-}" = 1 ]; then
+    echo "NO RUN (${fail_context}): no report ran within 20s"
+  else
+    fail "no report ran within 20s"
+  fi
+}
+
+# neighbour_won WHAT: the neighbour's command ran; a failure, or with
+# RACE_REPORT_ONLY=1 a line that says so.
+neighbour_won() {
+  if [ "${RACE_REPORT_ONLY:-}" = 1 ]; then
+    echo "WON (${fail_context}): $1"
+  else
+    fail "$1"
+  fi
+}
+
 # try_run COMMAND: starts COMMAND (a korva on a menu whose A runs ./report)
 # and chooses A; true once a report has run, false when the neighbour's did.
 try_run() {
@@ -119,7 +140,7 @@ try_run() {
   send_keys F1
   wait_for "Execute The report"
   send_keys y
-  wait_until 20 ran || fail "no report ran within 20s"
+  wait_until 20 ran || no_report
   [ ! -e "$marks/won" ]
 }
 
@@ -138,7 +159,7 @@ try_help_then_run() {
   send_keys F1
   wait_for "Execute The report"
   send_keys y
-  wait_until 20 ran || fail "no report ran within 20s"
+  wait_until 20 ran || no_report
   [ ! -e "$marks/won" ]
 }
 
@@ -152,13 +173,13 @@ race_tries() {
   for ((try = 1; try <= count; try++)); do
     start_race --written "$menu" 0Z.BAT "$menu" "$neighbours"
     try_run "$command" ||
-      fail "the neighbour won at try $try of $count (at 0Z.BAT)"
+      neighbour_won "the neighbour won at try $try of $count (at 0Z.BAT)"
     stop_race
     close_panes
     put_back "$menu" "$neighbours"
     start_race "$menu" KORVA.HLP "$menu" "$neighbours"
     try_help_then_run "$command" ||
-      fail "the neighbour won at try $try of $count (at the help)"
+      neighbour_won "the neighbour won at try $try of $count (at the help)"
     stop_race
     close_panes
     put_back "$menu" "$neighbours"
@@ -168,7 +189,6 @@ race_tries() {
 teamdir="$work/team"
 mkdir -m 2775 "$teamdir"
 chgrp "$team" "$teamdir"
-tries=10
 
 # --- Root's menu in the team directory ------------------------------------
 fail_context="root's menu below a team directory"
@@ -190,7 +210,7 @@ send_keys F1
 wait_for "Execute The report"
 send_keys y
 wait_until 20 ran || fail "no report ran within 20s"
-[ ! -e "$marks/won" ] || fail "the neighbour's ./report ran as root"
+[ ! -e "$marks/won" ] || neighbour_won "the neighbour's ./report ran as root"
 close_panes
 put_back "$root_menu" "$copy"
 
@@ -220,13 +240,18 @@ chmod 666 "$shared"/[A-J]
 for ((try = 1; try <= tries; try++)); do
   start_race --after-made "$his_tmp" korva- "$shared" J @ "$his_tmp/his"
   try_run "env TMPDIR=$his_tmp XDG_RUNTIME_DIR= setpriv --reuid=$user --regid=$user --clear-groups $korva $shared" ||
-    fail "the neighbour won at try $try of $tries"
+    neighbour_won "the neighbour won at try $try of $tries"
   stop_race
   close_panes
   # Made there, the private directory would have been exchanged; either
   # way nothing of the user's may be left there.
-  [ -z "$(find "$his_tmp" -mindepth 1 -maxdepth 1 -user "$user")" ] ||
-    fail "korva made its private directory in the neighbour's TMPDIR"
+  if [ -n "$(find "$his_tmp" -mindepth 1 -maxdepth 1 -user "$user")" ]; then
+    neighbour_won "korva made its private directory in the neighbour's TMPDIR"
+    rm -rf --one-file-system "$his_tmp"/korva-*
+    find "$his_tmp" -mindepth 1 -maxdepth 1 -user "$user" -exec rm -rf --one-file-system {} +
+    make_neighbours "$his_tmp/his" "$shared"
+    as_other sh -c "printf '%-36.36s\r\nKORVA\r\n' 'touch $marks/won' >'$his_tmp/his/0Z.BAT'"
+  fi
 done
 
 # --- What --check says of a menu below the team directory ------------------
