@@ -27,13 +27,23 @@ void TextScreen::put_byte(Byte byte) {
 }
 
 void TextScreen::put_record(std::span<const Byte> bytes) {
-  for (const Byte byte : bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // The glyphs up to the next CR or LF, or to the row's last column, go
+    // into the row at once: most of any record.
+    Row& row = rows_[cursor_.row];
+    int column = cursor_.column;
+    while (at < bytes.size() && column < kColumns - 1 &&
+           bytes[at] != kCarriageReturn && bytes[at] != kLineFeed) {
+      row[column++].character = bytes[at++];
+    }
+    cursor_.column = column;
+    if (at == bytes.size()) {
+      return;
+    }
+    const Byte byte = bytes[at++];
     if (byte == kCarriageReturn || byte == kLineFeed) {
       put_byte(byte);
-    } else if (cursor_.column < kColumns - 1) {
-      // Glyphs along a row, the most of any record, without the wrap
-      // looked at for each.
-      rows_[cursor_.row][cursor_.column++].character = byte;
     } else {
       put_glyph(byte);
     }

@@ -64,4 +64,18 @@ std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit) {
   return byte;
 }
 
+std::span<const Byte> buffered_file_bytes(const DiskUnit& unit) {
+  if (unit.is_end_reached || !unit.is_block_started) {
+    return {};
+  }
+  return std::span<const Byte>(unit.block).subspan(unit.position);
+}
+
+void skip_buffered_file_bytes(DiskUnit& unit, std::size_t count) {
+  if (count > 0) {
+    unit.position += count;
+    unit.was_read = true;
+  }
+}
+
 }  // namespace korva::services

@@ -69,24 +69,34 @@ LayoutItem LayoutScanner::scan_item() {
 }
 
 LayoutItem LayoutScanner::scan_literal() {
-  LayoutItem item{LayoutItemKind::kLiteral, {}, 0};
-  ++position_;
-  // The text up to each apostrophe in one piece: most literals have none
-  // inside.
+  const std::size_t start = ++position_;
+  std::size_t apostrophe = layout_.find(kApostrophe, start);
+  if (apostrophe == std::string_view::npos) {
+    position_ = layout_.size();
+    return fault();
+  }
+  // Most literals hold no '': their text is a piece of the layout.
+  if (apostrophe + 1 == layout_.size() ||
+      layout_[apostrophe + 1] != kApostrophe) {
+    position_ = apostrophe + 1;
+    return {LayoutItemKind::kLiteral, layout_.substr(start, apostrophe - start),
+            0};
+  }
+  unquoted_.clear();
   while (true) {
-    const std::size_t apostrophe = layout_.find(kApostrophe, position_);
+    unquoted_.append(layout_.substr(position_, apostrophe - position_));
+    position_ = apostrophe + 1;
+    if (position_ < layout_.size() && layout_[position_] == kApostrophe) {
+      unquoted_ += kApostrophe;
+      ++position_;
+    } else {
+      return {LayoutItemKind::kLiteral, unquoted_, 0};
+    }
+    apostrophe = layout_.find(kApostrophe, position_);
     if (apostrophe == std::string_view::npos) {
       position_ = layout_.size();
       return fault();
     }
-    item.literal.append(layout_.substr(position_, apostrophe - position_));
-    position_ = apostrophe + 1;
-    if (position_ < layout_.size() && layout_[position_] == kApostrophe) {
-      item.literal += kApostrophe;
-      ++position_;
-      continue;
-    }
-    return item;
   }
 }
 

@@ -22,8 +22,10 @@ enum class LayoutItemKind {
 
 struct LayoutItem {
   LayoutItemKind kind = LayoutItemKind::kFault;
-  std::string literal;  // kLiteral: its bytes, each '' taken as one '
-  int width = 0;        // kField: 1 to 6
+  // kLiteral: its bytes, each '' taken as one '; in the layout text, or in
+  // the scanner where it held '' (until the scanner's next item).
+  std::string_view literal;
+  int width = 0;  // kField: 1 to 6
 
   friend bool operator==(const LayoutItem&, const LayoutItem&) = default;
 };
@@ -57,6 +59,7 @@ class LayoutScanner {
   int repeats_left_ = 0;        // further words the last A field serves
   int repeat_width_ = 0;
   bool is_faulty_ = false;
+  std::string unquoted_;  // the last literal that held ''
 };
 
 }  // namespace korva::services

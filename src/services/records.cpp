@@ -108,6 +108,23 @@ void read_file_record(RunState& run, DiskUnit& unit) {
   run.record.fill(kBlank);
   std::size_t stored = 0;
   while (true) {
+    // The record's plain bytes in the buffer in one pass; a CR, the 1Ah,
+    // a byte past the limit and a block to read go the byte-wise way below.
+    const std::span<const Byte> buffered = buffered_file_bytes(unit);
+    std::size_t used = 0;
+    for (; used < buffered.size(); ++used) {
+      const Byte byte = buffered[used];
+      if (byte == kCarriageReturn || byte == pc::kEndOfFileMark) {
+        break;
+      }
+      if (byte != kLineFeed) {
+        if (stored == kFileRecordLimit) {
+          break;
+        }
+        run.record[stored++] = byte;
+      }
+    }
+    skip_buffered_file_bytes(unit, used);
     const std::optional<Byte> byte = take_file_byte(run, unit);
     if (!byte) {
       run_time_error(run, RunTimeError::kInputOutputError);

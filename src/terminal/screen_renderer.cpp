@@ -359,6 +359,30 @@ int blank_from(const pc::TextScreen::Row& row, const GlyphTable& glyphs) {
   return column;
 }
 
+// The cells of a row that the terminal shows blank: as the scan of the
+// changed cells below writes them, where a cell looks the same as the one
+// shown just when it is blank, and no cell turns blank. A full frame is
+// all such rows.
+void write_onto_blank_row(FrameWriter& writer, int row,
+                          const pc::TextScreen::Row& after,
+                          const GlyphTable& table, bool can_repeat) {
+  const int end = blank_from(after, table);
+  for (int column = 0; column < end; ++column) {
+    const pc::Cell& cell = after[column];
+    if (is_blank(cell, table)) {
+      continue;
+    }
+    int count = 1;
+    if (can_repeat) {
+      while (column + count < end && after[column + count] == cell) {
+        ++count;
+      }
+    }
+    writer.write_run(row, column, count);
+    column += count - 1;
+  }
+}
+
 // The frame, or nothing once it would be `budget` bytes or more.
 std::optional<std::string> render_from(const pc::TextScreen& shown,
                                        const pc::TextScreen& wanted,
@@ -378,6 +402,10 @@ std::optional<std::string> render_from(const pc::TextScreen& shown,
     static_assert(sizeof(pc::TextScreen::Row) ==
                   pc::kColumns * sizeof(pc::Cell));
     if (std::memcmp(before.data(), after.data(), sizeof before) == 0) {
+      continue;
+    }
+    if (std::memcmp(before.data(), kBlankRow.data(), sizeof before) == 0) {
+      write_onto_blank_row(writer, row, after, table, can_repeat);
       continue;
     }
     // Only the cells from the first to the last that differ are looked at.

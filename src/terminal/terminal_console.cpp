@@ -35,6 +35,10 @@ constexpr int kBytesPerClockLook = 64;
 // would otherwise be a system call, one for each record of a screen. Nobody
 // types faster than this.
 constexpr auto kInputPollInterval = std::chrono::milliseconds(1);
+// While the program draws, one look at the clock serves this many keyboard
+// checks: a screen makes hundreds of checks within a millisecond, and the
+// clock costs more than the rest of a check.
+constexpr int kChecksPerClockLook = 16;
 
 // Cursor keys in application mode, the keypad in the mode that makes its
 // keys do what their labels say on this terminal (keypad_family), and the
@@ -155,9 +159,13 @@ TerminalConsole::TerminalConsole(TerminalSurroundings surroundings,
       glyphs_(glyphs),
       repeat_(repeat),
       start_modes_(start_modes),
+      // Both blank: copied, which is cheaper than a second screen of blanks
+      // made cell by cell.
+      shown_(screen_),
       prefix_(start_modes),
       first_change_(clock_()),
-      last_tick_(clock_()) {
+      last_tick_(first_change_),
+      last_clock_look_(first_change_) {
   raw_mode_.emplace(input_fd_, original);
   update_size();
 }
@@ -199,10 +207,14 @@ void TerminalConsole::ring_bell() {
 
 void TerminalConsole::note_bytes_written(int count) {
   note_change();
+  has_written_since_frame_ = true;
   bytes_since_clock_look_ += count;
   if (bytes_since_clock_look_ >= kBytesPerClockLook) {
     bytes_since_clock_look_ = 0;
-    flush_if_due(clock_());
+    last_clock_look_ = clock_();
+    checks_since_clock_look_ = 0;
+    is_clock_look_acted_on_ = false;
+    flush_if_due(last_clock_look_);
   }
 }
 
@@ -226,22 +238,42 @@ std::optional<pc::KeyByte> TerminalConsole::take_waiting_key() {
     return std::nullopt;
   }
   // One look at the clock serves the flush delay, the decoder's time and
-  // the input poll: this runs at every keyboard check.
-  const TimePoint now = clock_();
-  flush_if_due(now);
-  note_time_passed(now);
-  if (!decoder_.has_key_bytes()) {
-    if (now - last_input_poll_ >= kInputPollInterval) {
-      last_input_poll_ = now;
-      pollfd input{input_fd_, POLLIN, 0};
-      if (poll(&input, 1, 0) > 0) {
-        read_input(input.revents);
+  // the input poll: this runs at every keyboard check. While the program
+  // draws, a check comes with every word, microseconds apart: the last look
+  // (for the bytes written, or by a check) serves the next few checks.
+  const bool is_look_recent = has_written_since_frame_ &&
+                              checks_since_clock_look_ < kChecksPerClockLook;
+  if (is_look_recent) {
+    ++checks_since_clock_look_;
+  } else {
+    last_clock_look_ = clock_();
+    checks_since_clock_look_ = 0;
+    is_clock_look_acted_on_ = false;
+  }
+  // A look that a check has acted on already makes nothing due again.
+  if (!is_clock_look_acted_on_) {
+    is_clock_look_acted_on_ = true;
+    const TimePoint now = last_clock_look_;
+    flush_if_due(now);
+    note_time_passed(now);
+    if (!decoder_.has_key_bytes()) {
+      if (now - last_input_poll_ >= kInputPollInterval) {
+        last_input_poll_ = now;
+        pollfd input{input_fd_, POLLIN, 0};
+        if (poll(&input, 1, 0) > 0) {
+          read_input(input.revents);
+        }
       }
     }
   }
-  if (has_ended()) {
-    return std::nullopt;
+  if (has_ended() ||
+      (!decoder_.has_key_bytes() && keys_taken_while_hidden_.empty())) {
+    return std::nullopt;  // the usual answer while the program draws
   }
+  return next_key_byte();
+}
+
+std::optional<pc::KeyByte> TerminalConsole::next_key_byte() {
   drop_keys_while_too_small();
   if (!keys_taken_while_hidden_.empty()) {
     const pc::KeyByte byte = keys_taken_while_hidden_.front();
@@ -329,6 +361,9 @@ void TerminalConsole::drop_keys_while_too_small() {
 }
 
 void TerminalConsole::act_on_signals() {
+  if (!signals_.has_flags()) {
+    return;  // the usual answer, at every keyboard check
+  }
   if (signals_.ending_signal() != 0) {
     has_ended_ = true;
   }
@@ -359,6 +394,8 @@ void TerminalConsole::flush_if_due(TimePoint now) {
 }
 
 void TerminalConsole::flush(std::string_view trailer) {
+  // The next keyboard check looks at the clock afresh.
+  has_written_since_frame_ = false;
   std::string bytes = std::move(prefix_);
   prefix_.clear();
   if (has_changes_ || needs_full_redraw_) {

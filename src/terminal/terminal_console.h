@@ -92,6 +92,8 @@ class TerminalConsole final : public pc::Console {
   void update_size();
   void drop_keys_while_too_small();
   bool has_key_bytes() const;
+  // The next key byte already read, if one waits.
+  std::optional<pc::KeyByte> next_key_byte();
 
   // Declared first so that it goes last, after the modes are back.
   SignalGuard signals_;
@@ -122,7 +124,13 @@ class TerminalConsole final : public pc::Console {
   int bytes_since_clock_look_ = 0;
   TimePoint first_change_;
   TimePoint last_tick_;
-  TimePoint last_input_poll_{};  // the last look for a waiting key
+  // Bytes were written since the last frame; the clock's last look (for
+  // those bytes, or by a keyboard check) and the checks since.
+  bool has_written_since_frame_ = false;
+  TimePoint last_clock_look_;
+  int checks_since_clock_look_ = 0;
+  bool is_clock_look_acted_on_ = false;  // by a keyboard check
+  TimePoint last_input_poll_{};          // the last look for a waiting key
 };
 
 }  // namespace korva::terminal

@@ -1,8 +1,8 @@
 // Terminfo look-ups through libtinfo: setupterm(), and the current entry's
-// capabilities read as term.h lays them out for programs to read (by their
-// index, or for extended names by one pass over the entry), with tigetstr()
-// and tigetflag() for any other name. Nothing else of curses. The one owner
-// of libtinfo's cur_term.
+// capabilities read as term.h lays them out for programs to read (the
+// standard ones at their places, the extended ones by one pass over their
+// names), with tigetstr() and tigetflag() for any other name. Nothing else
+// of curses. The one owner of libtinfo's cur_term.
 #include "terminal/terminal_terminfo.h"
 
 #include <array>
@@ -17,6 +17,62 @@ namespace {
 // ANSI's REP as terminfo writes it: the character, then CSI and the count
 // less one, then b (xterm, alacritty, kitty, PuTTY, VTE and others).
 constexpr std::string_view kAnsiRepeat = "%p1%c\x1b[%p2%{1}%-%db";
+
+// The standard key capabilities of key_capabilities() and their places
+// among an entry's strings, as term.h numbers them: its macros (key_up is
+// "CUR Strings[87]") read here through a table of the places themselves
+// instead of the current entry.
+struct StandardKey {
+  std::string_view name;
+  int index;
+};
+
+struct PlaceTable {
+  std::array<int, STRCOUNT> Strings;
+};
+constexpr PlaceTable kPlaces = [] {
+  PlaceTable places{};
+  for (int i = 0; i < STRCOUNT; ++i) {
+    places.Strings[i] = i;
+  }
+  return places;
+}();
+
+#pragma push_macro("CUR")
+#undef CUR
+#define CUR kPlaces.
+constexpr StandardKey kStandardKeys[] = {
+    {"kcuu1", key_up},       {"kcud1", key_down}, {"kcub1", key_left},
+    {"kcuf1", key_right},    {"khome", key_home}, {"kend", key_end},
+    {"kpp", key_ppage},      {"knp", key_npage},  {"kich1", key_ic},
+    {"kdch1", key_dc},       {"kcbt", key_btab},  {"kent", key_enter},
+    {"kri", key_sr},         {"kind", key_sf},    {"kLFT", key_sleft},
+    {"kRIT", key_sright},    {"kHOM", key_shome}, {"kEND", key_send},
+    {"kPRV", key_sprevious}, {"kNXT", key_snext}, {"kIC", key_sic},
+    {"kDC", key_sdc},        {"kf1", key_f1},     {"kf2", key_f2},
+    {"kf3", key_f3},         {"kf4", key_f4},     {"kf5", key_f5},
+    {"kf6", key_f6},         {"kf7", key_f7},     {"kf8", key_f8},
+    {"kf9", key_f9},         {"kf10", key_f10},   {"kf11", key_f11},
+    {"kf12", key_f12},       {"kf13", key_f13},   {"kf14", key_f14},
+    {"kf15", key_f15},       {"kf16", key_f16},   {"kf17", key_f17},
+    {"kf18", key_f18},       {"kf19", key_f19},   {"kf20", key_f20},
+    {"kf21", key_f21},       {"kf22", key_f22},   {"kf23", key_f23},
+    {"kf24", key_f24},       {"kf25", key_f25},   {"kf26", key_f26},
+    {"kf27", key_f27},       {"kf28", key_f28},   {"kf29", key_f29},
+    {"kf30", key_f30},       {"kf31", key_f31},   {"kf32", key_f32},
+    {"kf33", key_f33},       {"kf34", key_f34},   {"kf35", key_f35},
+    {"kf36", key_f36},       {"kf37", key_f37},   {"kf38", key_f38},
+    {"kf39", key_f39},       {"kf40", key_f40},   {"kf41", key_f41},
+    {"kf42", key_f42},       {"kf43", key_f43},   {"kf44", key_f44},
+    {"kf45", key_f45},       {"kf46", key_f46},   {"kf47", key_f47},
+    {"kf48", key_f48},       {"kf49", key_f49},   {"kf50", key_f50},
+    {"kf51", key_f51},       {"kf52", key_f52},   {"kf53", key_f53},
+    {"kf54", key_f54},       {"kf55", key_f55},   {"kf56", key_f56},
+    {"kf57", key_f57},       {"kf58", key_f58},   {"kf59", key_f59},
+    {"kf60", key_f60},       {"kf61", key_f61},   {"kf62", key_f62},
+    {"kf63", key_f63},
+};
+#pragma pop_macro("CUR")
 
 // The entry the macros of term.h read, for reading only.
 const TERMTYPE& current_entry() {
@@ -90,13 +146,6 @@ TerminfoEntry read_terminfo_entry(const std::string& term) {
     return entry;
   }
   entry.has_ansi_repeat = value_of(repeat_char) == kAnsiRepeat;
-  // One pass over the entry's strings, the standard ones (named by
-  // strnames, in index order) and then the extended ones (named after the
-  // extended booleans' and numbers' names): asking for each capability by
-  // name would search the entry's names once a capability.
-  const TERMTYPE& type = current_entry();
-  const int standard = type.num_Strings - type.ext_Strings;
-  const int first_extended_name = type.ext_Booleans + type.ext_Numbers;
   // By their place in key_capabilities(), whose order the decoder keeps.
   struct Found {
     const char* value = nullptr;
@@ -104,28 +153,33 @@ TerminfoEntry read_terminfo_entry(const std::string& term) {
   };
   std::array<Found, kKeyCapabilityCount> found{};
   std::size_t count = 0;
-  bool has_standard_name = true;
-  for (int i = 0; i < type.num_Strings; ++i) {
-    const char* value = type.Strings[i];
+  const auto note = [&](std::string_view name, const char* value) {
     if (value == nullptr || value == reinterpret_cast<const char*>(-1) ||
         value[0] != '\x1b' || value[1] == '\0') {
-      continue;
-    }
-    const char* name = nullptr;
-    if (i < standard) {
-      // strnames ends with a null; an entry never holds more standard
-      // strings than the library names.
-      has_standard_name = has_standard_name && strnames[i] != nullptr;
-      name = has_standard_name ? strnames[i] : nullptr;
-    } else {
-      name = type.ext_Names[first_extended_name + (i - standard)];
-    }
-    if (name == nullptr || name[0] != 'k') {
-      continue;
+      return;
     }
     if (const auto capability = find_key_capability(name)) {
       count += found[capability->rank].value == nullptr ? 1 : 0;
       found[capability->rank] = {value, capability->stroke};
+    }
+  };
+  // The standard ones straight from their places; asking for each by name
+  // would search the entry's names once a capability.
+  const TERMTYPE& type = current_entry();
+  const int standard = type.num_Strings - type.ext_Strings;
+  for (const StandardKey& key : kStandardKeys) {
+    if (key.index < standard) {
+      note(key.name, type.Strings[key.index]);
+    }
+  }
+  // The extended ones (kUP5 and the like) by one pass over their names,
+  // which follow the extended booleans' and numbers' names.
+  const int first_extended_name = type.ext_Booleans + type.ext_Numbers;
+  for (int i = standard; i < type.num_Strings; ++i) {
+    const char* const name =
+        type.ext_Names[first_extended_name + (i - standard)];
+    if (name != nullptr && name[0] == 'k') {
+      note(name, type.Strings[i]);
     }
   }
   entry.key_strings.reserve(count);

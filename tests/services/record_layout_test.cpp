@@ -21,7 +21,7 @@ std::string scan(std::string_view layout, int calls) {
     }
     switch (item.kind) {
       case LayoutItemKind::kLiteral:
-        tokens += "'" + item.literal + "'";
+        tokens += "'" + std::string(item.literal) + "'";
         break;
       case LayoutItemKind::kField:
         tokens += "A" + std::to_string(item.width);
