@@ -31,13 +31,21 @@ void TextScreen::put_record(std::span<const Byte> bytes) {
   while (at < bytes.size()) {
     // The glyphs up to the next CR or LF, or to the row's last column, go
     // into the row at once: most of any record.
-    Row& row = rows_[cursor_.row];
-    int column = cursor_.column;
-    while (at < bytes.size() && column < kColumns - 1 &&
-           bytes[at] != kCarriageReturn && bytes[at] != kLineFeed) {
-      row[column++].character = bytes[at++];
+    Cell* const cells = rows_[cursor_.row].data() + cursor_.column;
+    const std::size_t limit = std::min<std::size_t>(
+        bytes.size() - at,
+        static_cast<std::size_t>(kColumns - 1 - cursor_.column));
+    std::size_t count = 0;
+    for (; count < limit; ++count) {
+      const Byte byte = bytes[at + count];
+      if (byte <= kCarriageReturn &&
+          (byte == kCarriageReturn || byte == kLineFeed)) {
+        break;
+      }
+      cells[count].character = byte;
     }
-    cursor_.column = column;
+    at += count;
+    cursor_.column += static_cast<int>(count);
     if (at == bytes.size()) {
       return;
     }

@@ -28,8 +28,9 @@ constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 // A frame of changes at least this long is set beside a cleared screen
 // drawn anew, which is sent when it is shorter.
 constexpr std::size_t kLongFrame = 64;
-// Room made at once for a frame's bytes: a full main screen fits.
-constexpr std::size_t kFrameCapacity = 2048;
+// Room made at first for a frame's bytes, doubled as needed: a frame of
+// changes, the most often sent, fits.
+constexpr std::size_t kFrameCapacity = 256;
 // The most one step of a frame writes: the longest move ("ESC [ 25 ; 80 H",
 // or a relative one, which is taken only when shorter), a glyph (copied as
 // its four bytes of table entry) and a REP or an erase, with room for a
@@ -359,6 +360,36 @@ int blank_from(const pc::TextScreen::Row& row, const GlyphTable& glyphs) {
   return column;
 }
 
+// Four cells at `column` as one number, to compare them at once.
+std::uint64_t four_cells(const pc::TextScreen::Row& row, int column) {
+  static_assert(sizeof(pc::Cell) == 2);
+  std::uint64_t cells;
+  std::memcpy(&cells, &row[column], sizeof cells);
+  return cells;
+}
+
+// The first column where two rows differ and the one after the last; the
+// rows are known to differ. Four cells a step, then one.
+std::pair<int, int> differing_span(const pc::TextScreen::Row& before,
+                                   const pc::TextScreen::Row& after) {
+  static_assert(pc::kColumns % 4 == 0);
+  int first = 0;
+  while (four_cells(before, first) == four_cells(after, first)) {
+    first += 4;
+  }
+  while (before[first] == after[first]) {
+    ++first;
+  }
+  int end = pc::kColumns;
+  while (four_cells(before, end - 4) == four_cells(after, end - 4)) {
+    end -= 4;
+  }
+  while (before[end - 1] == after[end - 1]) {
+    --end;
+  }
+  return {first, end};
+}
+
 // The cells of a row that the terminal shows blank: as the scan of the
 // changed cells below writes them, where a cell looks the same as the one
 // shown just when it is blank, and no cell turns blank. A full frame is
@@ -409,14 +440,7 @@ std::optional<std::string> render_from(const pc::TextScreen& shown,
       continue;
     }
     // Only the cells from the first to the last that differ are looked at.
-    int first = 0;
-    while (before[first] == after[first]) {
-      ++first;
-    }
-    int end = pc::kColumns;
-    while (before[end - 1] == after[end - 1]) {
-      --end;
-    }
+    const auto [first, end] = differing_span(before, after);
     // Where the row turns blank, once it is asked; a row that turns blank
     // whole (as every row does when the screen is cleared) is seen at once.
     int blanks =
