@@ -17,4 +17,10 @@ constexpr Byte kEscape = 0x1B;
 // DEL: what terminals send for Backspace; the line editor takes it as one.
 constexpr Byte kDel = 0x7F;
 
+// The C0 controls and DEL: the bytes that have no glyph of their own in
+// ASCII (code page 437 gives them pictures).
+constexpr bool is_control_byte(unsigned byte) {
+  return byte < 0x20 || byte == kDel;
+}
+
 }  // namespace korva::pc

@@ -10,8 +10,8 @@ namespace korva::terminal {
 namespace {
 
 constexpr unsigned char kTab = '\t';
-constexpr unsigned char kDelete = pc::kDel;
-constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
+constexpr unsigned char kCaretBit = 0x40;  // ^@ is 00h, ^[ is 1Bh, ^? is 7Fh
+constexpr unsigned char kMetaBit = 0x80;
 // C1 controls, 80h to 9Fh: CSI, OSC and the like in one byte. A terminal in
 // an 8-bit mode takes them as bytes; one that decodes UTF-8 first (VTE, GNU
 // screen) takes U+0080 to U+009F, which UTF-8 writes as C2h and the byte.
@@ -23,9 +23,36 @@ constexpr unsigned char kC1Lead = 0xC2;
 
 constexpr char32_t kFirstAfterC1 = 0xA0;
 
-// The length of the well-formed UTF-8 character beyond U+009F that `text`
-// starts with, or 0. Overlong forms and surrogates are not well formed: a
-// lax decoder could find a control in them.
+// Appends `byte` as it is, or a control as caret notation, with "M-" before
+// a C1 control. TAB stays as it is, after "M-" too, and so does a byte from
+// A0h on outside a character: neither drives a terminal.
+void append_visible(std::string& shown, unsigned char byte) {
+  if (byte >= kFirstC1 && byte <= kLastC1) {
+    shown += "M-";
+    byte = static_cast<unsigned char>(byte - kFirstC1);
+  }
+  if (byte < kMetaBit && byte != kTab) {
+    append_caret_notation(shown, byte);
+  } else {
+    shown += static_cast<char>(byte);
+  }
+}
+
+}  // namespace
+
+void append_caret_notation(std::string& text, unsigned char byte) {
+  if (byte >= kMetaBit) {
+    text += "M-";
+    byte = static_cast<unsigned char>(byte - kMetaBit);
+  }
+  if (pc::is_control_byte(byte)) {
+    text += '^';
+    text += static_cast<char>(byte ^ kCaretBit);
+  } else {
+    text += static_cast<char>(byte);
+  }
+}
+
 std::size_t printable_utf8_length(std::string_view text) {
   const pc::Utf8Char first = pc::decode_utf8(text);
   if (first.status != pc::Utf8Status::kComplete ||
@@ -34,22 +61,6 @@ std::size_t printable_utf8_length(std::string_view text) {
   }
   return first.length;
 }
-
-// Appends `byte` as it is, or a control as caret notation, with "M-" before
-// a C1 control, as cat -v writes them.
-void append_visible(std::string& shown, unsigned char byte) {
-  if (byte >= kFirstC1 && byte <= kLastC1) {
-    shown += "M-";
-    byte = static_cast<unsigned char>(byte - kFirstC1);
-  }
-  if ((byte < 0x20 && byte != kTab) || byte == kDelete) {
-    shown += '^';
-    shown += static_cast<char>(byte ^ kCaretOffset);
-  } else {
-    shown += static_cast<char>(byte);
-  }
-}
-}  // namespace
 
 std::string as_visible(std::string_view text) {
   std::string shown;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "pc/utf8.h"
+#include "terminal/visible_text.h"
 #include "wrapper/problem.h"
 #include "wrapper/user_access.h"
 
@@ -35,37 +35,6 @@ constexpr SignalName kSignalNames[] = {
     {SIGPROF, "PROF"},     {SIGIO, "IO"},     {SIGPWR, "PWR"},
     {SIGSTKFLT, "STKFLT"},
 };
-
-constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 00h, ^? is 7Fh
-constexpr unsigned char kDelete = 0x7F;
-constexpr unsigned char kMetaBit = 0x80;
-constexpr char32_t kFirstAfterC1 = 0xA0;
-
-// The length of the well-formed UTF-8 character beyond the C1 controls
-// that `text` starts with, or 0.
-std::size_t printable_utf8_length(std::string_view text) {
-  const pc::Utf8Char first = pc::decode_utf8(text);
-  if (first.status != pc::Utf8Status::kComplete ||
-      first.code_point < kFirstAfterC1) {
-    return 0;
-  }
-  return first.length;
-}
-
-// One byte as cat -v writes it: "M-" for bit 7, then caret notation for a
-// control.
-void append_escaped(std::string& quoted, unsigned char byte) {
-  if (byte >= kMetaBit) {
-    quoted += "M-";
-    byte = static_cast<unsigned char>(byte - kMetaBit);
-  }
-  if (byte < 0x20 || byte == kDelete) {
-    quoted += '^';
-    quoted += static_cast<char>(byte ^ kCaretOffset);
-  } else {
-    quoted += static_cast<char>(byte);
-  }
-}
 
 }  // namespace
 
@@ -106,7 +75,7 @@ std::string quoted_for_log(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const std::string_view rest = text.substr(at);
     const auto byte = static_cast<unsigned char>(rest[0]);
-    if (const std::size_t length = printable_utf8_length(rest)) {
+    if (const std::size_t length = terminal::printable_utf8_length(rest)) {
       quoted += rest.substr(0, length);
       at += length;
       continue;
@@ -115,7 +84,7 @@ std::string quoted_for_log(std::string_view text) {
       quoted += '\\';
       quoted += static_cast<char>(byte);
     } else {
-      append_escaped(quoted, byte);
+      terminal::append_caret_notation(quoted, byte);
     }
     at += 1;
   }

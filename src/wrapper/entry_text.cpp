@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "hand_off/hand_off_contract.h"
+#include "pc/control_bytes.h"
 #include "pc/cp437.h"
 #include "pc/types.h"
 #include "pc/utf8.h"
@@ -15,8 +16,7 @@ namespace korva::wrapper {
 namespace {
 
 using pc::Byte;
-
-constexpr Byte kDel = 0x7F;
+using pc::kDel;
 
 std::string hex_byte(unsigned value) {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -45,7 +45,7 @@ std::string control_name(char32_t code_point) {
 // (01h-1Fh, 7Fh): an entry file holding them would hold control bytes.
 bool is_control_glyph(char32_t code_point) {
   for (unsigned byte = 0x01; byte <= kDel; ++byte) {
-    if ((byte < 0x20 || byte == kDel) &&
+    if (pc::is_control_byte(byte) &&
         pc::cp437_code_point(static_cast<Byte>(byte)) == code_point) {
       return true;
     }
