@@ -14,6 +14,8 @@
 #include <deque>
 #include <utility>
 
+#include "host/root_user.h"
+
 namespace korva::host {
 
 namespace fs = std::filesystem;
@@ -22,10 +24,6 @@ namespace {
 
 // As many links as the kernel follows on one path.
 constexpr int kLinkLimit = 40;
-
-constexpr uid_t kRoot = 0;
-
-bool is_trusted(uid_t uid, uid_t user) { return uid == kRoot || uid == user; }
 
 std::deque<std::string> names_of(const std::string& text) {
   std::deque<std::string> names;
@@ -87,14 +85,14 @@ std::optional<Repointer> first_repointable(std::span<const WayStep> way,
                                            uid_t user) {
   for (std::size_t i = 0; i < way.size(); ++i) {
     const WayStep& step = way[i];
-    if (!is_trusted(step.owner, user)) {
+    if (!is_user_or_root(step.owner, user)) {
       return Repointer{i, RepointCause::kOwner, step.owner};
     }
     if ((step.mode & (S_IWGRP | S_IWOTH)) == 0) {
       continue;
     }
     if ((step.mode & S_ISVTX) != 0) {
-      if (!step.next_owner || is_trusted(*step.next_owner, user)) {
+      if (!step.next_owner || is_user_or_root(*step.next_owner, user)) {
         continue;
       }
       return Repointer{i, RepointCause::kStickyEntry, *step.next_owner};

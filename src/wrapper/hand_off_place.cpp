@@ -21,6 +21,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/shown_table.h"
 #include "host/crash_cleanup.h"
+#include "host/root_user.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kGroupOrOtherWrite = S_IWGRP | S_IWOTH;
-constexpr uid_t kRoot = 0;
 
 // True when this user may write `name` in the directory held.
 bool can_write(const host::HeldDirectory& directory, const char* name) {
@@ -194,7 +194,7 @@ void remove_entries(const host::HeldDirectory& directory) {
 
 bool is_users_alone(const HandOffFacts& facts, uid_t user) {
   if (!facts.may_write_directory ||
-      (facts.directory_owner != user && facts.directory_owner != kRoot) ||
+      !host::is_user_or_root(facts.directory_owner, user) ||
       (facts.directory_mode & kGroupOrOtherWrite) != 0) {
     return false;
   }
@@ -211,7 +211,7 @@ std::optional<std::string> private_parent_problem(const struct stat& parent,
   if (!S_ISDIR(parent.st_mode)) {
     return "not a directory";
   }
-  const bool is_trusted_owner = parent.st_uid == user || parent.st_uid == kRoot;
+  const bool is_trusted_owner = host::is_user_or_root(parent.st_uid, user);
   if ((parent.st_mode & S_ISVTX) != 0) {
     if (is_trusted_owner) {
       return std::nullopt;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "hand_off/name_rule.h"
+#include "host/root_user.h"
 #include "host/unique_fd.h"
 #include "wrapper/visible_text.h"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
-constexpr uid_t kRoot = 0;
 
 std::string_view trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
@@ -143,7 +143,7 @@ std::optional<std::string> ignored_because(const fs::path& file,
     return shown_name(file) + " is " + std::string(kind_of(status.st_mode)) +
            ", not a regular file; ignored";
   }
-  if (status.st_uid != user && status.st_uid != kRoot) {
+  if (!host::is_user_or_root(status.st_uid, user)) {
     return shown_name(file) + " belongs to user " +
            std::to_string(status.st_uid) + ", neither you nor root; ignored";
   }

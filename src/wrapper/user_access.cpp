@@ -16,11 +16,12 @@
 #include <iterator>
 #include <string_view>
 
+#include "host/root_user.h"
+
 namespace korva::wrapper {
 
 namespace {
 
-constexpr uid_t kRoot = 0;
 constexpr char kPasswordFile[] = "/etc/passwd";
 constexpr char kGroupFile[] = "/etc/group";
 
@@ -294,7 +295,7 @@ UserIds this_user() {
 
 bool may(const UserIds& user, const FileOwnership& file, Access access) {
   const auto bit = static_cast<mode_t>(access);
-  if (user.uid == kRoot) {
+  if (user.uid == host::kRootUid) {
     // Root reads and writes anything, and searches any directory; it runs
     // a file only where some execute bit is set.
     return access != Access::kSearch || S_ISDIR(file.mode) ||

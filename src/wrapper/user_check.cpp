@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "hand_off/hand_off_contract.h"
+#include "host/root_user.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/hand_off_place.h"
 #include "wrapper/settings.h"
@@ -21,8 +22,6 @@ namespace korva::wrapper {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uid_t kRoot = 0;
 
 std::string octal_mode(mode_t mode) {
   std::string text(4, '0');
@@ -42,7 +41,7 @@ std::string writers(const FileOwnership& file, const std::string& user_first,
   if (!user_first.empty()) {
     names.push_back(user_first);
   }
-  if ((file.mode & S_IWUSR) != 0 && file.owner != kRoot &&
+  if ((file.mode & S_IWUSR) != 0 && file.owner != host::kRootUid &&
       file.owner != user.uid) {
     names.push_back("its owner " + user_name(file.owner));
   }
@@ -140,7 +139,7 @@ class AccessCheck {
     const fs::path file = directory_ / kSettingsFileName;
     const std::optional<FileOwnership> status = ownership_of(file.string());
     if (status && S_ISREG(status->mode) &&
-        (status->owner == user_.uid || status->owner == kRoot) &&
+        host::is_user_or_root(status->owner, user_.uid) &&
         !may_user(*status, Access::kRead)) {
       fault(shown_name(file) + " (" + described(*status) +
             ") cannot be read by " + user_.name +
@@ -222,7 +221,7 @@ class AccessCheck {
       // In a sticky directory (as /tmp) nobody moves what is not theirs,
       // but for the directory's owner.
       if (!step || ((step->mode & S_ISVTX) != 0 &&
-                    (step->owner == kRoot || step->owner == user_.uid))) {
+                    host::is_user_or_root(step->owner, user_.uid))) {
         continue;
       }
       note_writers(
@@ -246,8 +245,8 @@ class AccessCheck {
   // reach of everybody but root and the user.
   void note_writers(const std::string& path, const FileOwnership& status,
                     const std::string& consequence) {
-    const bool is_user_writer =
-        user_.uid != kRoot && is_locked_ && may_user(status, Access::kWrite);
+    const bool is_user_writer = user_.uid != host::kRootUid && is_locked_ &&
+                                may_user(status, Access::kWrite);
     const std::string others = writers(status, "", user_);
     if (others.empty() && !is_user_writer) {
       return;
@@ -360,7 +359,7 @@ std::string described(const FileOwnership& file) {
 
 std::string writers_of(const FileOwnership& file, const UserIds& user) {
   const bool is_user_writer =
-      user.uid != kRoot && may(user, file, Access::kWrite);
+      user.uid != host::kRootUid && may(user, file, Access::kWrite);
   return writers(file, is_user_writer ? user.name : "", user);
 }
 

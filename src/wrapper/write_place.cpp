@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "host/directory_way.h"
+#include "host/root_user.h"
 #include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
 
@@ -22,8 +23,6 @@ namespace korva::wrapper {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uid_t kRoot = 0;
 
 // Who, of other users, could re-point the way at `step`.
 std::string who_could(const host::WayStep& step, const host::Repointer& found) {
@@ -63,10 +62,10 @@ Problem way_failure(const fs::path& directory, const host::WayFailure& failure,
 
 OrProblem<host::UniqueFd> open_write_place(const fs::path& directory,
                                            bool makes_missing) {
-  const bool is_root = ::geteuid() == kRoot;
+  const bool is_root = ::geteuid() == host::kRootUid;
   const auto refusal = [&](std::span<const host::WayStep> steps,
                            bool is_whole_way) -> std::optional<Problem> {
-    const auto found = host::first_repointable(steps, kRoot);
+    const auto found = host::first_repointable(steps, host::kRootUid);
     if (!is_root || !found) {
       return std::nullopt;
     }
