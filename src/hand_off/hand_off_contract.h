@@ -53,7 +53,10 @@ inline std::string menu_notice(std::string_view text) {
   return notice;
 }
 
-inline constexpr std::string_view kHelpFileName = "KORVA.HLP";
+// The Help form's line that shows the help text, and the help file it names.
+inline constexpr std::string_view kShowHelpLine = "TYPE KORVA.HLP";
+inline constexpr std::string_view kHelpFileName =
+    kShowHelpLine.substr(kShowHelpLine.find(' ') + 1);
 
 // The last line of the Run and Help forms: start the menu again.
 inline constexpr std::string_view kStartMenuLine = "KORVA";
@@ -69,9 +72,8 @@ inline constexpr int kExitStopped = 255;
 
 // The Help form shows the help text and starts the menu again.
 inline constexpr std::array<std::string_view, 5> kHelpForm = {
-    "ECHO OFF", "CLS", "TYPE KORVA.HLP", "PAUSE", kStartMenuLine,
+    "ECHO OFF", "CLS", kShowHelpLine, "PAUSE", kStartMenuLine,
 };
-static_assert(kHelpForm[2].ends_with(kHelpFileName));
 
 // The Exit form says goodbye and does not start the menu again.
 inline constexpr std::array<std::string_view, 2> kExitForm = {

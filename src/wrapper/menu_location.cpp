@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "hand_off/hand_off_contract.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
@@ -13,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMenuProgram[] = "korva-menu";
-constexpr char kHelpFile[] = "KORVA.HLP";
 
 bool is_executable_file(const fs::path& path) {
   std::error_code error;
@@ -50,11 +50,12 @@ std::vector<fs::path> installed_help_candidates(
     const fs::path& korva_executable) {
   std::vector<fs::path> candidates;
   if (!korva_executable.empty()) {
-    candidates.push_back(
-        (korva_executable.parent_path() / KORVA_RELATIVE_HELP_DIR / kHelpFile)
-            .lexically_normal());
+    candidates.push_back((korva_executable.parent_path() /
+                          KORVA_RELATIVE_HELP_DIR / hand_off::kHelpFileName)
+                             .lexically_normal());
   }
-  const fs::path installed = fs::path(KORVA_INSTALL_HELP_DIR) / kHelpFile;
+  const fs::path installed =
+      fs::path(KORVA_INSTALL_HELP_DIR) / hand_off::kHelpFileName;
   if (std::find(candidates.begin(), candidates.end(), installed) ==
       candidates.end()) {
     candidates.push_back(installed);
