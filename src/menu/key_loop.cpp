@@ -24,7 +24,8 @@ static_assert(kPromptAreaBlanks.size() == 61 &&
 
 using Action = void (*)(MenuState&);
 
-constexpr int kChangeCode = 61;  // F3, or "="
+constexpr int kChangeCode = 61;           // F3, or "="
+constexpr services::Byte kExitCode = 65;  // F7, or "A"
 
 struct CommandKey {
   int code;
@@ -38,7 +39,7 @@ constexpr CommandKey kCommandKeys[] = {
     {59, run_action},              // F1, or ";"
     {kChangeCode, change_action},  // F3, or "="
     {63, help_action},             // F5, or "?"
-    {65, exit_action},             // F7, or "A"
+    {kExitCode, exit_action},      // F7, or "A"
 };
 
 struct Answer {
@@ -90,7 +91,7 @@ void wait_while_not_idle(MenuState& menu) {
 
 // F7 and "A" leave and run nothing: they still act while the terminal is
 // too small to show the menu, where every other key is dropped.
-constexpr services::Byte kLeavingCodes[] = {65};
+constexpr services::Byte kLeavingCodes[] = {kExitCode};
 constexpr std::string_view kLeavingHint = "F7 leaves";
 
 // Waits for a command key; other keys change nothing on the screen. In a
