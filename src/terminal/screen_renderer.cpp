@@ -22,7 +22,10 @@
 namespace korva::terminal {
 namespace {
 
-constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
+// Normal colours first: a terminal erases in the colours set last.
+constexpr std::string_view kNormalColours = "\x1b[0m";
+constexpr std::size_t kClearScreenSize =
+    kNormalColours.size() + kHomeAndClear.size();
 constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 
 // A frame of changes at least this long is set beside a cleared screen
@@ -38,6 +41,12 @@ constexpr std::size_t kFrameCapacity = 256;
 constexpr std::size_t kStepRoom = 32;
 
 using GlyphTable = std::array<pc::GlyphBytes, 256>;
+
+std::string clear_screen() {
+  std::string bytes(kNormalColours);
+  bytes += kHomeAndClear;
+  return bytes;
+}
 
 // A row of blanks in normal colours, as a cleared terminal shows it.
 constexpr pc::TextScreen::Row kBlankRow{};
@@ -542,7 +551,7 @@ std::string render_changes(const pc::TextScreen& shown,
   // is drawn only where it can be shorter, since it writes at least every
   // glyph that is not a blank.
   if (changes.size() >= kLongFrame &&
-      kClearScreen.size() + glyph_bytes(wanted, glyphs, changes.size()) <
+      kClearScreenSize + glyph_bytes(wanted, glyphs, changes.size()) <
           changes.size()) {
     std::string redrawn = render_full(wanted, glyphs, repeat);
     if (redrawn.size() < changes.size()) {
@@ -557,8 +566,8 @@ std::string render_full(const pc::TextScreen& wanted, GlyphSet glyphs,
   // A cleared terminal shows blanks in normal colours, as a blank screen
   // does, with the cursor at the top-left corner.
   static const pc::TextScreen kCleared;
-  return *render_from(kCleared, wanted, glyphs, repeat,
-                      std::string(kClearScreen), pc::CursorPosition{0, 0});
+  return *render_from(kCleared, wanted, glyphs, repeat, clear_screen(),
+                      pc::CursorPosition{0, 0});
 }
 
 std::string render_size_notice(int columns, int rows, std::string_view hint) {
@@ -569,7 +578,7 @@ std::string render_size_notice(int columns, int rows, std::string_view hint) {
       "Keys are ignored until it is " + std::to_string(pc::kColumns) + " x " +
           std::to_string(pc::kRows) + " or larger" +
           (hint.empty() ? "" : "; " + std::string(hint)) + "."};
-  std::string notice(kClearScreen);
+  std::string notice = clear_screen();
   for (int row = 0; row < std::min(rows, 2); ++row) {
     std::string line = lines[row];
     // A line wider than the terminal would wrap.

@@ -21,6 +21,10 @@ enum class GlyphSet { kUnicode, kAscii };
 // as the glyph and REP where that is shorter, as curses sends it.
 enum class CharacterRepeat { kNone, kAnsiRep };
 
+// The cursor to the top-left corner, then the whole screen erased: how the
+// terminal is cleared, by the renderer (in normal colours) and by CLS.
+inline constexpr std::string_view kHomeAndClear = "\x1b[H\x1b[2J";
+
 // The bytes that turn a terminal showing `shown` (its cursor at
 // shown.cursor()) into one showing `wanted`. Cells that look the same are
 // not sent again; where clearing the terminal and drawing `wanted` anew is

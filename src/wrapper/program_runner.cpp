@@ -18,6 +18,7 @@
 #include "host/child_start.h"
 #include "host/crash_cleanup.h"
 #include "host/write_all.h"
+#include "terminal/screen_renderer.h"
 #include "terminal/terminal_raw_mode.h"
 #include "terminal/terminal_type.h"
 #include "wrapper/ending_signal_policy.h"
@@ -34,7 +35,6 @@ namespace {
 // menu's: korva ends with kExitFailure, as it does whenever it cannot do its
 // part.
 using hand_off::kExitFailure;
-constexpr char kClearAndHome[] = "\x1b[H\x1b[2J";
 // korva's messages: when one cannot be written there is no one left to tell,
 // so what write_all returns is not looked at.
 using host::write_all;
@@ -185,7 +185,7 @@ void PosixProgramRunner::write_text(std::string_view text) {
 
 void PosixProgramRunner::clear_screen() {
   if (isatty(STDOUT_FILENO)) {
-    write_all(STDOUT_FILENO, kClearAndHome);
+    write_all(STDOUT_FILENO, terminal::kHomeAndClear);
   }
 }
 
