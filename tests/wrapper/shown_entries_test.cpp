@@ -78,7 +78,7 @@ TEST(CheckShown, OnlyTheSelectedEntrysCommandAsTheScreenShowedItPasses) {
 
 TEST(ShownTable, ItsBytesGiveTheSameTableBackAndNothingElseIsATable) {
   hand_off::ShownTable table = shown_with('J');
-  table.entries[3].command = hand_off::field(std::string("a\0b\x1A\xFF", 6));
+  table.entries[3].command = hand_off::field(std::string("a\0b\x1A\xFF\0", 6));
   const std::string bytes = hand_off::shown_table_bytes(table);
   EXPECT_EQ(bytes.size(), 721u);
   EXPECT_EQ(hand_off::parse_shown_table(bytes), table);
