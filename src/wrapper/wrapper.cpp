@@ -93,8 +93,8 @@ std::optional<SettingsLoad> menu_settings(const fs::path& directory,
 
 // Tells of a settings file korva ignored where it can be read: before the
 // menu, which would draw over it at once, held until a key (or the idle
-// time); and in the audit log where the log is on.
-void tell_warning(const std::string& warning, ProgramRunner& runner,
+// time: then false); and in the audit log where the log is on.
+bool tell_warning(const std::string& warning, ProgramRunner& runner,
                   Output errors, AuditLog* audit) {
   report(errors, "warning: " + warning);
   errors.flush();
@@ -102,8 +102,9 @@ void tell_warning(const std::string& warning, ProgramRunner& runner,
     audit->warned(warning);
   }
   runner.write_text("Press any key to continue . . .");
-  runner.wait_for_key();
+  const bool has_key = runner.wait_for_key();
   runner.write_text("\n");
+  return has_key;
 }
 
 // The message names what the command line gave, which may hold anything.
@@ -160,6 +161,13 @@ class MenuSession {
     // Files may have changed hands since the last start.
     settings_.is_locked =
         options_.settings.is_locked || is_read_only_for_user(menu_);
+  }
+
+  // Nobody answered a wait for a key within the menu's idle time: korva
+  // leaves as the menu would have, with the Exit form's farewell.
+  void leave_when_idle() {
+    run_batch(hand_off::text_file_bytes(hand_off::kExitForm), menu_, runner_,
+              {errors_, ""}, /*is_echo_on=*/false);
   }
 
  private:
@@ -266,8 +274,7 @@ int MenuSession::serve(std::string& reason) {
     if (end == BatchEnd::kIdle) {
       // Nobody at the pause or the help: the menu's idle time has passed
       // there, and korva leaves as the menu would have.
-      run_batch(hand_off::text_file_bytes(hand_off::kExitForm), menu_, runner_,
-                source, /*is_echo_on=*/false);
+      leave_when_idle();
       reason = "idle";
       return kExitDone;
     }
@@ -305,11 +312,15 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   }
   std::string reason = "exit";
   try {
-    if (options.settings_warning) {
-      tell_warning(*options.settings_warning, runner, errors,
-                   session.logs() ? &session.audit() : nullptr);
+    int exit_code = kExitDone;
+    if (options.settings_warning &&
+        !tell_warning(*options.settings_warning, runner, errors,
+                      session.logs() ? &session.audit() : nullptr)) {
+      session.leave_when_idle();
+      reason = "idle";
+    } else {
+      exit_code = session.serve(reason);
     }
-    const int exit_code = session.serve(reason);
     if (logs_login) {
       session.audit().logged_out(reason);
     }

@@ -267,6 +267,26 @@ TEST(AuditTrail, NobodyAtThePauseLeavesAsTheMenuWouldAfterItsIdleTime) {
   }
 }
 
+// The same at the hold of a warning before the first menu.
+TEST(AuditTrail, NobodyAtAWarningBeforeTheMenuLeavesAfterTheIdleTime) {
+  test_support::TempDir directory;
+  write_menu(directory, "df");
+  RecordingRunner runner;
+  runner.nobody_answers = true;
+  RecordingSystemLog log;
+  WrapperOptions options = logged(log);
+  options.settings.idle_seconds = 5;
+  options.is_login_shell = true;
+  options.settings_warning = "korva.conf is a link; ignored";
+  std::ostringstream errors;
+  EXPECT_EQ(run_wrapper(directory.path(), runner, errors, options), 0);
+  EXPECT_EQ(runner.menu_starts(), 0);
+  EXPECT_TRUE(runner.transcript().ends_with(
+      "{key <=5 s: none}\nThank you for using  QEV  Tamberlin Menu\n"))
+      << runner.transcript();
+  EXPECT_TRUE(log.lines().back().ends_with(" reason=\"idle\""));
+}
+
 // What a menu hands down to a menu that an entry starts, and what that one
 // makes of it: only ever stricter.
 TEST(OuterSettings, OnlyEverMakeAMenuStricter) {
