@@ -85,7 +85,7 @@ stop_daemon() {
   daemon_pid=""
   stall_pid=""
 }
-trap 'stop_daemon; harness_cleanup' EXIT
+at_exit stop_daemon
 
 # --- A menu of root's, locked for nobody and logged, with an idle time; a
 # sub-menu in it that nobody may write, without settings of its own.

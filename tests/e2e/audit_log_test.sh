@@ -79,7 +79,7 @@ stop_daemon() {
     daemon_pid=""
   fi
 }
-trap 'stop_daemon; harness_cleanup' EXIT
+at_exit stop_daemon
 
 # --- A system menu that the user nobody cannot write: locked for them.
 mkdir -m 755 "$work/bin"

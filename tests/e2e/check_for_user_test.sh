@@ -22,9 +22,8 @@ remove_accounts() {
   userdel "$member" 2>/dev/null || true
   userdel "$stranger" 2>/dev/null || true
   groupdel "$team" 2>/dev/null || true
-  harness_cleanup
 }
-trap remove_accounts EXIT
+at_exit remove_accounts
 groupadd "$team"
 useradd -M -d /nonexistent -s /usr/sbin/nologin -G "$team" "$member"
 useradd -M -d /nonexistent -s /usr/sbin/nologin "$stranger"

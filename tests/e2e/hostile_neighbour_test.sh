@@ -31,7 +31,7 @@ remove_users() {
     fi
   done
 }
-trap 'rc=$?; remove_users; rm -rf "$marks"; (exit $rc); harness_cleanup' EXIT
+at_exit 'remove_users; rm -rf "$marks"'
 useradd -M -d /nonexistent -s /bin/sh "$user"
 useradd -M -d /nonexistent -s /bin/sh "$other"
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups "$@"; }

@@ -38,7 +38,7 @@ restore_manifest() {
     fi
   done
 }
-trap 'rc=$?; restore_manifest; (exit $rc); harness_cleanup' EXIT
+at_exit 'restore_manifest'
 
 mkdir -p "$prefix/bin" "$prefix/share/man"
 tree_of() { (cd "$1" && find . | sort); }

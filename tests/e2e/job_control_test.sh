@@ -178,7 +178,7 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
     fi
     sed -i "\\|^$work/bin/korva\$|d" /etc/shells
   }
-  trap 'rc=$?; remove_login_user; (exit $rc); harness_cleanup' EXIT
+  at_exit 'remove_login_user'
   chmod 755 "$work"
   mkdir -m 755 "$work/bin"
   cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
@@ -198,6 +198,12 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
   send_keys "a line" Enter
   wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
   send_keys F7
+  # Keys typed while the session still ends (korva gives the terminal its
+  # modes back, which drops what waits unread) would be lost: the shell is
+  # asked once login, its child, has gone.
+  pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
+  wait_until 30 sh -c "! pgrep -P $pane_shell >/dev/null" ||
+    fail "the login session did not end after F7"
   shell_answers 8
   remove_login_user
 fi

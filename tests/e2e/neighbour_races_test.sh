@@ -42,7 +42,7 @@ remove_accounts() {
   done
   groupdel "$team" 2>/dev/null || true
 }
-trap 'rc=$?; remove_accounts; rm -rf "$marks"; (exit $rc); harness_cleanup' EXIT
+at_exit 'remove_accounts; rm -rf "$marks"'
 groupadd "$team"
 useradd -M -d /nonexistent -s /bin/sh "$user"
 useradd -M -d /nonexistent -s /bin/sh -G "$team" "$other"

@@ -130,7 +130,7 @@ stop_daemon() {
   kill "$daemon_pid" 2>/dev/null || true
   wait "$daemon_pid" 2>/dev/null || true
 }
-trap 'rc=$?; stop_sshd; stop_daemon; remove_account; (exit $rc); harness_cleanup' EXIT
+at_exit 'stop_sshd; stop_daemon; remove_account'
 
 # readme_block NAME: the lines of the README's code block between the
 # markers "<!-- NAME" and "<!-- end of the NAME".

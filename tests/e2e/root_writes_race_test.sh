@@ -28,7 +28,7 @@ remove_user() {
     userdel "$op" >/dev/null 2>&1 || true
   fi
 }
-trap 'rc=$?; remove_user; (exit $rc); harness_cleanup' EXIT
+at_exit 'remove_user'
 useradd -M -d /nonexistent -s /bin/sh "$op"
 as_op() { setpriv --reuid="$op" --regid="$op" --clear-groups "$@"; }
 

@@ -31,7 +31,7 @@ remove_users() {
     fi
   done
 }
-trap 'rc=$?; remove_users; (exit $rc); harness_cleanup' EXIT
+at_exit 'remove_users'
 useradd -M -d /nonexistent -s /bin/sh "$user"
 useradd -M -d /nonexistent -s /bin/sh "$other"
 as_other() { setpriv --reuid="$other" --regid="$other" --clear-groups "$@"; }

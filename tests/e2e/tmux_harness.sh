@@ -58,8 +58,42 @@ harness_start() {
   harness_socket="korva-$$-$1"
   harness_failures=0
   harness_skipped=()
+  harness_exit_hooks=()
   rm -rf "$keep"
-  trap harness_cleanup EXIT
+  harness_close_inherited
+  trap harness_exit EXIT
+}
+
+# at_exit COMMAND: COMMAND (a script's own cleanup: its throwaway users, its
+# daemons) runs when the script ends, however it ends, before the harness's
+# own cleanup; the latest first. A script never sets its own EXIT trap: one
+# that ran `(exit $rc)` under set -e ended there, and the tmux server and
+# the work directory were left behind.
+at_exit() { harness_exit_hooks=("$1" "${harness_exit_hooks[@]}"); }
+
+# The EXIT trap: the hooks of at_exit with errexit off (a failing one stops
+# no other), then harness_cleanup with the script's own exit status.
+harness_exit() {
+  local rc=$? hook
+  set +e
+  for hook in "${harness_exit_hooks[@]}"; do
+    eval "$hook"
+  done
+  harness_cleanup "$rc"
+}
+
+# Descriptors the script inherited beyond 0 to 2 (a lock that whoever runs
+# the tests holds, say) are closed, so that nothing the script starts, tmux's
+# server among it, holds them after the script. 255 is bash's own, the
+# script.
+harness_close_inherited() {
+  local fd
+  for fd in /proc/$$/fd/*; do
+    fd=${fd##*/}
+    if [[ $fd =~ ^[0-9]+$ ]] && ((fd > 2 && fd != 255)); then
+      eval "exec $fd>&-" 2>/dev/null || true
+    fi
+  done
 }
 
 # tmux on the script's own server, without the user's configuration.
@@ -207,10 +241,11 @@ harness_report() {
   fi
 }
 
-# On exit: ends the server and removes the work directory, or after a failure
-# (or an unforeseen error) moves it beside the kept screen.
+# harness_cleanup [STATUS]: on exit (harness_exit calls it), ends the server
+# and removes the work directory, or after a failure (or an unforeseen
+# error; STATUS, else $?, not 0) moves it beside the kept screen.
 harness_cleanup() {
-  local rc=$?
+  local rc=${1:-$?}
   if ((rc == harness_skip_status && harness_failures == 0)); then
     rc=0
   fi
