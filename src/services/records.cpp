@@ -161,9 +161,17 @@ class RecordReader {
     if (!has_record_) {
       read_record();
     }
-    for (int i = 0; i < static_cast<int>(word.size()); ++i) {
-      word[i] = i < width ? next_character() : kBlank;
-    }
+    // `width` characters, as far as the buffer holds them; past its end a
+    // record reads as blanks.
+    const std::size_t position =
+        std::min(run_.read_position, run_.record.size());
+    const std::size_t taken = std::min(static_cast<std::size_t>(width),
+                                       run_.record.size() - position);
+    std::copy_n(run_.record.begin() + static_cast<std::ptrdiff_t>(position),
+                taken, word.begin());
+    std::fill(word.begin() + static_cast<std::ptrdiff_t>(taken), word.end(),
+              kBlank);
+    run_.read_position = position + taken;
   }
 
  private:
@@ -175,12 +183,6 @@ class RecordReader {
     }
     run_.read_position = 0;
     has_record_ = true;
-  }
-  // Past the buffer's end a record reads as blanks.
-  Byte next_character() {
-    return run_.read_position < run_.record.size()
-               ? run_.record[run_.read_position++]
-               : kBlank;
   }
 
   RunState& run_;

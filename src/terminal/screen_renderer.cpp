@@ -132,6 +132,38 @@ class FrameWriter {
                   : std::optional<pc::CursorPosition>({row, next});
   }
 
+  // Writes the `count` cells from `column` on, all of which change, after
+  // one move: as write_run writes each run of one glyph among them.
+  void write_cells(int row, int column, int count) {
+    make_room();
+    if (!cursor_ || cursor_->row != row || cursor_->column != column) {
+      move_to({row, column});
+    }
+    const pc::Cell* const cells = &wanted_.cell(row, column);
+    for (int at = 0; at < count;) {
+      make_room();
+      const pc::Cell& cell = cells[at];
+      const pc::GlyphBytes& glyph = glyphs_[cell.character];
+      put_glyph(glyph);
+      ++at;
+      if (!can_repeat_ || !is_ascii(glyph)) {
+        continue;
+      }
+      int run = 1;
+      while (at + run - 1 < count && cells[at + run - 1] == cell) {
+        ++run;
+      }
+      if (run > 1 && repeat_length(run - 1) < run) {
+        put_control(run - 1, 'b');
+        at += run - 1;
+      }
+    }
+    const int next = column + count;
+    cursor_ = next == pc::kColumns
+                  ? std::nullopt
+                  : std::optional<pc::CursorPosition>({row, next});
+  }
+
   // The cells from `column` to the row's end become blanks, the cursor
   // staying where it is.
   void erase_to_line_end(int row, int column) {
@@ -405,21 +437,20 @@ std::pair<int, int> differing_span(const pc::TextScreen::Row& before,
 // all such rows.
 void write_onto_blank_row(FrameWriter& writer, int row,
                           const pc::TextScreen::Row& after,
-                          const GlyphTable& table, bool can_repeat) {
+                          const GlyphTable& table) {
   const int end = blank_from(after, table);
-  for (int column = 0; column < end; ++column) {
-    const pc::Cell& cell = after[column];
-    if (is_blank(cell, table)) {
+  for (int column = 0; column < end;) {
+    if (is_blank(after[column], table)) {
+      ++column;
       continue;
     }
-    int count = 1;
-    if (can_repeat) {
-      while (column + count < end && after[column + count] == cell) {
-        ++count;
-      }
+    // The cells up to the next blank, in one go.
+    int span_end = column + 1;
+    while (span_end < end && !is_blank(after[span_end], table)) {
+      ++span_end;
     }
-    writer.write_run(row, column, count);
-    column += count - 1;
+    writer.write_cells(row, column, span_end - column);
+    column = span_end;
   }
 }
 
@@ -445,7 +476,7 @@ std::optional<std::string> render_from(const pc::TextScreen& shown,
       continue;
     }
     if (std::memcmp(before.data(), kBlankRow.data(), sizeof before) == 0) {
-      write_onto_blank_row(writer, row, after, table, can_repeat);
+      write_onto_blank_row(writer, row, after, table);
       continue;
     }
     // Only the cells from the first to the last that differ are looked at.
