@@ -133,31 +133,42 @@ class FrameWriter {
   }
 
   // Writes the `count` cells from `column` on, all of which change, after
-  // one move: as write_run writes each run of one glyph among them.
+  // one move: as write_run writes each run of one glyph among them. The
+  // glyphs go out in a loop of their own, the most of a full frame.
   void write_cells(int row, int column, int count) {
     make_room();
     if (!cursor_ || cursor_->row != row || cursor_->column != column) {
       move_to({row, column});
     }
+    // Each glyph is at most its four bytes of table entry; a REP is shorter
+    // than the glyphs it stands for.
+    const std::size_t room = static_cast<std::size_t>(count) * 4 + kStepRoom;
+    if (length_ + room > out_.size()) {
+      out_.resize(std::max(2 * out_.size(), length_ + room));
+    }
     const pc::Cell* const cells = &wanted_.cell(row, column);
+    char* const out = out_.data();
+    std::size_t length = length_;
     for (int at = 0; at < count;) {
-      make_room();
       const pc::Cell& cell = cells[at];
       const pc::GlyphBytes& glyph = glyphs_[cell.character];
-      put_glyph(glyph);
+      std::memcpy(out + length, &glyph, sizeof glyph);
+      length += glyph.size;
       ++at;
-      if (!can_repeat_ || !is_ascii(glyph)) {
-        continue;
-      }
-      int run = 1;
-      while (at + run - 1 < count && cells[at + run - 1] == cell) {
-        ++run;
-      }
-      if (run > 1 && repeat_length(run - 1) < run) {
-        put_control(run - 1, 'b');
-        at += run - 1;
+      if (can_repeat_ && at < count && cells[at] == cell && is_ascii(glyph)) {
+        int run = 2;
+        while (at + run - 1 < count && cells[at + run - 1] == cell) {
+          ++run;
+        }
+        if (repeat_length(run - 1) < run) {
+          length_ = length;
+          put_control(run - 1, 'b');
+          length = length_;
+          at += run - 1;
+        }
       }
     }
+    length_ = length;
     const int next = column + count;
     cursor_ = next == pc::kColumns
                   ? std::nullopt
@@ -392,6 +403,26 @@ bool is_blank(const pc::Cell& cell, const GlyphTable& glyphs) {
          same_bytes(glyphs[cell.character], glyphs[' ']);
 }
 
+// Which bytes a glyph set shows as a blank, made once: a full frame asks
+// for every cell.
+using BlankBytes = std::array<bool, 256>;
+BlankBytes blank_bytes_of(const GlyphTable& glyphs) {
+  BlankBytes blanks{};
+  for (int byte = 0; byte < 256; ++byte) {
+    blanks[byte] = same_bytes(glyphs[byte], glyphs[' ']);
+  }
+  return blanks;
+}
+const BlankBytes& blank_bytes(const GlyphTable& glyphs) {
+  static const BlankBytes kUnicode = blank_bytes_of(pc::cp437_utf8_table());
+  static const BlankBytes kAscii = blank_bytes_of(pc::cp437_ascii_table());
+  return &glyphs == &pc::cp437_utf8_table() ? kUnicode : kAscii;
+}
+
+bool is_blank(const pc::Cell& cell, const BlankBytes& blanks) {
+  return cell.attribute == pc::kBlankAttribute && blanks[cell.character];
+}
+
 // The column from which a row shows only blanks in normal colours.
 int blank_from(const pc::TextScreen::Row& row, const GlyphTable& glyphs) {
   int column = pc::kColumns;
@@ -438,15 +469,19 @@ std::pair<int, int> differing_span(const pc::TextScreen::Row& before,
 void write_onto_blank_row(FrameWriter& writer, int row,
                           const pc::TextScreen::Row& after,
                           const GlyphTable& table) {
-  const int end = blank_from(after, table);
+  const BlankBytes& blanks = blank_bytes(table);
+  int end = pc::kColumns;
+  while (end > 0 && is_blank(after[end - 1], blanks)) {
+    --end;
+  }
   for (int column = 0; column < end;) {
-    if (is_blank(after[column], table)) {
+    if (is_blank(after[column], blanks)) {
       ++column;
       continue;
     }
     // The cells up to the next blank, in one go.
     int span_end = column + 1;
-    while (span_end < end && !is_blank(after[span_end], table)) {
+    while (span_end < end && !is_blank(after[span_end], blanks)) {
       ++span_end;
     }
     writer.write_cells(row, column, span_end - column);
