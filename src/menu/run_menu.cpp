@@ -16,9 +16,12 @@ namespace korva::menu {
 namespace {
 
 std::string field_text(const services::SixWords& words) {
+  // Room for the whole field at once, and no text for each word on the way:
+  // this runs for twenty fields at every end of the menu.
   std::string text;
+  text.reserve(words.size() * sizeof(services::Word));
   for (const services::Word& word : words) {
-    text += services::word_text(word);
+    text.append(reinterpret_cast<const char*>(word.data()), word.size());
   }
   return text;
 }

@@ -86,6 +86,11 @@ void TextScreen::scroll_up() {
   rows_.back() = Row{};
 }
 
+const TextScreen& blank_text_screen() {
+  static constexpr TextScreen kBlank{};
+  return kBlank;
+}
+
 std::string row_text(const TextScreen& screen, int row) {
   std::string text;
   for (const Cell& cell : screen.row(row)) {

@@ -56,6 +56,11 @@ class TextScreen {
   CursorPosition cursor_{};
 };
 
+// A blank screen with the cursor at the top left, made when the program is
+// compiled: a copy of it is cheaper than a screen of blanks made cell by
+// cell.
+const TextScreen& blank_text_screen();
+
 // One row as UTF-8, each byte's code-page-437 glyph (80 glyphs).
 std::string row_text(const TextScreen& screen, int row);
 

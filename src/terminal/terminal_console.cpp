@@ -159,8 +159,9 @@ TerminalConsole::TerminalConsole(TerminalSurroundings surroundings,
       glyphs_(glyphs),
       repeat_(repeat),
       start_modes_(start_modes),
-      // Both blank: copied, which is cheaper than a second screen of blanks
-      // made cell by cell.
+      // Both blank: copied, which is cheaper than a screen of blanks made
+      // cell by cell.
+      screen_(pc::blank_text_screen()),
       shown_(screen_),
       prefix_(start_modes),
       first_change_(clock_()),
@@ -233,8 +234,9 @@ bool TerminalConsole::has_ended() const {
 }
 
 std::optional<pc::KeyByte> TerminalConsole::take_waiting_key() {
+  // act_on_signals notes an ending signal in has_ended_.
   act_on_signals();
-  if (has_ended()) {
+  if (has_ended_) {
     return std::nullopt;
   }
   // One look at the clock serves the flush delay, the decoder's time and
@@ -266,7 +268,7 @@ std::optional<pc::KeyByte> TerminalConsole::take_waiting_key() {
       }
     }
   }
-  if (has_ended() ||
+  if (has_ended_ ||
       (!decoder_.has_key_bytes() && keys_taken_while_hidden_.empty())) {
     return std::nullopt;  // the usual answer while the program draws
   }
