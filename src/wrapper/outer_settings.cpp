@@ -9,10 +9,8 @@ namespace korva::wrapper {
 
 namespace {
 
-constexpr std::string_view kLocked = "locked";
-constexpr std::string_view kLog = "log";
-constexpr std::string_view kPause = "pause";
-constexpr std::string_view kIdle = "idle-logout=";
+// The idle time's word begins with its key: "idle-logout=SECONDS".
+std::string idle_word_start() { return std::string(kIdleLogoutKey) + "="; }
 
 // A whole number of seconds from 1 to the longest idle time; 0 otherwise.
 int idle_seconds_of(std::string_view digits) {
@@ -38,34 +36,35 @@ std::string outer_settings_text(const Settings& settings, bool is_locked,
     text += word;
   };
   if (is_locked) {
-    add(kLocked);
+    add(kLockedKey);
   }
   if (logs) {
-    add(kLog);
+    add(kLogKey);
   }
   if (settings.pauses) {
-    add(kPause);
+    add(kPauseKey);
   }
   if (settings.idle_seconds.value_or(0) > 0) {
-    add(std::string(kIdle) + std::to_string(*settings.idle_seconds));
+    add(idle_word_start() + std::to_string(*settings.idle_seconds));
   }
   return text;
 }
 
 Settings parse_outer_settings(std::string_view text) {
+  const std::string idle_start = idle_word_start();
   Settings settings;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find(' '), text.size());
     const std::string_view word = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    if (word == kLocked) {
+    if (word == kLockedKey) {
       settings.is_locked = true;
-    } else if (word == kLog) {
+    } else if (word == kLogKey) {
       settings.logs = true;
-    } else if (word == kPause) {
+    } else if (word == kPauseKey) {
       settings.pauses = true;
-    } else if (word.starts_with(kIdle)) {
-      if (const int seconds = idle_seconds_of(word.substr(kIdle.size()))) {
+    } else if (word.starts_with(idle_start)) {
+      if (const int seconds = idle_seconds_of(word.substr(idle_start.size()))) {
         settings.idle_seconds = seconds;
       }
     }

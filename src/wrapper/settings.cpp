@@ -55,8 +55,10 @@ std::optional<bool> yes_or_no(std::string_view value) {
   return std::nullopt;
 }
 
-// Sets one key from its value; the reason when the key or value is wrong.
-using Setter = std::optional<std::string> (*)(Settings&, std::string_view);
+// Sets the key named `key` from its value; the reason when the value is
+// wrong.
+using Setter = std::optional<std::string> (*)(Settings&, std::string_view key,
+                                              std::string_view value);
 
 std::optional<std::string> set_flag(bool& flag, std::string_view key,
                                     std::string_view value) {
@@ -75,25 +77,25 @@ struct Key {
 
 // Every key the file may hold.
 constexpr Key kKeys[] = {
-    {"locked",
-     [](Settings& settings, std::string_view value) {
-       return set_flag(settings.is_locked, "locked", value);
+    {kLockedKey,
+     [](Settings& settings, std::string_view key, std::string_view value) {
+       return set_flag(settings.is_locked, key, value);
      }},
-    {"pause",
-     [](Settings& settings, std::string_view value) {
-       return set_flag(settings.pauses, "pause", value);
+    {kPauseKey,
+     [](Settings& settings, std::string_view key, std::string_view value) {
+       return set_flag(settings.pauses, key, value);
      }},
-    {"log",
-     [](Settings& settings, std::string_view value) {
+    {kLogKey,
+     [](Settings& settings, std::string_view key, std::string_view value) {
        bool logs = false;
-       auto error = set_flag(logs, "log", value);
+       auto error = set_flag(logs, key, value);
        if (!error) {
          settings.logs = logs;
        }
        return error;
      }},
-    {"idle-logout",
-     [](Settings& settings,
+    {kIdleLogoutKey,
+     [](Settings& settings, std::string_view key,
         std::string_view value) -> std::optional<std::string> {
        int seconds = 0;
        const auto [end, failure] =
@@ -101,13 +103,23 @@ constexpr Key kKeys[] = {
        if (value.empty() || failure != std::errc() ||
            end != value.data() + value.size() || seconds < 0 ||
            seconds > kMaximumIdleSeconds) {
-         return "idle-logout is a number of seconds from 0 (never) to " +
+         return std::string(key) +
+                " is a number of seconds from 0 (never) to " +
                 std::to_string(kMaximumIdleSeconds) + ", not " + shown(value);
        }
        settings.idle_seconds = seconds;
        return std::nullopt;
      }},
 };
+
+// The keys as the message for an unknown one lists them.
+std::string known_keys() {
+  std::string known;
+  for (const Key& key : kKeys) {
+    known += (known.empty() ? "" : ", ") + std::string(key.name);
+  }
+  return known;
+}
 
 SettingsError whole_file_error(const fs::path& file, std::string reason) {
   return {file, 0, std::move(reason)};
@@ -206,9 +218,9 @@ std::variant<Settings, SettingsError> parse_settings(std::string_view text,
       ++index;
     }
     if (index == std::size(kKeys)) {
-      return SettingsError{file, line_number,
-                           "unknown key " + shown(key) +
-                               " (known: locked, pause, log, idle-logout)"};
+      return SettingsError{
+          file, line_number,
+          "unknown key " + shown(key) + " (known: " + known_keys() + ")"};
     }
     if (line_of[index]) {
       return SettingsError{file, line_number,
@@ -216,7 +228,7 @@ std::variant<Settings, SettingsError> parse_settings(std::string_view text,
                                std::to_string(*line_of[index]) + ")"};
     }
     line_of[index] = line_number;
-    if (auto reason = kKeys[index].set(settings, value)) {
+    if (auto reason = kKeys[index].set(settings, key, value)) {
       return SettingsError{file, line_number, std::move(*reason)};
     }
   }

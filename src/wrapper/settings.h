@@ -22,6 +22,13 @@ inline constexpr std::string_view kSettingsFileName = "korva.conf";
 // More than any settings file needs: a longer one is refused unread.
 inline constexpr std::size_t kSettingsFileBound = 64 * 1024;
 
+// The keys a settings file may hold; a sub-menu inherits its starter's
+// settings under the same names (outer_settings.h).
+inline constexpr std::string_view kLockedKey = "locked";
+inline constexpr std::string_view kPauseKey = "pause";
+inline constexpr std::string_view kLogKey = "log";
+inline constexpr std::string_view kIdleLogoutKey = "idle-logout";
+
 // The longest idle-logout, in seconds: its milliseconds still fit an int.
 inline constexpr int kMaximumIdleSeconds = 2'000'000;
 
