@@ -1,4 +1,8 @@
-// Parsing korva's options and its DIRECTORY.
+// Parsing korva's options and its DIRECTORY: one table of every option, and
+// a parser of korva's own. getopt_long does not fit the grammar: it takes
+// abbreviations and clusters ("--he", "-hV"), which korva refuses as
+// unknown, and a mode's value may come after the modifiers that follow the
+// mode ("--init --blank DIRECTORY").
 #include "wrapper/command_line.h"
 
 #include <optional>
@@ -12,45 +16,76 @@ namespace korva::wrapper {
 
 namespace {
 
-// Options that say everything by themselves.
-struct Flag {
-  std::string_view spelling;
-  Action action;
+// What an option does on the command line.
+enum class Kind {
+  kFlag,      // says everything by itself: the first one given is done
+  kMode,      // chooses what korva does; one at a time
+  kModifier,  // shapes one mode
 };
 
-constexpr Flag kFlags[] = {
-    {"--help", Action::kHelp},
-    {"-h", Action::kHelp},
-    {"--version", Action::kVersion},
-    {"-V", Action::kVersion},
+struct Option {
+  std::string_view spelling;
+  Kind kind = Kind::kFlag;
+  // What a flag or a mode asks for; the mode a modifier shapes (kRun:
+  // running a menu, no mode given).
+  Action action = Action::kRun;
+  // The value it takes, as messages name it; empty: it takes none. The
+  // value comes after "=" or as the next argument.
+  std::string_view value_name = {};
+  // Where a modifier goes: its flag, or the value it takes.
+  bool CommandLine::*flag = nullptr;
+  std::string CommandLine::*text = nullptr;
+  // A modifier that this one goes beside, and only with it.
+  bool CommandLine::*needs = nullptr;
+};
+
+// Every option korva takes; the modifiers in the order their rules are
+// checked.
+constexpr Option kOptions[] = {
+    {.spelling = "--help", .action = Action::kHelp},
+    {.spelling = "-h", .action = Action::kHelp},
+    {.spelling = "--version", .action = Action::kVersion},
+    {.spelling = "-V", .action = Action::kVersion},
     // What sshd and su pass to a login shell for a command: korva runs none.
-    {"-c", Action::kRefuseCommand},
-};
-
-// Options that choose what korva does; one at a time. Those with a value
-// take it as the next argument or after "=".
-struct Mode {
-  std::string_view spelling;
-  Action action;
-  std::string_view value_name;  // empty: takes no value
-};
-
-constexpr Mode kModes[] = {
-    {"--init", Action::kInit, "DIRECTORY"},
-    {"--list", Action::kList, ""},
-    {"--check", Action::kCheck, ""},
-    {"--run", Action::kRunEntry, "LETTER"},
-    {"--set", Action::kSetEntry, "LETTER"},
-};
-
-// Options that only shape one mode.
-struct Modifiers {
-  bool is_null_form = false;
-  bool is_cp437 = false;
-  bool is_locked = false;
-  bool pauses = false;
-  bool is_blank = false;
-  std::optional<std::string> user;
+    {.spelling = "-c", .action = Action::kRefuseCommand},
+    {.spelling = "--init",
+     .kind = Kind::kMode,
+     .action = Action::kInit,
+     .value_name = "DIRECTORY"},
+    {.spelling = "--list", .kind = Kind::kMode, .action = Action::kList},
+    {.spelling = "--check", .kind = Kind::kMode, .action = Action::kCheck},
+    {.spelling = "--run",
+     .kind = Kind::kMode,
+     .action = Action::kRunEntry,
+     .value_name = "LETTER"},
+    {.spelling = "--set",
+     .kind = Kind::kMode,
+     .action = Action::kSetEntry,
+     .value_name = "LETTER"},
+    {.spelling = "--locked",
+     .kind = Kind::kModifier,
+     .flag = &CommandLine::is_locked},
+    {.spelling = "--pause",
+     .kind = Kind::kModifier,
+     .flag = &CommandLine::pauses},
+    {.spelling = "--null",
+     .kind = Kind::kModifier,
+     .action = Action::kList,
+     .flag = &CommandLine::is_null_form},
+    {.spelling = "--cp437",
+     .kind = Kind::kModifier,
+     .action = Action::kList,
+     .flag = &CommandLine::is_cp437,
+     .needs = &CommandLine::is_null_form},
+    {.spelling = "--blank",
+     .kind = Kind::kModifier,
+     .action = Action::kInit,
+     .flag = &CommandLine::is_blank},
+    {.spelling = "--user",
+     .kind = Kind::kModifier,
+     .action = Action::kCheck,
+     .value_name = "NAME",
+     .text = &CommandLine::user},
 };
 
 CommandLine usage_error(std::string message) {
@@ -64,19 +99,75 @@ bool is_option(std::string_view argument) {
   return argument.size() > 1 && argument[0] == '-';
 }
 
-// The options that shape a mode rather than choose one.
-bool is_modifier(std::string_view argument) {
-  for (const std::string_view spelling :
-       {"--null", "--cp437", "--locked", "--pause", "--blank", "--user"}) {
-    if (argument == spelling ||
-        (argument.starts_with(spelling) && argument[spelling.size()] == '=')) {
-      return true;
+// The option that `argument` names, alone or with "=" and a value; nothing
+// for one korva does not know.
+const Option* named_option(std::string_view argument) {
+  const std::string_view name = argument.substr(0, argument.find('='));
+  for (const Option& option : kOptions) {
+    if (option.spelling == name) {
+      return &option;
     }
   }
-  return false;
+  return nullptr;
 }
 
-// The entry letter of --run, in either case.
+bool is_modifier(std::string_view argument) {
+  const Option* option = named_option(argument);
+  return option != nullptr && option->kind == Kind::kModifier;
+}
+
+// The option whose flag is `flag`.
+std::string_view spelling_of(bool CommandLine::*flag) {
+  for (const Option& option : kOptions) {
+    if (option.flag == flag) {
+      return option.spelling;
+    }
+  }
+  return {};
+}
+
+// The mode that asks for `action`.
+std::string_view spelling_of(Action action) {
+  for (const Option& option : kOptions) {
+    if (option.kind == Kind::kMode && option.action == action) {
+      return option.spelling;
+    }
+  }
+  return {};
+}
+
+bool is_given(const CommandLine& line, const Option& modifier) {
+  return modifier.flag != nullptr ? line.*modifier.flag
+                                  : !(line.*modifier.text).empty();
+}
+
+// Why a modifier given does not fit the mode (nullptr: none) or the other
+// modifiers; nothing when all of them do.
+std::optional<std::string> misplaced_modifier(const CommandLine& line,
+                                              const Option* mode) {
+  const Action action = mode == nullptr ? Action::kRun : mode->action;
+  for (const Option& modifier : kOptions) {
+    if (modifier.kind != Kind::kModifier || !is_given(line, modifier)) {
+      continue;
+    }
+    const std::string spelling(modifier.spelling);
+    if (modifier.action == Action::kRun && action != Action::kRun) {
+      return spelling + " is for running a menu, not for " +
+             std::string(mode->spelling);
+    }
+    if (modifier.action != action ||
+        (modifier.needs != nullptr && !(line.*modifier.needs))) {
+      std::string with(spelling_of(modifier.action));
+      if (modifier.needs != nullptr) {
+        with += " " + std::string(spelling_of(modifier.needs));
+      }
+      return spelling + " goes with " + with + " only";
+    }
+  }
+  return std::nullopt;
+}
+
+// The entry letter of --run and --set, in either case.
 std::optional<char> entry_letter(std::string_view value) {
   if (value.size() != 1) {
     return std::nullopt;
@@ -88,55 +179,116 @@ std::optional<char> entry_letter(std::string_view value) {
   return letter;
 }
 
-// Checks what the mode needs and fills its fields.
-bool is_mode(const Mode* mode, Action action) {
+std::string needs_value(const Option& option) {
+  return std::string(option.spelling) + " needs a " +
+         std::string(option.value_name);
+}
+
+// What the arguments have said so far.
+struct Parse {
+  CommandLine line;  // the modifiers given
+  const Option* mode = nullptr;
+  std::string value;  // the mode's
+  // The mode's value is the first operand: `--init --blank DIRECTORY`.
+  bool is_value_pending = false;
+  std::vector<std::string> operands;
+};
+
+// Takes the modifier at arguments[at], with its value after "=" or as the
+// next argument (`at` then moves on to it); why it cannot.
+std::optional<std::string> take_modifier(const Option& modifier,
+                                         std::span<const std::string> arguments,
+                                         std::size_t& at, CommandLine& line) {
+  if (modifier.flag != nullptr) {
+    line.*modifier.flag = true;
+    return std::nullopt;
+  }
+  std::string& text = line.*modifier.text;
+  if (!text.empty()) {
+    return std::string(modifier.spelling) + " given twice";
+  }
+  const std::string& argument = arguments[at];
+  if (argument != modifier.spelling) {
+    text = argument.substr(modifier.spelling.size() + 1);
+  } else if (at + 1 < arguments.size()) {
+    text = arguments[++at];
+  }
+  if (text.empty()) {
+    return needs_value(modifier);
+  }
+  return std::nullopt;
+}
+
+// Takes the mode at arguments[at], with its value after "=" or as the next
+// argument unless a modifier comes first; why it cannot.
+std::optional<std::string> take_mode(const Option& mode,
+                                     std::span<const std::string> arguments,
+                                     std::size_t& at, Parse& parse) {
+  if (parse.mode == &mode) {
+    return std::string(mode.spelling) + " given twice";
+  }
+  if (parse.mode != nullptr) {
+    return std::string(parse.mode->spelling) + " and " +
+           std::string(mode.spelling) + " cannot be given together";
+  }
+  parse.mode = &mode;
+  if (mode.value_name.empty()) {
+    return std::nullopt;
+  }
+  const std::string& argument = arguments[at];
+  if (argument != mode.spelling) {
+    parse.value = argument.substr(mode.spelling.size() + 1);
+  } else if (at + 1 < arguments.size() && !is_modifier(arguments[at + 1])) {
+    parse.value = arguments[++at];
+  } else {
+    parse.is_value_pending = true;
+    return std::nullopt;
+  }
+  if (parse.value.empty()) {
+    return needs_value(mode);
+  }
+  return std::nullopt;
+}
+
+bool is_mode(const Option* mode, Action action) {
   return mode != nullptr && mode->action == action;
 }
 
-CommandLine finish(const Mode* mode, std::string value,
-                   std::vector<std::string> operands,
-                   const Modifiers& modifiers) {
-  CommandLine line;
-  if ((modifiers.is_locked || modifiers.pauses) && mode != nullptr) {
-    return usage_error(
-        std::string(modifiers.is_locked ? "--locked" : "--pause") +
-        " is for running a menu, not for " + std::string(mode->spelling));
+// Checks what the mode needs and fills its fields.
+CommandLine finish(Parse parse) {
+  const Option* mode = parse.mode;
+  std::vector<std::string>& operands = parse.operands;
+  if (parse.is_value_pending) {
+    if (operands.empty() || operands.front().empty()) {
+      return usage_error(needs_value(*mode));
+    }
+    parse.value = std::move(operands.front());
+    operands.erase(operands.begin());
   }
-  line.is_locked = modifiers.is_locked;
-  line.pauses = modifiers.pauses;
-  if (modifiers.is_null_form && !is_mode(mode, Action::kList)) {
-    return usage_error("--null goes with --list only");
+  if (auto misplaced = misplaced_modifier(parse.line, mode)) {
+    return usage_error(std::move(*misplaced));
   }
-  if (modifiers.is_cp437 &&
-      (!is_mode(mode, Action::kList) || !modifiers.is_null_form)) {
-    return usage_error("--cp437 goes with --list --null only");
-  }
-  if (modifiers.is_blank && !is_mode(mode, Action::kInit)) {
-    return usage_error("--blank goes with --init only");
-  }
-  if (modifiers.user && !is_mode(mode, Action::kCheck)) {
-    return usage_error("--user goes with --check only");
-  }
+  CommandLine& line = parse.line;
   if (is_mode(mode, Action::kInit)) {
     if (!operands.empty()) {
-      return usage_error("--init takes one DIRECTORY, and nothing else");
+      return usage_error(std::string(mode->spelling) + " takes one " +
+                         std::string(mode->value_name) + ", and nothing else");
     }
     line.action = Action::kInit;
-    line.directory = std::move(value);
-    line.is_blank = modifiers.is_blank;
+    line.directory = std::move(parse.value);
     return line;
   }
   if (is_mode(mode, Action::kSetEntry)) {
     // The texts may be empty: an empty text blanks its field.
     if (operands.size() < 2 || operands.size() > 3) {
-      return usage_error(
-          "--set takes LETTER DESCRIPTION COMMAND and at most a DIRECTORY");
+      return usage_error(std::string(mode->spelling) + " takes " +
+                         std::string(mode->value_name) +
+                         " DESCRIPTION COMMAND and at most a DIRECTORY");
     }
     line.description = std::move(operands[0]);
     line.command = std::move(operands[1]);
     operands.erase(operands.begin(), operands.begin() + 2);
   }
-  line.user = modifiers.user.value_or("");
   if (operands.size() > 1) {
     return usage_error("one DIRECTORY at most");
   }
@@ -145,14 +297,12 @@ CommandLine finish(const Mode* mode, std::string value,
   }
   line.action = mode == nullptr ? Action::kRun : mode->action;
   line.directory = operands.empty() ? std::string() : operands[0];
-  line.is_null_form = modifiers.is_null_form;
-  line.is_cp437 = modifiers.is_cp437;
   if (line.action == Action::kRunEntry || line.action == Action::kSetEntry) {
-    const std::optional<char> letter = entry_letter(value);
+    const std::optional<char> letter = entry_letter(parse.value);
     if (!letter) {
-      return usage_error(std::string(mode->spelling) +
-                         " needs an entry LETTER from A to J, not '" + value +
-                         "'");
+      return usage_error(std::string(mode->spelling) + " needs an entry " +
+                         std::string(mode->value_name) + " from A to J, not '" +
+                         parse.value + "'");
     }
     line.letter = *letter;
   }
@@ -162,112 +312,42 @@ CommandLine finish(const Mode* mode, std::string value,
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string> arguments) {
-  std::vector<std::string> operands;
-  const Mode* mode = nullptr;
-  std::string value;
-  Modifiers modifiers;
-  bool is_value_pending = false;
+  Parse parse;
   bool are_options_over = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
     if (are_options_over || !is_option(argument)) {
-      operands.push_back(argument);
+      parse.operands.push_back(argument);
       continue;
     }
     if (argument == "--") {
       are_options_over = true;
       continue;
     }
-    for (const Flag& flag : kFlags) {
-      if (argument == flag.spelling) {
-        CommandLine line;
-        line.action = flag.action;
-        return line;
-      }
-    }
-    if (argument == "--null") {
-      modifiers.is_null_form = true;
-      continue;
-    }
-    if (argument == "--cp437") {
-      modifiers.is_cp437 = true;
-      continue;
-    }
-    if (argument == "--locked") {
-      modifiers.is_locked = true;
-      continue;
-    }
-    if (argument == "--blank") {
-      modifiers.is_blank = true;
-      continue;
-    }
-    if (argument == "--pause") {
-      modifiers.pauses = true;
-      continue;
-    }
-    if (argument == "--user" || argument.starts_with("--user=")) {
-      if (modifiers.user) {
-        return usage_error("--user given twice");
-      }
-      if (argument != "--user") {
-        modifiers.user = argument.substr(7);
-      } else if (i + 1 < arguments.size()) {
-        modifiers.user = arguments[++i];
-      }
-      if (!modifiers.user || modifiers.user->empty()) {
-        return usage_error("--user needs a NAME");
-      }
-      continue;
-    }
-    const Mode* found = nullptr;
-    for (const Mode& candidate : kModes) {
-      const std::string prefix = std::string(candidate.spelling) + "=";
-      if (argument == candidate.spelling ||
-          (!candidate.value_name.empty() && argument.starts_with(prefix))) {
-        found = &candidate;
-      }
-    }
-    if (found == nullptr) {
+    const Option* option = named_option(argument);
+    if (option == nullptr ||
+        (option->value_name.empty() && argument != option->spelling)) {
       return usage_error("unknown option '" + argument + "'");
     }
-    if (mode == found) {
-      return usage_error(std::string(found->spelling) + " given twice");
-    }
-    if (mode != nullptr) {
-      return usage_error(std::string(mode->spelling) + " and " +
-                         std::string(found->spelling) +
-                         " cannot be given together");
-    }
-    mode = found;
-    if (found->value_name.empty()) {
-      continue;
-    }
-    if (argument != found->spelling) {
-      value = argument.substr(found->spelling.size() + 1);
-      if (value.empty()) {
-        return usage_error(std::string(found->spelling) + " needs a " +
-                           std::string(found->value_name));
+    std::optional<std::string> problem;
+    switch (option->kind) {
+      case Kind::kFlag: {
+        CommandLine line;
+        line.action = option->action;
+        return line;
       }
-    } else if (i + 1 < arguments.size() && !is_modifier(arguments[i + 1])) {
-      value = arguments[++i];
-      if (value.empty()) {
-        return usage_error(std::string(found->spelling) + " needs a " +
-                           std::string(found->value_name));
-      }
-    } else {
-      // `--init --blank DIRECTORY`: the value follows the modifier.
-      is_value_pending = true;
+      case Kind::kModifier:
+        problem = take_modifier(*option, arguments, at, parse.line);
+        break;
+      case Kind::kMode:
+        problem = take_mode(*option, arguments, at, parse);
+        break;
+    }
+    if (problem) {
+      return usage_error(std::move(*problem));
     }
   }
-  if (is_value_pending) {
-    if (operands.empty() || operands.front().empty()) {
-      return usage_error(std::string(mode->spelling) + " needs a " +
-                         std::string(mode->value_name));
-    }
-    value = std::move(operands.front());
-    operands.erase(operands.begin());
-  }
-  return finish(mode, std::move(value), std::move(operands), modifiers);
+  return finish(std::move(parse));
 }
 
 std::string usage_text() {
