@@ -1,3 +1,6 @@
+// PAUSE's wait: the terminal and the held ending signals polled together,
+// then the key read whole by the key decoder's rule, so that none of its
+// bytes reaches the menu.
 #include "wrapper/key_wait.h"
 
 #include <poll.h>
@@ -7,27 +10,48 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+
+#include "pc/types.h"
+#include "terminal/key_decoder.h"
 
 namespace korva::wrapper {
 
-namespace {
-
-// A function key sends several bytes; the ones after the first would reach
-// the menu as keys of their own, so they are read and dropped here.
-void drop_rest_of_key() {
-  constexpr int kMomentMs = 30;
-  constexpr int kMostReads = 64;
-  char bytes[64];
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  for (int reads = 0; reads < kMostReads; ++reads) {
-    if (poll(&input, 1, kMomentMs) <= 0 ||
-        ::read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
+void take_one_key(int fd) {
+  // More than any key sends: a stream of bytes that never ends a key
+  // still ends the read.
+  constexpr int kMostBytes = 1024;
+  terminal::KeyDecoder decoder;
+  pollfd input{fd, POLLIN, 0};
+  for (int bytes = 0; bytes < kMostBytes; ++bytes) {
+    pc::Byte byte = 0;
+    if (::read(fd, &byte, 1) != 1) {
       return;
+    }
+    decoder.feed({&byte, 1});
+    // Until the key is whole, or the terminal has paused long enough to
+    // settle it.
+    for (;;) {
+      if (decoder.has_key_bytes()) {
+        return;
+      }
+      const std::optional<int> wait = decoder.ms_until_settled();
+      if (!wait) {
+        return;
+      }
+      const int ready = poll(&input, 1, *wait);
+      if (ready > 0) {
+        break;
+      }
+      if (ready < 0 && errno != EINTR) {
+        return;
+      }
+      if (ready == 0) {
+        decoder.elapsed(*wait);
+      }
     }
   }
 }
-
-}  // namespace
 
 KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
   using Clock = std::chrono::steady_clock;
@@ -55,10 +79,7 @@ KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
       return {.ending_signal = held.take()};
     }
     if (watched[0].revents != 0) {
-      char byte = 0;
-      if (::read(STDIN_FILENO, &byte, 1) == 1) {
-        drop_rest_of_key();
-      }
+      take_one_key(STDIN_FILENO);
       return {};
     }
   }

@@ -14,7 +14,13 @@ struct KeyWait {
 };
 
 // Waits for a key, or for an ending signal of `held`, at most
-// `limit_seconds` (0: no limit).
+// `limit_seconds` (0: no limit). The key is read whole (take_one_key).
 KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds);
+
+// Reads one key from `fd`, whose first byte is waiting, to its last byte, by
+// the key decoder's rule of how far apart one key's bytes may be: the bytes
+// after the first would otherwise reach the menu as keys of their own. What
+// follows the key stays unread.
+void take_one_key(int fd);
 
 }  // namespace korva::wrapper
