@@ -19,22 +19,31 @@ namespace {
 
 constexpr int kSignalStatusBase = 128;  // a shell's status for a signal
 
-// The names the end line gives the signals that end commands.
-struct SignalName {
-  int number;
-  std::string_view name;
+// The signals the end line and korva's messages name, each of which ends a
+// command by its default action; the names are the C library's ("TERM").
+constexpr int kNamedSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+    SIGKILL, SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
 };
 
-constexpr SignalName kSignalNames[] = {
-    {SIGHUP, "HUP"},       {SIGINT, "INT"},   {SIGQUIT, "QUIT"},
-    {SIGILL, "ILL"},       {SIGTRAP, "TRAP"}, {SIGABRT, "ABRT"},
-    {SIGBUS, "BUS"},       {SIGFPE, "FPE"},   {SIGKILL, "KILL"},
-    {SIGUSR1, "USR1"},     {SIGSEGV, "SEGV"}, {SIGUSR2, "USR2"},
-    {SIGPIPE, "PIPE"},     {SIGALRM, "ALRM"}, {SIGTERM, "TERM"},
-    {SIGXCPU, "XCPU"},     {SIGXFSZ, "XFSZ"}, {SIGVTALRM, "VTALRM"},
-    {SIGPROF, "PROF"},     {SIGIO, "IO"},     {SIGPWR, "PWR"},
-    {SIGSTKFLT, "STKFLT"},
-};
+// The abbreviation of signal `number` ("TERM"), or nothing for one not
+// named. glibc calls SIGIO by its System V name, POLL; the log calls it IO,
+// as bash's and dash's kill -l do.
+std::optional<std::string_view> abbreviation_of(int number) {
+  for (const int named : kNamedSignals) {
+    if (named != number) {
+      continue;
+    }
+    if (number == SIGIO) {
+      return "IO";
+    }
+    if (const char* abbreviation = ::sigabbrev_np(number)) {
+      return abbreviation;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -93,20 +102,16 @@ std::string quoted_for_log(std::string_view text) {
 
 std::string status_for_log(int status) {
   std::string text = "status=" + std::to_string(status);
-  for (const SignalName& signal : kSignalNames) {
-    if (status == kSignalStatusBase + signal.number) {
-      text += " signal=";
-      text += signal.name;
-    }
+  if (const auto name = abbreviation_of(status - kSignalStatusBase)) {
+    text += " signal=";
+    text += *name;
   }
   return text;
 }
 
 std::string signal_name(int number) {
-  for (const SignalName& signal : kSignalNames) {
-    if (signal.number == number) {
-      return "SIG" + std::string(signal.name);
-    }
+  if (const auto name = abbreviation_of(number)) {
+    return "SIG" + std::string(*name);
   }
   return "signal " + std::to_string(number);
 }

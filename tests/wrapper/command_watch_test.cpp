@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,45 @@ TEST(AuditLog, AStatusAboveOneHundredTwentyEightNamesItsSignal) {
   EXPECT_EQ(status_for_log(137), "status=137 signal=KILL");
   EXPECT_EQ(status_for_log(143), "status=143 signal=TERM");
   EXPECT_EQ(status_for_log(255), "status=255");
+}
+
+// The names are the C library's: each signal that ends a command as the
+// log and korva's messages have always named it, and none for one that
+// does not end a command or has no name of its own.
+TEST(AuditLog, NamesEachSignalThatEndsACommand) {
+  struct Case {
+    int number;
+    std::string_view name;  // empty: not named
+  };
+  const Case kCases[] = {
+      {SIGHUP, "HUP"},   {SIGINT, "INT"},
+      {SIGQUIT, "QUIT"}, {SIGILL, "ILL"},
+      {SIGTRAP, "TRAP"}, {SIGABRT, "ABRT"},
+      {SIGBUS, "BUS"},   {SIGFPE, "FPE"},
+      {SIGKILL, "KILL"}, {SIGUSR1, "USR1"},
+      {SIGSEGV, "SEGV"}, {SIGUSR2, "USR2"},
+      {SIGPIPE, "PIPE"}, {SIGALRM, "ALRM"},
+      {SIGTERM, "TERM"}, {SIGXCPU, "XCPU"},
+      {SIGXFSZ, "XFSZ"}, {SIGVTALRM, "VTALRM"},
+      {SIGPROF, "PROF"}, {SIGIO, "IO"},
+      {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
+      {SIGCHLD, ""},     {SIGWINCH, ""},
+      {SIGSTOP, ""},     {SIGRTMIN, ""},
+      {SIGRTMAX, ""},    {0, ""},
+      {-1, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.number);
+    const std::string status = "status=" + std::to_string(128 + c.number);
+    if (c.name.empty()) {
+      EXPECT_EQ(status_for_log(128 + c.number), status);
+      EXPECT_EQ(signal_name(c.number), "signal " + std::to_string(c.number));
+    } else {
+      EXPECT_EQ(status_for_log(128 + c.number),
+                status + " signal=" + std::string(c.name));
+      EXPECT_EQ(signal_name(c.number), "SIG" + std::string(c.name));
+    }
+  }
 }
 
 TEST(IsRunForm, OnlyACommandLineFollowedByKorva) {
