@@ -1,8 +1,8 @@
 // The user database through the C library's name service (getpwnam_r,
 // getgrouplist), or, in a static build, read from /etc/passwd and
-// /etc/group themselves: a static program that loads the name service's
-// modules (systemd's among them) crashes in them. The access rule itself is
-// plain arithmetic on the mode bits.
+// /etc/group themselves (fgetpwent, fgetgrent): a static program that loads
+// the name service's modules (systemd's among them) crashes in them. The access
+// rule itself is plain arithmetic on the mode bits.
 #include "wrapper/user_access.h"
 
 #include <grp.h>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "host/root_user.h"
@@ -25,15 +25,45 @@ namespace {
 constexpr char kPasswordFile[] = "/etc/passwd";
 constexpr char kGroupFile[] = "/etc/group";
 
-std::vector<std::string_view> fields_of(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t end = line.find(separator);
-    fields.push_back(line.substr(0, end));
-    if (end == std::string_view::npos) {
-      return fields;
+// A database file opened for reading, closed on every way out.
+using DatabaseFile = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+DatabaseFile open_database(const char* path) {
+  return {std::fopen(path, "re"), &std::fclose};
+}
+
+// "+" and "-" entries are old NIS hooks, no accounts.
+bool is_account(const char* name) {
+  return name != nullptr && name[0] != '+' && name[0] != '-';
+}
+
+// Each account of /etc/passwd, in the file's order, until `visit` says it
+// has found what it looked for. The C library parses the lines: comments and
+// malformed lines are passed over.
+template <typename Visit>
+void for_each_password_entry(Visit visit) {
+  const DatabaseFile file = open_database(kPasswordFile);
+  if (!file) {
+    return;
+  }
+  while (const passwd* entry = ::fgetpwent(file.get())) {
+    if (is_account(entry->pw_name) && visit(*entry)) {
+      return;
     }
-    line.remove_prefix(end + 1);
+  }
+}
+
+// Each group of /etc/group, as for_each_password_entry.
+template <typename Visit>
+void for_each_group_entry(Visit visit) {
+  const DatabaseFile file = open_database(kGroupFile);
+  if (!file) {
+    return;
+  }
+  while (const group* entry = ::fgetgrent(file.get())) {
+    if (is_account(entry->gr_name) && visit(*entry)) {
+      return;
+    }
   }
 }
 
@@ -49,70 +79,37 @@ std::optional<Number> number_of(std::string_view text) {
   return number;
 }
 
-// Each line of a colon-separated database with at least `width` fields;
-// comments and "+" or "-" lines (old NIS hooks) are passed over.
-template <typename Visit>
-void for_each_entry(const char* path, std::size_t width, Visit visit) {
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#' || line[0] == '+' || line[0] == '-') {
-      continue;
-    }
-    const std::vector<std::string_view> fields = fields_of(line, ':');
-    if (fields.size() >= width && visit(fields)) {
-      return;
-    }
-  }
-}
+}  // namespace
 
-struct PasswordEntry {
-  std::string name;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
+namespace files {
 
-// The entry whose name is `key`, or else whose user id it is.
-std::optional<PasswordEntry> password_entry(std::string_view key) {
-  std::optional<PasswordEntry> by_name;
-  std::optional<PasswordEntry> by_number;
-  const std::optional<uid_t> key_number = number_of<uid_t>(key);
-  for_each_entry(kPasswordFile, 4, [&](const auto& fields) {
-    const auto uid = number_of<uid_t>(fields[2]);
-    const auto gid = number_of<gid_t>(fields[3]);
-    if (!uid || !gid) {
-      return false;
-    }
-    PasswordEntry entry{std::string(fields[0]), *uid, *gid};
-    if (fields[0] == key) {
-      by_name = entry;
+std::optional<UserIds> look_up_user(const std::string& name) {
+  std::optional<UserIds> by_name;
+  std::optional<UserIds> by_number;
+  const std::optional<uid_t> number = number_of<uid_t>(name);
+  for_each_password_entry([&](const passwd& entry) {
+    UserIds user{entry.pw_name, entry.pw_uid, entry.pw_gid, {entry.pw_gid}};
+    if (name == entry.pw_name) {
+      by_name = std::move(user);
       return true;
     }
-    if (key_number && *uid == *key_number && !by_number) {
-      by_number = entry;
+    if (number && entry.pw_uid == *number && !by_number) {
+      by_number = std::move(user);
     }
     return false;
   });
-  return by_name ? by_name : by_number;
-}
-
-[[maybe_unused]] std::optional<UserIds> files_look_up_user(
-    const std::string& name) {
-  const std::optional<PasswordEntry> entry = password_entry(name);
-  if (!entry) {
+  std::optional<UserIds> user =
+      by_name ? std::move(by_name) : std::move(by_number);
+  if (!user) {
     return std::nullopt;
   }
-  UserIds user{entry->name, entry->uid, entry->gid, {entry->gid}};
-  for_each_entry(kGroupFile, 4, [&](const auto& fields) {
-    const auto gid = number_of<gid_t>(fields[2]);
-    if (!gid) {
-      return false;
-    }
-    for (const std::string_view member : fields_of(fields[3], ',')) {
-      if (member == user.name &&
-          std::find(user.groups.begin(), user.groups.end(), *gid) ==
-              user.groups.end()) {
-        user.groups.push_back(*gid);
+  for_each_group_entry([&](const group& entry) {
+    for (char* const* member = entry.gr_mem;
+         member != nullptr && *member != nullptr; ++member) {
+      if (user->name == *member &&
+          std::find(user->groups.begin(), user->groups.end(), entry.gr_gid) ==
+              user->groups.end()) {
+        user->groups.push_back(entry.gr_gid);
       }
     }
     return false;
@@ -120,11 +117,11 @@ std::optional<PasswordEntry> password_entry(std::string_view key) {
   return user;
 }
 
-[[maybe_unused]] std::string files_user_name(uid_t uid) {
+std::string user_name(uid_t uid) {
   std::string name = std::to_string(uid);
-  for_each_entry(kPasswordFile, 3, [&](const auto& fields) {
-    if (number_of<uid_t>(fields[2]) == uid) {
-      name = fields[0];
+  for_each_password_entry([&](const passwd& entry) {
+    if (entry.pw_uid == uid) {
+      name = entry.pw_name;
       return true;
     }
     return false;
@@ -132,11 +129,11 @@ std::optional<PasswordEntry> password_entry(std::string_view key) {
   return name;
 }
 
-[[maybe_unused]] std::string files_group_name(gid_t gid) {
+std::string group_name(gid_t gid) {
   std::string name = std::to_string(gid);
-  for_each_entry(kGroupFile, 3, [&](const auto& fields) {
-    if (number_of<gid_t>(fields[2]) == gid) {
-      name = fields[0];
+  for_each_group_entry([&](const group& entry) {
+    if (entry.gr_gid == gid) {
+      name = entry.gr_name;
       return true;
     }
     return false;
@@ -144,12 +141,12 @@ std::optional<PasswordEntry> password_entry(std::string_view key) {
   return name;
 }
 
-[[maybe_unused]] std::optional<AccountEntry> files_account_entry(
-    const std::string& name) {
+std::optional<AccountEntry> account_entry(const std::string& name) {
   std::optional<AccountEntry> found;
-  for_each_entry(kPasswordFile, 7, [&](const auto& fields) {
-    if (fields[0] == name) {
-      found = AccountEntry{std::string(fields[5]), std::string(fields[6])};
+  for_each_password_entry([&](const passwd& entry) {
+    if (name == entry.pw_name) {
+      found = AccountEntry{entry.pw_dir != nullptr ? entry.pw_dir : "",
+                           entry.pw_shell != nullptr ? entry.pw_shell : ""};
       return true;
     }
     return false;
@@ -157,17 +154,20 @@ std::optional<PasswordEntry> password_entry(std::string_view key) {
   return found;
 }
 
-[[maybe_unused]] std::vector<std::string> files_accounts_with_home(
-    const std::string& home) {
+std::vector<std::string> accounts_with_home(const std::string& home) {
   std::vector<std::string> names;
-  for_each_entry(kPasswordFile, 7, [&](const auto& fields) {
-    if (fields[5] == home) {
-      names.emplace_back(fields[0]);
+  for_each_password_entry([&](const passwd& entry) {
+    if (entry.pw_dir != nullptr && home == entry.pw_dir) {
+      names.emplace_back(entry.pw_name);
     }
     return false;
   });
   return names;
 }
+
+}  // namespace files
+
+namespace {
 
 constexpr std::size_t kEntryBufferSize = 16384;
 
@@ -254,15 +254,15 @@ constexpr std::size_t kEntryBufferSize = 16384;
 
 #if KORVA_USER_DATABASE_FILES
 std::optional<UserIds> look_up_user(const std::string& name) {
-  return files_look_up_user(name);
+  return files::look_up_user(name);
 }
-std::string user_name(uid_t uid) { return files_user_name(uid); }
-std::string group_name(gid_t gid) { return files_group_name(gid); }
+std::string user_name(uid_t uid) { return files::user_name(uid); }
+std::string group_name(gid_t gid) { return files::group_name(gid); }
 std::optional<AccountEntry> account_entry(const std::string& name) {
-  return files_account_entry(name);
+  return files::account_entry(name);
 }
 std::vector<std::string> accounts_with_home(const std::string& home) {
-  return files_accounts_with_home(home);
+  return files::accounts_with_home(home);
 }
 #else
 std::optional<UserIds> look_up_user(const std::string& name) {

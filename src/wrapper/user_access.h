@@ -37,6 +37,18 @@ std::optional<AccountEntry> account_entry(const std::string& name);
 // Every account of the user database whose home directory is `home`.
 std::vector<std::string> accounts_with_home(const std::string& home);
 
+// The same, read from /etc/passwd and /etc/group alone by the C library's
+// stream readers (fgetpwent, fgetgrent), as a static build reads them: a
+// static program that loads the name service's modules can crash in them.
+// "+" and "-" entries (old NIS hooks) are passed over.
+namespace files {
+std::optional<UserIds> look_up_user(const std::string& name);
+std::optional<AccountEntry> account_entry(const std::string& name);
+std::vector<std::string> accounts_with_home(const std::string& home);
+std::string user_name(uid_t uid);
+std::string group_name(gid_t gid);
+}  // namespace files
+
 // The user this process runs as: its effective ids and its groups.
 UserIds this_user();
 
