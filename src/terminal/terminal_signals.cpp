@@ -27,6 +27,10 @@ struct SignalState {
 };
 SignalState signal_state;
 
+// The crash handlers' own stack: a stack overflow leaves none to run on.
+constexpr std::size_t kCrashStackSize = 64 * 1024;
+alignas(16) char crash_stack[kCrashStackSize];
+
 void on_ending_signal(int number) { signal_state.ending_signal = number; }
 void on_resize(int) { signal_state.has_resized = 1; }
 void on_continue(int) { signal_state.has_continued = 1; }
@@ -79,11 +83,16 @@ SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
   signal_state.give_back = give_back.data();
   signal_state.give_back_size = give_back.size();
   signal_state.is_in_use = 1;
+  stack_t stack{};
+  stack.ss_sp = crash_stack;
+  stack.ss_size = kCrashStackSize;
+  sigaltstack(&stack, &previous_stack_);
   const auto install = [this](const Handler& handler) {
     struct sigaction action {};
     action.sa_handler = handler.handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = handler.is_crash ? SA_RESETHAND : 0;
+    constexpr int kCrashFlags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
+    action.sa_flags = handler.is_crash ? kCrashFlags : 0;
     struct sigaction before {};
     sigaction(handler.number, &action, &before);
     previous_actions_.emplace_back(handler.number, before);
@@ -103,6 +112,7 @@ SignalGuard::~SignalGuard() {
   for (const auto& [number, action] : previous_actions_) {
     sigaction(number, &action, nullptr);
   }
+  sigaltstack(&previous_stack_, nullptr);
   signal_state = SignalState{};
 }
 

@@ -1,7 +1,8 @@
 // The terminal console's signal handling, held for as long as the guard
 // lives: handlers that only set flags (or, on a crash, give the terminal
-// back), and the actions found before put back when the guard goes. Reads
-// no keys and draws nothing; the console acts on the flags when it looks.
+// back, on a stack of their own), and the actions found before put back
+// when the guard goes. Reads no keys and draws nothing; the console acts on
+// the flags when it looks.
 #pragma once
 
 #include <signal.h>
@@ -42,6 +43,7 @@ class SignalGuard {
 
  private:
   std::vector<std::pair<int, struct sigaction>> previous_actions_;
+  stack_t previous_stack_{};
 };
 
 }  // namespace korva::terminal

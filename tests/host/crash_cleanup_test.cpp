@@ -1,5 +1,5 @@
-// The crash handler, in a child process that crashes for real (a fault of
-// its own, and abort()): the private directory and its file are gone, the
+// The crash handler, in a child process that crashes for real (a stack
+// overflow, and abort()): the private directory and its file are gone, the
 // menu it ran has been ended, and the child ends by the crash signal itself.
 #include "host/crash_cleanup.h"
 
@@ -23,13 +23,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fault the compiler cannot see through: a write through a null pointer
-// read from a volatile.
-int* volatile no_memory = nullptr;
+// Deeper and deeper until the stack runs out (the handler has a stack of
+// its own): each frame holds memory the compiler must keep.
+volatile int no_end = -1;
+int recurse(int depth) {
+  if (depth == no_end) {
+    return 0;
+  }
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return recurse(depth + 1) + frame[0];
+}
 
 void crash_by(int number) {
   if (number == SIGSEGV) {
-    *no_memory = 1;
+    recurse(0);
   }
   std::abort();
 }

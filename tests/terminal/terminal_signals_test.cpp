@@ -1,10 +1,15 @@
 // The signal guard: flags set by signals and read once, one guard at a
-// time, and the actions found before it put back when it goes.
+// time, the actions found before it put back when it goes, and a crash that
+// gives the terminal back.
 #include "terminal/terminal_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace korva::terminal {
 namespace {
@@ -51,6 +56,66 @@ TEST(SignalGuard, PutsBackTheActionsFoundAndClearsItsFlags) {
   SignalGuard next(STDIN_FILENO, STDOUT_FILENO, termios{}, "");
   EXPECT_EQ(next.ending_signal(), 0);
   sigaction(SIGHUP, &before, nullptr);
+}
+
+// Deeper and deeper until the stack runs out: each frame holds memory the
+// compiler must keep.
+volatile int no_end = -1;
+int recurse(int depth) {
+  if (depth == no_end) {
+    return 0;
+  }
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return recurse(depth + 1) + frame[0];
+}
+
+// The real-time signals end the menu as SIGTERM does; a crash, even one that
+// leaves no stack (the handler has one of its own), gives the terminal back
+// and ends the program by the crash signal itself. AddressSanitizer keeps
+// SIGSEGV for its own report: there only SIGABRT is tried.
+TEST(SignalGuard, EndsOnARealTimeSignalAndGivesTheTerminalBackOnACrash) {
+  {
+    SignalGuard guard(STDIN_FILENO, STDOUT_FILENO, termios{}, "");
+    raise(SIGRTMIN);
+    EXPECT_EQ(guard.ending_signal(), SIGRTMIN);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  const bool can_overflow = false;
+#else
+  const bool can_overflow = true;
+#endif
+  for (const int number : {SIGSEGV, SIGSYS}) {
+    if (number == SIGSEGV && !can_overflow) {
+      continue;
+    }
+    SCOPED_TRACE(number);
+    int given_back[2];
+    ASSERT_EQ(pipe(given_back), 0);
+    const pid_t menu = fork();
+    ASSERT_GE(menu, 0);
+    if (menu == 0) {
+      close(given_back[0]);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      static constexpr char kGiveBack[] = "given back";
+      const SignalGuard guard(-1, given_back[1], termios{}, kGiveBack);
+      if (number == SIGSEGV) {
+        recurse(0);
+      }
+      raise(number);
+      _exit(0);
+    }
+    close(given_back[1]);
+    char text[32] = {};
+    const ssize_t count = read(given_back[0], text, sizeof text - 1);
+    close(given_back[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(menu, &status, 0), menu);
+    EXPECT_EQ(std::string(text, count > 0 ? count : 0), "given back");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), number);
+  }
 }
 
 }  // namespace
