@@ -7,7 +7,7 @@
 # SIGTERM to korva while a command runs; the terminal hung up under a login
 # korva (its SSH client named in the login and logout lines), with a command
 # that dies of the hang-up and one that ignores it and writes to the gone
-# terminal; a refused run, logged and shown in the menu; walking away at the
+# terminal, and under nohup; a refused run, logged and shown in the menu; walking away at the
 # Run question; a sub-menu without settings of its own, locked, logged and
 # left after its parent's idle time; and a log socket that takes nothing,
 # which holds F1 no longer than korva's bound and draws a warning.
@@ -202,6 +202,29 @@ wait_until 20 has_line "$before" '\]: ?logout ' ||
   fail "no logout line after the hang-up: $(lines_after "$before")"
 has_line "$before" '\]: ?end user="nobody" .* entry=D command="trap '"''"' HUP; sh outlive" status=[0-9]+ seconds=[2-9] reason="korva got SIGHUP"$' ||
   fail "no end line of the command that outlived the hang-up: $(lines_after "$before")"
+
+# Started with hang-ups ignored (under nohup), korva and its command keep
+# them ignored: the command goes on writing to the gone terminal, which
+# fails; korva logs its end when it ends, then cannot start the menu there
+# again, and leaves.
+fail_context="terminal gone under nohup"
+before=$(audit_lines | wc -l)
+close_panes
+open_pane "exec env LANG=C.UTF-8 $as_nobody bash -c 'trap \"\" HUP; exec -a -korva \"\$0\" \"\$@\"' $korva $menu"
+wait_for "F7 - Exit"
+for letter in B C D; do
+  send_keys Down
+  wait_for "$letter ►"
+done
+send_keys F1
+wait_for "Execute Outlive a hang-up"
+send_keys y
+wait_until 30 shows_pattern "^MARK-D" || fail "the command did not run"
+close_panes
+wait_until 20 has_line "$before" '\]: ?logout ' ||
+  fail "no logout line after the terminal went: $(lines_after "$before")"
+has_line "$before" '\]: ?end user="nobody" .* entry=D command="trap '"''"' HUP; sh outlive" status=[0-9]+ seconds=[2-9]$' ||
+  fail "no end line of the command that outlived its terminal: $(lines_after "$before")"
 
 # --- A refused run: entry B is rewritten while the menu shows it. Nothing
 # runs; the menu comes back and says so until the next key; the log has it.
