@@ -9,8 +9,12 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 seconds=${2:-20}
-targets=(key_decoder_fuzz record_layout_fuzz line_editor_fuzz
-         entries_load_fuzz batch_line_fuzz entry_text_fuzz)
+# The targets as fuzz/targets.cmake declares them.
+targets=()
+while IFS='|' read -r target _; do
+  targets+=("$target")
+done < <(cmake -P fuzz/targets.cmake)
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets read from fuzz/targets.cmake" >&2; exit 1; }
 
 corpus=$build/fuzz-corpus
 findings=$build/fuzz-findings

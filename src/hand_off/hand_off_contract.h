@@ -63,9 +63,12 @@ inline constexpr std::string_view kStartMenuLine = "KORVA";
 
 // How each program ends, as the other reads it. 0: the menu ended as asked,
 // its hand-off file written; korva did what it was asked. 1: the program
-// could not do its part (korva, or the menu before its screen was up).
-// 255: the menu stopped with a run-time error, its report on the screen;
-// korva ends with it too.
+// could not do its part: korva, or the menu before it touched the terminal
+// (a terminal type that cannot place the cursor, a hand-off directory that
+// is not one), its reason on standard error. 255: the menu stopped: a
+// run-time error, its report on the screen, or no terminal to run on
+// (korva-menu </dev/null), its reason on standard error. korva ends with
+// the menu's 1 or 255 too.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitStopped = 255;

@@ -40,10 +40,10 @@ class Output {
   // Not formatted: clang-format 14 takes a requires-clause for the start of
   // the declaration after it and runs the two into one line.
   // clang-format off
-  // A test's std::ostringstream, as it is passed.
+  // A test's std::ostringstream, as it is passed: implicit on purpose.
   template <typename Stream>
     requires std::derived_from<Stream, std::ostream>
-  Output(Stream& stream)  // implicit on purpose
+  Output(Stream& stream)  // NOLINT(google-explicit-constructor)
       : owned_(std::make_shared<StreamSink>(stream)), sink_(owned_.get()) {}
   // clang-format on
 
