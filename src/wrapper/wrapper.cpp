@@ -241,12 +241,19 @@ int MenuSession::serve(std::string& reason) {
     }
     // Where the user can change nothing, only what the menu showed runs:
     // held against what the menu says it showed, not against the files.
+    // The entry it ran is then the one the menu names: the files are not
+    // read again.
+    std::optional<char> shown_letter;
     if (settings_.is_locked) {
-      const ShownCheck check =
-          check_shown(batch.text, take_shown_table(hand_off_));
+      const std::optional<hand_off::ShownTable> shown =
+          take_shown_table(hand_off_);
+      const ShownCheck check = check_shown(batch.text, shown);
       if (!check.is_shown) {
         refuse(batch, check);
         continue;
+      }
+      if (shown) {
+        shown_letter = shown->selected;
       }
     }
     const bool logs_runs = logs();
@@ -256,10 +263,11 @@ int MenuSession::serve(std::string& reason) {
         outer_settings_text(options_.settings, settings_.is_locked, logs_runs));
     std::optional<CommandWatch> watch;
     if (is_run_form(batch.text)) {
-      const char letter = logs_runs
-                              ? entry_letter_of(read_entry_files(menu_),
-                                                batch_lines(batch.text).front())
-                              : '?';
+      const char letter =
+          !logs_runs     ? '?'
+          : shown_letter ? *shown_letter
+                         : entry_letter_of(read_entry_files(menu_),
+                                           batch_lines(batch.text).front());
       watch.emplace(runner_, logs_runs ? &audit() : nullptr, letter,
                     options_.settings.pauses);
     }

@@ -10,11 +10,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "hand_off/shown_table.h"
 #include "support/recording_runner.h"
 #include "support/temp_dir.h"
 #include "wrapper/wrapper.h"
@@ -244,6 +246,39 @@ TEST(RunWrapper, LogsTheCommandOfALockedMenuUnlessTheSettingsSayNo) {
   Settings logged;
   logged.logs = true;
   EXPECT_EQ(run_with(directory, logged, 0).log_lines.size(), 2u);
+}
+
+// Two entries with one command: a locked menu's log names the one the menu
+// says was selected, not the first that holds the command.
+TEST(RunWrapper, ALockedMenuLogsTheEntryItsMenuSaysWasSelected) {
+  test_support::TempDir directory;
+  write_menu(directory, {"date", "true", "date"});
+  RecordingRunner runner;
+  run_then_exit(runner, "date");
+  runner.shown = [] {
+    hand_off::ShownTable table;
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+      table.entries[i] = {hand_off::field("Entry"),
+                          hand_off::field(i == 1  ? "true"
+                                          : i < 3 ? "date"
+                                                  : "")};
+    }
+    table.selected = 'C';
+    return std::optional(table);
+  };
+  RecordingSystemLog log;
+  Settings locked;
+  locked.is_locked = true;
+  std::ostringstream errors;
+  EXPECT_EQ(
+      run_wrapper(
+          directory.path(), runner, errors,
+          {.settings = locked, .system_log = &log, .settings_warning = {}}),
+      0)
+      << errors.str();
+  ASSERT_EQ(log.lines().size(), 2u) << errors.str();
+  EXPECT_NE(log.lines()[0].find(" entry=C command=\"date\""), std::string::npos)
+      << log.lines()[0];
 }
 
 TEST(RunWrapper, ACommandNoEntryHoldsIsLoggedWithoutALetter) {
