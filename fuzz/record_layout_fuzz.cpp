@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,16 @@ namespace {
 
 constexpr int kItems = 2048;
 
+// A literal's bytes may live in the scanner until its next item, so the
+// items kept for the second pass hold a copy of them.
+struct KeptItem {
+  LayoutItemKind kind;
+  std::string literal;
+  int width;
+
+  friend bool operator==(const KeptItem&, const KeptItem&) = default;
+};
+
 void check(bool condition) {
   if (!condition) {
     std::abort();
@@ -30,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view layout(reinterpret_cast<const char*>(data), size);
   LayoutScanner scanner(layout);
-  std::vector<LayoutItem> items;
+  std::vector<KeptItem> items;
   bool is_faulty = false;
   for (int i = 0; i < kItems; ++i) {
     LayoutItem item = scanner.next();
@@ -44,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (item.kind == LayoutItemKind::kLiteral) {
       check(item.literal.size() < size);
     }
-    items.push_back(std::move(item));
+    items.push_back({item.kind, std::string(item.literal), item.width});
   }
   // The pass after the first record end repeats the first pass.
   std::size_t end = 0;
