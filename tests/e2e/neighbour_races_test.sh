@@ -11,7 +11,8 @@
 #   directory there with his own once the menu has read its entries.
 # Each race is tried a bounded number of times, enough to have won before
 # korva held its directories by descriptor (there every one won at its
-# first try). --check names the directory that makes the menu shared.
+# first try). --check names the directory that makes the menu shared, and
+# korva-menu takes its hand-off directory only as an open descriptor.
 # Usage: bash neighbour_races_test.sh BUILD_DIR. RACE_TRIES sets the tries
 # of each race (10); RACE_REPORT_ONLY=1 notes each win and goes on instead
 # of failing (to measure a build that the attacks beat).
@@ -259,5 +260,17 @@ fail_context="--check of a menu below a team directory"
 output=$("$korva" --check "$root_menu" 2>&1) || true
 expected="$root_menu: warning: the hand-off goes to a private directory: $teamdir, on the way to it, may be written by the group $team (mode 2775, owner root, group $team), who could re-point the path"
 [[ $output == *"$expected"* ]] || fail "--check wrote: $output"
+
+# --- The hand-off directory comes only as an open descriptor ---------------
+# A number that is no open directory (a stray variable, or a descriptor of
+# something else) stops the menu before it touches the terminal.
+for value in 99 0 x; do
+  fail_context="KORVA_HAND_OFF_FD=$value"
+  said=$(cd "$root_menu" && KORVA_HAND_OFF_FD=$value TERM=xterm \
+    "$work/bin/korva-menu" 2>&1 </dev/null) && menu_status=0 || menu_status=$?
+  [ "$menu_status" = 1 ] || fail "korva-menu ended with $menu_status, not 1"
+  [ "$said" = "korva-menu: KORVA_HAND_OFF_FD holds no open directory" ] ||
+    fail "korva-menu said: $said"
+done
 
 harness_end
