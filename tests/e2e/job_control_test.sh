@@ -198,8 +198,8 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
   send_keys "a line" Enter
   wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
   send_keys F7
-  # Keys typed while the session still ends (korva gives the terminal its
-  # modes back, which drops what waits unread) would be lost: the shell is
+  # Keys typed before the session has ended would reach korva, not the
+  # shell, and be lost there (the menu drops keys typed ahead): the shell is
   # asked once login, its child, has gone.
   pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
   wait_until 30 sh -c "! pgrep -P $pane_shell >/dev/null" ||
