@@ -176,7 +176,6 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
       wait_until 10 sh -c "! pgrep -u $login_user >/dev/null" || true
       userdel "$login_user" >/dev/null 2>&1 || true
     fi
-    sed -i "\\|^$work/bin/korva\$|d" /etc/shells
   }
   at_exit 'remove_login_user'
   chmod 755 "$work"
@@ -187,7 +186,8 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
   rm -f "$login_home/0Z.BAT"
   useradd -M -d "$login_home" -s "$work/bin/korva" "$login_user"
   chown -R "$login_user" "$login_home"
-  echo "$work/bin/korva" >>/etc/shells
+  # korva stays out of /etc/shells, as the operators' recipe leaves it:
+  # login starts a shell whether or not it is listed there.
   send_keys "clear; login -f $login_user" Enter
   wait_for "F7 - Exit"
   send_keys F1
