@@ -31,6 +31,7 @@ void TextScreen::put_record(std::span<const Byte> bytes) {
   while (at < bytes.size()) {
     // The glyphs up to the next CR or LF, or to the row's last column, go
     // into the row at once: most of any record.
+    note_written(cursor_.row);
     Cell* const cells = rows_[cursor_.row].data() + cursor_.column;
     const std::size_t limit = std::min<std::size_t>(
         bytes.size() - at,
@@ -59,6 +60,7 @@ void TextScreen::put_record(std::span<const Byte> bytes) {
 }
 
 void TextScreen::put_glyph(Byte byte) {
+  note_written(cursor_.row);
   rows_[cursor_.row][cursor_.column].character = byte;
   if (++cursor_.column == kColumns) {
     cursor_.column = 0;
@@ -71,7 +73,10 @@ void TextScreen::set_cursor(CursorPosition position) {
   cursor_.column = std::clamp(position.column, 0, kColumns - 1);
 }
 
-void TextScreen::blank() { rows_.fill(Row{}); }
+void TextScreen::blank() {
+  rows_.fill(Row{});
+  written_rows_ = kAllRows;
+}
 
 void TextScreen::line_feed() {
   if (cursor_.row == kRows - 1) {
@@ -84,6 +89,7 @@ void TextScreen::line_feed() {
 void TextScreen::scroll_up() {
   std::move(rows_.begin() + 1, rows_.end(), rows_.begin());
   rows_.back() = Row{};
+  written_rows_ = kAllRows;
 }
 
 const TextScreen& blank_text_screen() {

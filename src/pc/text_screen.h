@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -46,14 +47,26 @@ class TextScreen {
   const Cell& cell(int row, int column) const { return rows_[row][column]; }
   const Row& row(int row) const { return rows_[row]; }
 
-  friend bool operator==(const TextScreen&, const TextScreen&) = default;
+  // The rows written since forget_written_rows() (or since the screen was
+  // made), bit n for row n: a row outside them holds what it held then.
+  std::uint32_t written_rows() const { return written_rows_; }
+  void forget_written_rows() { written_rows_ = 0; }
+  static constexpr std::uint32_t kAllRows = (1u << kRows) - 1;
+
+  // Two screens are equal when their cells and cursors are; which rows were
+  // written on the way does not count.
+  friend bool operator==(const TextScreen& a, const TextScreen& b) {
+    return a.rows_ == b.rows_ && a.cursor_ == b.cursor_;
+  }
 
  private:
   void line_feed();
   void scroll_up();
+  void note_written(int row) { written_rows_ |= 1u << row; }
 
   std::array<Row, kRows> rows_{};
   CursorPosition cursor_{};
+  std::uint32_t written_rows_ = 0;
 };
 
 // A blank screen with the cursor at the top left, made when the program is

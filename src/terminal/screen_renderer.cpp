@@ -490,18 +490,21 @@ void write_onto_blank_row(FrameWriter& writer, int row,
 }
 
 // The frame, or nothing once it would be `budget` bytes or more.
-std::optional<std::string> render_from(const pc::TextScreen& shown,
-                                       const pc::TextScreen& wanted,
-                                       GlyphSet glyphs, CharacterRepeat repeat,
-                                       std::string prefix,
-                                       std::optional<pc::CursorPosition> cursor,
-                                       std::size_t budget = std::string::npos) {
+std::optional<std::string> render_from(
+    const pc::TextScreen& shown, const pc::TextScreen& wanted, GlyphSet glyphs,
+    CharacterRepeat repeat, std::string prefix,
+    std::optional<pc::CursorPosition> cursor,
+    std::size_t budget = std::string::npos,
+    std::uint32_t written_rows = pc::TextScreen::kAllRows) {
   const GlyphTable& table = glyph_table(glyphs);
   const bool can_repeat = repeat == CharacterRepeat::kAnsiRep;
   FrameWriter writer(wanted, table, repeat, cursor, std::move(prefix));
   for (int row = 0; row < pc::kRows; ++row) {
     if (writer.size() >= budget) {
       return std::nullopt;
+    }
+    if ((written_rows & (1u << row)) == 0) {
+      continue;
     }
     const pc::TextScreen::Row& before = shown.row(row);
     const pc::TextScreen::Row& after = wanted.row(row);
@@ -600,19 +603,21 @@ bool is_blank_screen(const pc::TextScreen& screen, GlyphSet glyphs) {
 
 std::string render_changes(const pc::TextScreen& shown,
                            const pc::TextScreen& wanted, GlyphSet glyphs,
-                           CharacterRepeat repeat) {
+                           CharacterRepeat repeat, std::uint32_t written_rows) {
   // A screen that turns blank (the last one, as the program ends) is a
   // clear and a cursor move unless the changes stay short; they are
   // written only so far as to know that.
   if (is_blank_screen(wanted, glyphs)) {
-    if (std::optional<std::string> changes = render_from(
-            shown, wanted, glyphs, repeat, "", shown.cursor(), kLongFrame)) {
+    if (std::optional<std::string> changes =
+            render_from(shown, wanted, glyphs, repeat, "", shown.cursor(),
+                        kLongFrame, written_rows)) {
       return std::move(*changes);
     }
     return render_full(wanted, glyphs, repeat);
   }
   std::string changes =
-      *render_from(shown, wanted, glyphs, repeat, "", shown.cursor());
+      *render_from(shown, wanted, glyphs, repeat, "", shown.cursor(),
+                   std::string::npos, written_rows);
   // A screen that turns mostly blank is shorter cleared and drawn anew; it
   // is drawn only where it can be shorter, since it writes at least every
   // glyph that is not a blank.

@@ -5,6 +5,7 @@
 // nothing, knows no tty.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,12 @@ inline constexpr std::string_view kHomeAndClear = "\x1b[H\x1b[2J";
 // shorter (a screen that turns mostly blank), that is sent. Cells are drawn
 // in the terminal's normal colours: attribute 07h is the only one the text
 // screen holds.
-std::string render_changes(const pc::TextScreen& shown,
-                           const pc::TextScreen& wanted, GlyphSet glyphs,
-                           CharacterRepeat repeat = CharacterRepeat::kNone);
+// `written_rows` (bit n for row n) holds every row where `wanted` may
+// differ from `shown`; the others are not looked at.
+std::string render_changes(
+    const pc::TextScreen& shown, const pc::TextScreen& wanted, GlyphSet glyphs,
+    CharacterRepeat repeat = CharacterRepeat::kNone,
+    std::uint32_t written_rows = pc::TextScreen::kAllRows);
 
 // Clears the terminal and draws `wanted` from nothing, at its top-left
 // corner: for the first frame and after the terminal was resized.

@@ -409,10 +409,12 @@ void TerminalConsole::flush(std::string_view trailer) {
       shown_hint_ = hint_while_hidden_;
       needs_full_redraw_ = false;
     } else if (!is_too_small_) {
-      bytes += render_changes(shown_, screen_, glyphs_, repeat_);
+      bytes += render_changes(shown_, screen_, glyphs_, repeat_,
+                              screen_.written_rows());
     }
     if (!is_too_small_) {
       shown_ = screen_;
+      screen_.forget_written_rows();
     }
     has_changes_ = false;
   }

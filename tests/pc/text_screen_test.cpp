@@ -107,3 +107,37 @@ TEST(TextScreen, RendersGlyphsAsUtf8) {
 
 }  // namespace
 }  // namespace korva::pc
+
+namespace korva::pc {
+namespace {
+
+// The rows written since they were last forgotten, which the renderer alone
+// looks at: every way of writing a cell names its row, and a scroll or a
+// blanking names them all.
+TEST(TextScreen, KnowsTheRowsWrittenSinceTheyWereForgotten) {
+  TextScreen screen;
+  EXPECT_EQ(screen.written_rows(), 0u);
+  screen.set_cursor({3, 78});
+  const Byte record[] = {'a', 'b', 'c', kCarriageReturn, kLineFeed};
+  screen.put_record(record);  // wraps from row 3 into row 4
+  EXPECT_EQ(screen.written_rows(), (1u << 3) | (1u << 4));
+  screen.forget_written_rows();
+  screen.set_cursor({7, 0});
+  screen.put_glyph('x');
+  screen.put_byte(kBackspace);
+  EXPECT_EQ(screen.written_rows(), 1u << 7);
+  screen.forget_written_rows();
+  screen.set_cursor({kRows - 1, 0});
+  screen.put_byte(kLineFeed);  // scrolls
+  EXPECT_EQ(screen.written_rows(), TextScreen::kAllRows);
+  screen.forget_written_rows();
+  screen.blank();
+  EXPECT_EQ(screen.written_rows(), TextScreen::kAllRows);
+  // Which rows were written is no part of what a screen shows.
+  TextScreen other;
+  other.set_cursor(screen.cursor());
+  EXPECT_EQ(screen, other);
+}
+
+}  // namespace
+}  // namespace korva::pc

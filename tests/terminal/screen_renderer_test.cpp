@@ -67,6 +67,18 @@ TEST(ScreenRenderer, SendsOnlyWhatChangedWithTheShortestMoves) {
             "\x1b[79CX\x1b[2HY\x1b[H");
 }
 
+// The rows the caller says were written are the only ones looked at.
+TEST(ScreenRenderer, LooksOnlyAtTheRowsWritten) {
+  const pc::TextScreen shown = screen_with("");
+  const pc::TextScreen wanted = screen_with("X", {3, 0}, {0, 0});
+  EXPECT_EQ(render_changes(shown, wanted, GlyphSet::kUnicode,
+                           CharacterRepeat::kNone, 1u << 3),
+            "\n\n\nX\x1b[H");
+  EXPECT_EQ(render_changes(shown, wanted, GlyphSet::kUnicode,
+                           CharacterRepeat::kNone, 1u << 2),
+            "");
+}
+
 TEST(ScreenRenderer, SendsGlyphsAsUnicodeOrAsAsciiStandIns) {
   struct Case {
     pc::Byte byte;
