@@ -254,10 +254,27 @@ std::vector<KeyCapability> key_capabilities() {
   return capabilities;
 }
 
+static_assert(kFirstExtendedKeyCapability == std::size(kNamedCapabilities) &&
+              kFirstFunctionKeyCapability ==
+                  kFirstExtendedKeyCapability +
+                      2 * std::size(kExtendedCapabilities));
+
+KeyStroke key_capability_stroke(std::size_t rank) {
+  if (rank < kFirstExtendedKeyCapability) {
+    return {kNamedCapabilities[rank].key, kNamedCapabilities[rank].modifiers};
+  }
+  if (rank < kFirstFunctionKeyCapability) {
+    const std::size_t extended = rank - kFirstExtendedKeyCapability;
+    return {kExtendedCapabilities[extended / 2].second,
+            extended % 2 == 0 ? kAlt : kCtrl};
+  }
+  return function_key_stroke(
+      static_cast<int>(rank - kFirstFunctionKeyCapability) + 1);
+}
+
 std::optional<KeyCapabilityMatch> find_key_capability(std::string_view name) {
-  constexpr std::size_t kFirstExtended = std::size(kNamedCapabilities);
-  constexpr std::size_t kFirstFunctionKey =
-      kFirstExtended + 2 * std::size(kExtendedCapabilities);
+  constexpr std::size_t kFirstExtended = kFirstExtendedKeyCapability;
+  constexpr std::size_t kFirstFunctionKey = kFirstFunctionKeyCapability;
   // kf1 to kf63, most of what an entry declares.
   if (name.size() >= 3 && name.size() <= 4 && name[0] == 'k' &&
       name[1] == 'f') {

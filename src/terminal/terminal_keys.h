@@ -94,4 +94,14 @@ struct KeyCapabilityMatch {
 // capability an entry declares.
 std::optional<KeyCapabilityMatch> find_key_capability(std::string_view name);
 
+// The stroke of the capability at place `rank` (below kKeyCapabilityCount)
+// in key_capabilities(), without the list.
+KeyStroke key_capability_stroke(std::size_t rank);
+
+// The places in key_capabilities() of the standard capabilities: the named
+// keys come first, the extended names (kUP5 and the like) next, then kf1 to
+// kf63.
+constexpr std::size_t kFirstExtendedKeyCapability = 22;
+constexpr std::size_t kFirstFunctionKeyCapability = 42;
+
 }  // namespace korva::terminal

@@ -24,7 +24,7 @@ constexpr std::string_view kAnsiRepeat = "%p1%c\x1b[%p2%{1}%-%db";
 // instead of the current entry.
 struct StandardKey {
   std::string_view name;
-  int index;
+  int index;  // among the entry's strings
 };
 
 struct PlaceTable {
@@ -153,23 +153,27 @@ TerminfoEntry read_terminfo_entry(const std::string& term) {
   };
   std::array<Found, kKeyCapabilityCount> found{};
   std::size_t count = 0;
-  const auto note = [&](std::string_view name, const char* value) {
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1) ||
-        value[0] != '\x1b' || value[1] == '\0') {
-      return;
-    }
-    if (const auto capability = find_key_capability(name)) {
-      count += found[capability->rank].value == nullptr ? 1 : 0;
-      found[capability->rank] = {value, capability->stroke};
-    }
+  const auto is_key_string = [](const char* value) {
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) &&
+           value[0] == '\x1b' && value[1] != '\0';
   };
-  // The standard ones straight from their places; asking for each by name
-  // would search the entry's names once a capability.
+  const auto note = [&](std::size_t rank, KeyStroke stroke, const char* value) {
+    count += found[rank].value == nullptr ? 1 : 0;
+    found[rank] = {value, stroke};
+  };
+  // The standard ones straight from their places, which follow the order of
+  // key_capabilities(): asking for each by name would search the entry's
+  // names once a capability.
   const TERMTYPE& type = current_entry();
   const int standard = type.num_Strings - type.ext_Strings;
-  for (const StandardKey& key : kStandardKeys) {
-    if (key.index < standard) {
-      note(key.name, type.Strings[key.index]);
+  for (std::size_t i = 0; i < std::size(kStandardKeys); ++i) {
+    const StandardKey& key = kStandardKeys[i];
+    const std::size_t rank =
+        i < kFirstExtendedKeyCapability
+            ? i
+            : i + (kFirstFunctionKeyCapability - kFirstExtendedKeyCapability);
+    if (key.index < standard && is_key_string(type.Strings[key.index])) {
+      note(rank, key_capability_stroke(rank), type.Strings[key.index]);
     }
   }
   // The extended ones (kUP5 and the like) by one pass over their names,
@@ -178,8 +182,10 @@ TerminfoEntry read_terminfo_entry(const std::string& term) {
   for (int i = standard; i < type.num_Strings; ++i) {
     const char* const name =
         type.ext_Names[first_extended_name + (i - standard)];
-    if (name != nullptr && name[0] == 'k') {
-      note(name, type.Strings[i]);
+    if (name != nullptr && name[0] == 'k' && is_key_string(type.Strings[i])) {
+      if (const auto capability = find_key_capability(name)) {
+        note(capability->rank, capability->stroke, type.Strings[i]);
+      }
     }
   }
   entry.key_strings.reserve(count);
