@@ -114,6 +114,11 @@ void read_file_record(RunState& run, DiskUnit& unit) {
     std::size_t used = 0;
     for (; used < buffered.size(); ++used) {
       const Byte byte = buffered[used];
+      // Above 1Ah only plain characters: CR, LF and 1Ah lie below.
+      if (byte > pc::kEndOfFileMark && stored < kFileRecordLimit) {
+        run.record[stored++] = byte;
+        continue;
+      }
       if (byte == kCarriageReturn || byte == pc::kEndOfFileMark) {
         break;
       }

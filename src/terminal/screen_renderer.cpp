@@ -479,10 +479,25 @@ void write_onto_blank_row(FrameWriter& writer, int row,
       ++column;
       continue;
     }
-    // The cells up to the next blank, in one go.
+    // The cells up to the next blank, in one go, and on past each gap of
+    // blanks that the move over it would write again anyway: one as short
+    // as its forward move.
     int span_end = column + 1;
-    while (span_end < end && !is_blank(after[span_end], blanks)) {
-      ++span_end;
+    while (true) {
+      while (span_end < end && !is_blank(after[span_end], blanks)) {
+        ++span_end;
+      }
+      int gap_end = span_end;
+      int gap_bytes = 0;
+      while (gap_end < end && is_blank(after[gap_end], blanks)) {
+        gap_bytes += table[after[gap_end].character].size;
+        ++gap_end;
+      }
+      if (gap_end == span_end || gap_end == end ||
+          gap_bytes >= control_length(gap_end - span_end)) {
+        break;
+      }
+      span_end = gap_end;
     }
     writer.write_cells(row, column, span_end - column);
     column = span_end;
