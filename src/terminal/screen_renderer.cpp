@@ -470,11 +470,20 @@ void write_onto_blank_row(FrameWriter& writer, int row,
                           const pc::TextScreen::Row& after,
                           const GlyphTable& table) {
   const BlankBytes& blanks = blank_bytes(table);
+  // Blanks as a cleared screen holds them are passed over four at a time.
+  const std::uint64_t four_blanks = four_cells(kBlankRow, 0);
   int end = pc::kColumns;
+  while (end >= 4 && four_cells(after, end - 4) == four_blanks) {
+    end -= 4;
+  }
   while (end > 0 && is_blank(after[end - 1], blanks)) {
     --end;
   }
   for (int column = 0; column < end;) {
+    if (column + 4 <= end && four_cells(after, column) == four_blanks) {
+      column += 4;
+      continue;
+    }
     if (is_blank(after[column], blanks)) {
       ++column;
       continue;
