@@ -10,6 +10,7 @@
 #include "pc/cp437.h"
 #include "pc/types.h"
 #include "pc/utf8.h"
+#include "terminal/visible_text.h"
 
 namespace korva::wrapper {
 
@@ -72,8 +73,11 @@ std::string control_byte_label(unsigned char byte) {
       {0x00, "NUL"}, {0x08, "BS"},     {0x09, "TAB"}, {0x0A, "LF"},
       {0x0D, "CR"},  {0x1A, "Ctrl-Z"}, {0x1B, "ESC"}, {kDel, "DEL"},
   };
-  std::string name = "Ctrl-";
-  name += static_cast<char>('@' + byte);
+  // A byte without a name of its own: Ctrl and the key of its caret
+  // notation (01h is Ctrl-A).
+  std::string caret;
+  terminal::append_caret_notation(caret, byte);
+  std::string name = "Ctrl-" + caret.substr(1);
   for (const Named& named : kNames) {
     if (named.byte == byte) {
       name = named.name;
