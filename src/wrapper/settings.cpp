@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "hand_off/name_rule.h"
+#include "host/held_directory.h"
 #include "host/root_user.h"
 #include "host/unique_fd.h"
 #include "wrapper/visible_text.h"
@@ -235,13 +236,16 @@ std::variant<Settings, SettingsError> parse_settings(std::string_view text,
   return settings;
 }
 
-SettingsLoad load_settings(const fs::path& menu_directory,
-                           const UserIds& user) {
+namespace {
+
+// The settings file `name` in the directory `at` (a descriptor, or
+// AT_FDCWD for a full name), shown in messages as `file`.
+SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
+                              const UserIds& user) {
   SettingsLoad load;
-  load.file = menu_directory / kSettingsFileName;
-  const host::UniqueFd fd(::open(load.file.c_str(), O_RDONLY | O_NOFOLLOW |
-                                                        O_NONBLOCK | O_CLOEXEC |
-                                                        O_NOCTTY));
+  load.file = file;
+  const host::UniqueFd fd(::openat(
+      at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat status {};
   if (fd.get() < 0) {
     const int cause = errno;
@@ -250,7 +254,7 @@ SettingsLoad load_settings(const fs::path& menu_directory,
     }
     // Not opened: a link (ELOOP), a socket (ENXIO), a file the user may not
     // read. What lies there says whether it is korva's to complain of.
-    if (::lstat(load.file.c_str(), &status) == 0) {
+    if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
       load.warning = ignored_because(load.file, status, user.uid);
     }
     if (!load.warning) {
@@ -287,6 +291,26 @@ SettingsLoad load_settings(const fs::path& menu_directory,
     load.settings = std::get<Settings>(parsed);
   }
   return load;
+}
+
+}  // namespace
+
+SettingsLoad load_settings(const fs::path& menu_directory,
+                           const UserIds& user) {
+  const fs::path file = menu_directory / kSettingsFileName;
+  return load_settings_at(AT_FDCWD, file.c_str(), file, user);
+}
+
+SettingsLoad load_settings(const host::HeldDirectory& menu_directory,
+                           const UserIds& user) {
+  const std::string name(kSettingsFileName);
+  return load_settings_at(menu_directory.fd(), name.c_str(),
+                          menu_directory.name() / kSettingsFileName, user);
+}
+
+bool is_same_load(const SettingsLoad& one, const SettingsLoad& other) {
+  return one.settings == other.settings && one.warning == other.warning &&
+         one.error.has_value() == other.error.has_value();
 }
 
 Settings with_options(Settings settings, const SettingOptions& options) {

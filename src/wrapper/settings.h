@@ -13,6 +13,7 @@
 #include <string_view>
 #include <variant>
 
+#include "host/held_directory.h"
 #include "wrapper/user_access.h"
 
 namespace korva::wrapper {
@@ -84,6 +85,15 @@ struct SettingsLoad {
 // that user read it, as the user would meet it.
 SettingsLoad load_settings(const std::filesystem::path& menu_directory,
                            const UserIds& user);
+// The same through the menu directory korva holds, whatever its name leads
+// to by now.
+SettingsLoad load_settings(const host::HeldDirectory& menu_directory,
+                           const UserIds& user);
+
+// True when two loads give the same settings, the same warning and both a
+// fault or neither: the file read by its name at the start is the one of
+// the directory held afterwards.
+bool is_same_load(const SettingsLoad& one, const SettingsLoad& other);
 
 // The file's settings with the command line's options added: an option can
 // only make the menu stricter.

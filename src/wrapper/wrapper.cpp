@@ -72,23 +72,29 @@ std::optional<Problem> refusal(const BatchFile& batch,
   return std::nullopt;
 }
 
-// The settings of the menu in `directory` for this user with the command
-// line's options added, and why its settings file was ignored; nothing,
-// with the message on `errors`, when the file is at fault.
-std::optional<SettingsLoad> menu_settings(const fs::path& directory,
-                                          const CommandLine& command_line,
-                                          Output errors) {
+// What the settings file of a menu gave, and the settings with the command
+// line's options added.
+struct MenuSettingsLoad {
+  SettingsLoad file;
+  Settings settings;
+};
+
+// The settings of the menu in `directory` for this user; nothing, with the
+// message on `errors`, when the file is at fault.
+std::optional<MenuSettingsLoad> menu_settings(const fs::path& directory,
+                                              const CommandLine& command_line,
+                                              Output errors) {
   SettingsLoad load = load_settings(directory, this_user());
   if (load.error) {
     report(errors, load.error->message());
     return std::nullopt;
   }
   // A menu started from another one keeps what that one had stricter.
-  load.settings = stricter_of(
+  const Settings settings = stricter_of(
       with_options(load.settings, {.is_locked = command_line.is_locked,
                                    .pauses = command_line.pauses}),
       outer_settings_of_this_process());
-  return load;
+  return MenuSettingsLoad{std::move(load), settings};
 }
 
 // Tells of a settings file korva ignored where it can be read: before the
@@ -308,6 +314,17 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   }
   const std::unique_ptr<HandOffPlace> place =
       std::get<std::unique_ptr<HandOffPlace>>(std::move(taken));
+  // The settings were read by the directory's name before it was held: a
+  // directory exchanged in between would have given another menu's.
+  if (options.settings_file &&
+      !is_same_load(*options.settings_file,
+                    load_settings(place->menu_directory(), this_user()))) {
+    report(errors, shown_name(options.settings_file->file) +
+                       " changed while korva started (the file, or the "
+                       "directory it lies in); nothing was started, try "
+                       "again");
+    return kExitFailure;
+  }
   // An operator who walks away at a pause or the help is logged out too:
   // the wait ends after the menu's idle time, and korva leaves.
   runner.set_key_wait_limit(options.settings.idle_seconds.value_or(0));
@@ -422,7 +439,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     default:
       break;
   }
-  const std::optional<SettingsLoad> load =
+  const std::optional<MenuSettingsLoad> load =
       menu_settings(directory, command_line, errors);
   if (!load) {
     return kExitFailure;
@@ -436,10 +453,10 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
       audit.emplace(*system_log, host_audit_place(full_name(directory)),
                     std::chrono::steady_clock::now, errors);
     }
-    if (load->warning) {
-      report(errors, "warning: " + *load->warning);
+    if (load->file.warning) {
+      report(errors, "warning: " + *load->file.warning);
       if (audit) {
-        audit->warned(*load->warning);
+        audit->warned(*load->file.warning);
       }
     }
     return run_entry(directory, command_line.letter, runner, errors,
@@ -458,7 +475,8 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   return run_wrapper(directory, runner, errors,
                      {.settings = *settings,
                       .system_log = system_log,
-                      .settings_warning = load->warning,
+                      .settings_warning = load->file.warning,
+                      .settings_file = load->file,
                       .is_login_shell = is_login_shell});
 }
 

@@ -25,6 +25,10 @@ struct WrapperOptions {
   // Why the settings file was ignored: told before the first menu, held
   // until a key, and logged where the log is on.
   std::optional<std::string> settings_warning;
+  // The settings file as korva read it by the menu directory's name: the
+  // directory korva then holds must give the same, or nothing starts.
+  // Nothing: not looked at again.
+  std::optional<SettingsLoad> settings_file = std::nullopt;
   // korva is the login shell (its name starts with "-"): a logged menu
   // logs the login and the logout too.
   bool is_login_shell = false;

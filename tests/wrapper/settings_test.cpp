@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/held.h"
 #include "support/temp_dir.h"
 #include "wrapper/system_log.h"
 
@@ -275,6 +276,27 @@ TEST(LoadSettings, ReadForAnotherUserTheModeBitsMustLetThatUserRead) {
   const SettingsLoad readable = load_settings(directory.path(), someone(4242));
   ASSERT_TRUE(readable.error);
   EXPECT_EQ(readable.error->line, 1u);
+}
+
+TEST(LoadSettings, ThroughTheHeldDirectoryWhateverItsNameLeadsToNow) {
+  // The menu directory is held; then another directory takes its name.
+  test_support::TempDir parent;
+  const std::filesystem::path menu = parent.path() / "menu";
+  const std::filesystem::path other = parent.path() / "other";
+  std::filesystem::create_directory(menu);
+  std::filesystem::create_directory(other);
+  parent.write_file("menu/korva.conf", "locked = yes\nlog = yes\n");
+  parent.write_file("other/korva.conf", "log = no\n");
+  const host::HeldDirectory held = test_support::held(menu);
+  const SettingsLoad by_name = load_settings(menu, this_user());
+  std::filesystem::rename(menu, parent.path() / "moved");
+  std::filesystem::rename(other, menu);
+  const SettingsLoad through_held = load_settings(held, this_user());
+  EXPECT_EQ(through_held.settings, settings_of(true, false, true, {}));
+  EXPECT_TRUE(is_same_load(by_name, through_held));
+  const SettingsLoad by_name_now = load_settings(menu, this_user());
+  EXPECT_EQ(by_name_now.settings, settings_of(false, false, false, {}));
+  EXPECT_FALSE(is_same_load(by_name_now, through_held));
 }
 
 TEST(WithOptions, AnOptionOnlyMakesTheMenuStricter) {

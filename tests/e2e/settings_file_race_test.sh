@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A neighbour with a race tool (tests/tools/exchange_race) against the
+# moment korva reads korva.conf: a team directory (root:team 2775) holds two
+# menus of root's, one locked by its korva.conf and one not. A member of the
+# team puts the loose one under the locked one's name, and the moment korva
+# has read its korva.conf puts the locked one back, so that korva would
+# hold the locked menu with the loose one's settings. korva, run by root,
+# either refuses to start ("changed while korva started") or shows a
+# locked menu with its own settings: never the locked menu unlocked.
+# Usage: bash settings_file_race_test.sh BUILD_DIR. RACE_TRIES sets the
+# tries (5).
+set -euo pipefail
+
+# shellcheck source=SCRIPTDIR/tmux_harness.sh
+source "$(dirname "$0")/tmux_harness.sh"
+skip_unless_root settings_file_race_test "the neighbour is a throwaway user"
+harness_start settings_file_race_test "$@"
+needs_tool settings_file_race_test useradd passwd
+tries=${RACE_TRIES:-5}
+race="$build_dir/tools/exchange_race"
+[ -x "$race" ] || fail "no race tool at $race"
+
+other="korvat$$o"  # the neighbour, a member of the team
+team="korvat$$g"
+remove_accounts() {
+  local pid
+  if id "$other" >/dev/null 2>&1; then
+    for pid in $(pgrep -u "$other"); do
+      kill -KILL "$pid" 2>/dev/null || true
+    done
+    wait_until 10 sh -c "! pgrep -u $other >/dev/null" || true
+    userdel "$other" >/dev/null 2>&1 || true
+  fi
+  groupdel "$team" 2>/dev/null || true
+}
+at_exit 'remove_accounts'
+groupadd "$team"
+useradd -M -d /nonexistent -s /bin/sh -G "$team" "$other"
+as_other() { setpriv --reuid="$other" --regid="$other" --init-groups "$@"; }
+
+chmod 755 "$work"
+mkdir -m 755 "$work/bin"
+cp "$build_dir/korva" "$build_dir/korva-menu" "$race" "$work/bin/"
+korva="$work/bin/korva"
+race="$work/bin/exchange_race"
+
+# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
+entry() {
+  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
+  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
+}
+
+# make_menu DIRECTORY WORD SETTINGS: ten entries named with WORD, and
+# SETTINGS as its korva.conf.
+make_menu() {
+  mkdir -m 755 "$1"
+  for letter in A B C D E F G H I J; do
+    entry "$1/$letter" "$2 entry $letter" "true"
+  done
+  printf '%s\n' "$3" >"$1/korva.conf"
+}
+
+team_dir="$work/team"
+mkdir "$team_dir"
+chgrp "$team" "$team_dir"
+chmod 2775 "$team_dir"
+menu="$team_dir/menu"
+loose="$team_dir/loose"
+
+for ((try = 1; try <= tries; try++)); do
+  fail_context="try $try"
+  rm -rf "$menu" "$loose"
+  make_menu "$menu" Locked "locked = yes"
+  make_menu "$loose" Loose "# nothing locked"
+  # The loose menu under the locked one's name; back the moment korva has
+  # read the settings there.
+  as_other "$race" --now "$menu" "$loose" >/dev/null
+  rm -f "$work/race.out"
+  as_other "$race" "$menu" korva.conf "$menu" "$loose" >"$work/race.out" 2>&1 &
+  race_pid=$!
+  wait_until 10 grep -qs ready "$work/race.out" ||
+    fail "the race tool is not ready: $(cat "$work/race.out")"
+  start_program "$korva $menu"
+  wait_until 30 sh -c "grep -qs exchanged '$work/race.out' || ! kill -0 $race_pid 2>/dev/null" || true
+  kill "$race_pid" 2>/dev/null || true
+  wait "$race_pid" 2>/dev/null || true
+  refused() { capture -J | grep -qF "changed while korva started"; }
+  shown() { shows "F7 - Exit"; }
+  refused_or_shown() { refused || shown; }
+  wait_until 30 refused_or_shown ||
+    fail "neither the menu nor a refusal within 30s"
+  if refused; then
+    wait_for_exit
+    [ "$status" = 1 ] || note_failure "korva ended with $status, not 1"
+    echo "try $try: korva refused"
+    continue
+  fi
+  # The menu is up: the locked one must be locked, and the loose one may
+  # be what korva holds only when the race came too late.
+  send_keys F3
+  if shows "Locked entry A"; then
+    echo "try $try: the locked menu"
+    wait_for "This menu cannot be changed"
+  else
+    echo "try $try: the loose menu (the race came late)"
+  fi
+  send_keys Escape F7
+  wait_for_exit
+done
+harness_end
