@@ -261,6 +261,7 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
       load.error = whole_file_error(
           load.file, std::string("cannot read it: ") + std::strerror(cause));
     }
+    errno = cause;
     return load;
   }
   if (::fstat(fd.get(), &status) != 0) {

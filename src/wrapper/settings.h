@@ -86,7 +86,7 @@ struct SettingsLoad {
 SettingsLoad load_settings(const std::filesystem::path& menu_directory,
                            const UserIds& user);
 // The same through the menu directory korva holds, whatever its name leads
-// to by now.
+// to by now. Where the file could not be opened, errno says why.
 SettingsLoad load_settings(const host::HeldDirectory& menu_directory,
                            const UserIds& user);
 

@@ -315,10 +315,17 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   const std::unique_ptr<HandOffPlace> place =
       std::get<std::unique_ptr<HandOffPlace>>(std::move(taken));
   // The settings were read by the directory's name before it was held: a
-  // directory exchanged in between would have given another menu's.
-  if (options.settings_file &&
-      !is_same_load(*options.settings_file,
-                    load_settings(place->menu_directory(), this_user()))) {
+  // directory exchanged in between would have given another menu's. Where
+  // korva's limit on open files leaves no descriptor to look again, the
+  // menu cannot start either, and the start says why.
+  const std::optional<SettingsLoad> held_settings =
+      options.settings_file
+          ? std::optional(load_settings(place->menu_directory(), this_user()))
+          : std::nullopt;
+  const bool is_out_of_descriptors = held_settings && held_settings->error &&
+                                     (errno == EMFILE || errno == ENFILE);
+  if (held_settings && !is_out_of_descriptors &&
+      !is_same_load(*options.settings_file, *held_settings)) {
     report(errors, shown_name(options.settings_file->file) +
                        " changed while korva started (the file, or the "
                        "directory it lies in); nothing was started, try "
