@@ -45,8 +45,10 @@ as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --re
 private_left() { ls -A "$private_root"; }
 
 # No core file from the signals sent: the shell's limit is 0.
+# A second argument runs before the shell's second look at the modes.
 start_korva() {
-  start_program "$1" "ulimit -c 0; stty -g >$work/before" "stty -g >$work/after"
+  start_program "$1" "ulimit -c 0; stty -g >$work/before" \
+    "${2:+$2; }stty -g >$work/after"
 }
 
 # The modes after equal the modes before, once the shell has looked again.
@@ -129,7 +131,10 @@ done
 # --- korva killed outright: the menu does not outlive it --------------------
 if as_root_only "korva killed outright, for the user nobody"; then
   fail_context="KILL at the menu"
-  start_korva "$as_nobody $work/bin/korva $system_menu"
+  # The shell looks again once the menu, which gives the modes back as it
+  # ends by its parent's death, has gone: korva itself can do nothing.
+  start_korva "$as_nobody $work/bin/korva $system_menu" \
+    "while pgrep -s 0 -x korva-menu >/dev/null; do :; done"
   wait_for "F7 - Exit"
   pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
   korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
