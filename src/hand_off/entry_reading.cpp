@@ -103,11 +103,10 @@ bool is_utf8_beyond_ascii(std::string_view text) {
 // The control bytes of a record (CR, LF and 1Ah never are in one) with
 // their places.
 std::vector<ControlByteAt> control_bytes_of(std::string_view text) {
-  constexpr Byte kFirstPrintable = 0x20;
   std::vector<ControlByteAt> found;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const Byte byte = static_cast<Byte>(text[at]);
-    if (byte < kFirstPrintable || byte == pc::kDel) {
+    if (pc::is_control_byte(byte)) {
       found.push_back({at + 1, byte});
     }
   }

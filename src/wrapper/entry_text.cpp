@@ -54,8 +54,12 @@ bool is_control_glyph(char32_t code_point) {
   return false;
 }
 
+// The C0 controls, DEL and the C1 controls.
 bool is_control(char32_t code_point) {
-  return code_point < 0x20 || (code_point >= kDel && code_point < 0xA0);
+  constexpr char32_t kFirstC1 = 0x80;
+  constexpr char32_t kFirstAfterC1 = 0xA0;
+  return pc::is_control_byte(code_point) ||
+         (code_point >= kFirstC1 && code_point < kFirstAfterC1);
 }
 
 std::string at_character(std::size_t index) {
