@@ -6,7 +6,8 @@ namespace korva::hand_off {
 
 namespace {
 
-constexpr std::size_t kTableSize = 1 + kEntryLetters.size() * 2 * kFieldWidth;
+constexpr std::size_t kTableSize =
+    1 + kEntryLetters.size() * 2 * kFieldWidth + 1;
 
 }  // namespace
 
@@ -16,16 +17,19 @@ std::string shown_table_bytes(const ShownTable& table) {
     bytes += field(entry.description);
     bytes += field(entry.command);
   }
+  bytes += table.is_left_idle ? kLeftIdleMark : kLeftByKeyMark;
   return bytes;
 }
 
 std::optional<ShownTable> parse_shown_table(std::string_view bytes) {
   if (bytes.size() != kTableSize ||
-      kEntryLetters.find(bytes.front()) == std::string_view::npos) {
+      kEntryLetters.find(bytes.front()) == std::string_view::npos ||
+      (bytes.back() != kLeftIdleMark && bytes.back() != kLeftByKeyMark)) {
     return std::nullopt;
   }
   ShownTable table;
   table.selected = bytes.front();
+  table.is_left_idle = bytes.back() == kLeftIdleMark;
   bytes.remove_prefix(1);
   for (ShownEntry& entry : table.entries) {
     entry.description = std::string(bytes.substr(0, kFieldWidth));

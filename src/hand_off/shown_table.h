@@ -1,10 +1,12 @@
 // What a locked menu showed, as it tells korva when it ends: the ten
 // entries as it loaded them for its screen, and the entry selected at the
 // end. Its Run form is held against this, never against a reading of the
-// entry files at another moment, which their owner could time. The menu
-// writes it once, as its run has ended, into the file kShownTableFileName
-// beside 0Z.BAT, where only the user (and root) may write; the screens, the
-// entry files and 0Z.BAT stay as they are.
+// entry files at another moment, which their owner could time. A menu with
+// an idle time tells it too, for its last field: whether it left by that
+// time rather than by F7, which its Exit form cannot say. The menu writes it
+// once, as its run has ended, into the file kShownTableFileName beside
+// 0Z.BAT, where only the user (and root) may write; the screens, the entry
+// files, 0Z.BAT and the exit codes stay as they are.
 #pragma once
 
 #include <array>
@@ -17,9 +19,10 @@
 
 namespace korva::hand_off {
 
-// Written by a locked menu (kLockedVariable) in the directory it writes
-// 0Z.BAT in, once its units are closed: it needs no descriptor more than the
-// run did. Read and removed by korva.
+// Written by a locked menu (kLockedVariable) and by one with an idle time
+// (kIdleLogoutVariable) in the directory it writes 0Z.BAT in, once its
+// units are closed: it needs no descriptor more than the run did. Read and
+// removed by korva.
 inline constexpr std::string_view kShownTableFileName = "0Z.SHN";
 
 struct ShownEntry {
@@ -33,12 +36,18 @@ struct ShownEntry {
 struct ShownTable {
   std::array<ShownEntry, kEntryLetters.size()> entries;
   char selected = 'A';  // the letter of the entry selected at the end
+  // The menu ended because nobody pressed a key within its idle time (its
+  // 0Z.BAT is then the Exit form, as after F7).
+  bool is_left_idle = false;
 
   friend bool operator==(const ShownTable&, const ShownTable&) = default;
 };
 
-// The selected letter, then each entry's description and command: 721
-// bytes. Fields are cut or padded with blanks to kFieldWidth.
+// The selected letter, each entry's description and command, then how the
+// menu was left (kLeftIdleMark or kLeftByKeyMark): 722 bytes. Fields are cut
+// or padded with blanks to kFieldWidth.
+inline constexpr char kLeftIdleMark = 'I';
+inline constexpr char kLeftByKeyMark = 'K';
 std::string shown_table_bytes(const ShownTable& table);
 
 // The table in `bytes`; nothing unless they are one table exactly.

@@ -85,6 +85,7 @@ void wait_while_not_idle(MenuState& menu) {
   if (menu.idle_seconds > 0 &&
       !services::wait_for_key_within(
           menu.run, std::int64_t{menu.idle_seconds} * kMillisecondsPerSecond)) {
+    menu.is_left_idle = true;
     exit_action(menu);
   }
 }

@@ -3,7 +3,8 @@
 // by korva, it may be handed in its environment a directory (by descriptor)
 // to write the hand-off batch file into, and told that the menu is locked,
 // its idle time and a notice to show; a locked menu tells korva what it
-// showed. Its messages go out with stdio:
+// showed, and one with an idle time whether it left by it. Its messages go
+// out with stdio:
 // <iostream> would set up its streams and locale at every start.
 #include <fcntl.h>
 #include <signal.h>
@@ -79,13 +80,14 @@ pid_t wrapper_process(const char* text) {
   return pid;
 }
 
-// A locked menu tells korva what it showed, once its run has ended and its
-// files are closed: the table goes beside 0Z.BAT, in the directory open at
-// `directory_fd`. A table that cannot be written is korva's to miss: it
-// then runs nothing of this run.
-int telling_shown(int exit_code, bool is_locked, int directory_fd,
-                  const korva::hand_off::ShownTable& shown) {
-  if (!is_locked) {
+// A locked menu tells korva what it showed, and a menu with an idle time
+// whether it left by it, once its run has ended and its files are closed:
+// the table goes beside 0Z.BAT, in the directory open at `directory_fd`. A
+// table that cannot be written is korva's to miss: it then runs nothing of
+// this run, and takes an idle end for F7.
+int telling_shown(int exit_code, const korva::menu::MenuOptions& options,
+                  int directory_fd, const korva::hand_off::ShownTable& shown) {
+  if (!options.is_locked && options.idle_seconds <= 0) {
     return exit_code;
   }
   const std::string name(korva::hand_off::kShownTableFileName);
@@ -155,11 +157,11 @@ int main() {
   korva::host::HostDisk disk(".");
   if (!has_hand_off_directory) {
     return telling_shown(korva::menu::run_menu(*console, disk, options),
-                         options.is_locked, AT_FDCWD, shown);
+                         options, AT_FDCWD, shown);
   }
   korva::host::HostDisk hand_off_disk{korva::host::UniqueFd(hand_off_fd)};
   korva::host::RoutingDisk routed(
       disk, hand_off_disk, korva::pc::file_name(hand_off::kBatchFileName));
   return telling_shown(korva::menu::run_menu(*console, routed, options),
-                       options.is_locked, hand_off_fd, shown);
+                       options, hand_off_fd, shown);
 }

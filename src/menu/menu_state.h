@@ -50,6 +50,9 @@ struct MenuState {
   // READY and CONFIRM end the run as F7 does after this many seconds
   // without a key; 0: never.
   int idle_seconds = 0;
+  // Set as the idle time ends the run: korva is told, since the Exit form
+  // is the same as after F7.
+  bool is_left_idle = false;
   // What korva tells the user at READY's first wait, in the prompt area
   // until the next key (a run it refused); empty: nothing.
   std::string_view notice{};

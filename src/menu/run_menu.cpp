@@ -27,13 +27,15 @@ std::string field_text(const services::SixWords& words) {
 }
 
 // DESC and PATH never change after the loading, so at the end they are
-// still what the screen was drawn from.
+// still what the screen was drawn from. How the run was left goes with
+// them.
 void tell_shown(const MenuState& menu, hand_off::ShownTable& shown) {
   for (std::size_t i = 0; i < shown.entries.size(); ++i) {
     shown.entries[i] = {field_text(menu.DESC[i]), field_text(menu.PATH[i])};
   }
   shown.selected = hand_off::kEntryLetters[static_cast<std::size_t>(
       std::clamp(menu.SEL, 1, kEntryCount) - 1)];
+  shown.is_left_idle = menu.is_left_idle;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ struct MenuOptions {
   // there (menu_notice); empty: nothing.
   std::string_view notice{};
   // Filled as the run ends, whatever ends it: the entries as they were
-  // loaded for the screen, and SEL's letter.
+  // loaded for the screen, SEL's letter, and whether the idle time ended
+  // it.
   hand_off::ShownTable* shown = nullptr;
 };
 

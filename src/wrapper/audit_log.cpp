@@ -190,9 +190,13 @@ void AuditLog::started(char letter, std::string_view command) {
   send("start " + fields(letter_, command_));
 }
 
-void AuditLog::ended(int status) {
-  send("end " + fields(letter_, command_) + " " + status_for_log(status) +
-       seconds_since(start_));
+void AuditLog::ended(int status, std::string_view reason) {
+  std::string line = "end " + fields(letter_, command_) + " " +
+                     status_for_log(status) + seconds_since(start_);
+  if (!reason.empty()) {
+    line += " reason=" + quoted_for_log(reason);
+  }
+  send(line);
 }
 
 void AuditLog::cut_short(std::optional<int> status, std::string_view reason) {

@@ -68,8 +68,9 @@ class AuditLog {
 
   // The command of entry `letter` ('?' when no entry holds it) starts.
   void started(char letter, std::string_view command);
-  // The command given to started() has ended with `status`.
-  void ended(int status);
+  // The command given to started() has ended with `status`; `reason`, when
+  // given, says what korva makes of it ("idle": a sub-menu left idle).
+  void ended(int status, std::string_view reason = {});
   // korva goes on after `warning` (a settings file it ignored, and why).
   void warned(std::string_view warning);
   // korva ends before it could see the command end normally: `reason` says

@@ -50,8 +50,8 @@ class LineWatch {
   virtual ~LineWatch() = default;
   virtual void starting(std::string_view line) = 0;
   // `status` is the shell's exit status; 0 for the interpreter's own words.
-  // False when the user walked away at a wait of the watch's own: the batch
-  // file ends there (BatchEnd::kIdle).
+  // False when the user walked away, at a wait of the watch's own or in a
+  // sub-menu the line started: the batch file ends there (BatchEnd::kIdle).
   virtual bool ended(std::string_view line, int status) = 0;
   // The line did not end as it should: korva is ending by `ended` (which
   // goes on to the caller once this returns).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hand_off/hand_off_contract.h"
+#include "wrapper/outer_settings.h"
 
 namespace korva::wrapper {
 
@@ -46,8 +47,14 @@ void CommandWatch::starting(std::string_view line) {
 }
 
 bool CommandWatch::ended(std::string_view /*line*/, int status) {
+  // The operator walked away in a sub-menu: nobody is there to press a key.
+  const bool is_sub_menu_idle =
+      is_idle_logout_of_sub_menu(status, idle_seconds_);
   if (audit_ != nullptr) {
-    audit_->ended(status);
+    audit_->ended(status, is_sub_menu_idle ? "idle" : "");
+  }
+  if (is_sub_menu_idle) {
+    return false;
   }
   return !pauses_ || pause_after_command(runner_, status);
 }

@@ -33,8 +33,16 @@ std::string ending_reason(const EndedBySignal& ended);
 class CommandWatch final : public LineWatch {
  public:
   // `audit` may be null: no audit log. `letter` is the entry's.
-  CommandWatch(ProgramRunner& runner, AuditLog* audit, char letter, bool pauses)
-      : runner_(runner), audit_(audit), letter_(letter), pauses_(pauses) {}
+  // `idle_seconds` is the menu's idle time (0: none): with one, a command
+  // that ends with kIdleLogoutStatus (a sub-menu left idle) ends the batch
+  // file as a wait nobody answered does, without the pause.
+  CommandWatch(ProgramRunner& runner, AuditLog* audit, char letter, bool pauses,
+               int idle_seconds)
+      : runner_(runner),
+        audit_(audit),
+        letter_(letter),
+        pauses_(pauses),
+        idle_seconds_(idle_seconds) {}
 
   void starting(std::string_view line) override;
   bool ended(std::string_view line, int status) override;
@@ -45,6 +53,7 @@ class CommandWatch final : public LineWatch {
   AuditLog* audit_;
   char letter_;
   bool pauses_;
+  int idle_seconds_;
 };
 
 }  // namespace korva::wrapper

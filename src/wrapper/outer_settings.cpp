@@ -91,4 +91,8 @@ Settings outer_settings_of_this_process() {
   return text != nullptr ? parse_outer_settings(text) : Settings{};
 }
 
+bool is_idle_logout_of_sub_menu(int status, int idle_seconds) {
+  return idle_seconds > 0 && status == kIdleLogoutStatus;
+}
+
 }  // namespace korva::wrapper

@@ -44,6 +44,8 @@ using hand_off::kExitDone;
 using hand_off::kExitFailure;
 using hand_off::kExitStopped;
 constexpr int kUsageError = 2;
+// Why a session ended when nobody pressed a key within the idle time.
+constexpr std::string_view kIdleReason = "idle";
 
 // Why the batch file the menu left cannot be carried out; nothing when it
 // can.
@@ -222,7 +224,10 @@ void MenuSession::refuse(const BatchFile& batch, const ShownCheck& check) {
 int MenuSession::serve(std::string& reason) {
   for (;;) {
     update_lock();
-    if (settings_.is_locked) {
+    // A locked menu says what it showed, and a menu with an idle time
+    // whether it left by it: only this start's table may be read.
+    const bool is_told = settings_.is_locked || settings_.idle_seconds > 0;
+    if (is_told) {
       drop_shown_table(hand_off_);
     }
     const int exit_code = runner_.run_menu(menu_, settings_);
@@ -250,9 +255,9 @@ int MenuSession::serve(std::string& reason) {
     // The entry it ran is then the one the menu names: the files are not
     // read again.
     std::optional<char> shown_letter;
+    const std::optional<hand_off::ShownTable> shown =
+        is_told ? take_shown_table(hand_off_) : std::nullopt;
     if (settings_.is_locked) {
-      const std::optional<hand_off::ShownTable> shown =
-          take_shown_table(hand_off_);
       const ShownCheck check = check_shown(batch.text, shown);
       if (!check.is_shown) {
         refuse(batch, check);
@@ -275,21 +280,26 @@ int MenuSession::serve(std::string& reason) {
                          : entry_letter_of(read_entry_files(menu_),
                                            batch_lines(batch.text).front());
       watch.emplace(runner_, logs_runs ? &audit() : nullptr, letter,
-                    options_.settings.pauses);
+                    options_.settings.pauses, settings_.idle_seconds);
     }
     const BatchSource source{errors_, shown_name(batch.path)};
     const BatchEnd end =
         run_batch(batch.text, menu_, runner_, source,
                   /*is_echo_on=*/true, watch ? &*watch : nullptr);
     if (end == BatchEnd::kFinished) {
-      reason = "exit";
+      // The Exit form: after F7, or after the menu's idle time, which only
+      // its table tells apart.
+      reason = settings_.idle_seconds > 0 && shown && shown->is_left_idle
+                   ? kIdleReason
+                   : "exit";
       return kExitDone;
     }
     if (end == BatchEnd::kIdle) {
-      // Nobody at the pause or the help: the menu's idle time has passed
-      // there, and korva leaves as the menu would have.
+      // Nobody at the pause or the help, or in a sub-menu an entry started:
+      // the menu's idle time has passed there, and korva leaves as the menu
+      // would have.
       leave_when_idle();
-      reason = "idle";
+      reason = kIdleReason;
       return kExitDone;
     }
   }
@@ -349,12 +359,17 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
         !tell_warning(*options.settings_warning, runner, errors,
                       session.logs() ? &session.audit() : nullptr)) {
       session.leave_when_idle();
-      reason = "idle";
+      reason = kIdleReason;
     } else {
       exit_code = session.serve(reason);
     }
     if (logs_login) {
       session.audit().logged_out(reason);
+    }
+    // A sub-menu left idle tells the menu it was started from, which then
+    // leaves too.
+    if (reason == kIdleReason && options.tells_idle_logout) {
+      return kIdleLogoutStatus;
     }
     return exit_code;
   } catch (const EndedBySignal& ended) {
@@ -479,12 +494,16 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     report(errors, *problem);
     return kExitFailure;
   }
-  return run_wrapper(directory, runner, errors,
-                     {.settings = *settings,
-                      .system_log = system_log,
-                      .settings_warning = load->file.warning,
-                      .settings_file = load->file,
-                      .is_login_shell = is_login_shell});
+  return run_wrapper(
+      directory, runner, errors,
+      {.settings = *settings,
+       .system_log = system_log,
+       .settings_warning = load->file.warning,
+       .settings_file = load->file,
+       .is_login_shell = is_login_shell,
+       .tells_idle_logout =
+           !is_login_shell &&
+           outer_settings_of_this_process().idle_seconds.value_or(0) > 0});
 }
 
 }  // namespace

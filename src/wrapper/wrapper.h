@@ -32,6 +32,10 @@ struct WrapperOptions {
   // korva is the login shell (its name starts with "-"): a logged menu
   // logs the login and the logout too.
   bool is_login_shell = false;
+  // korva is a sub-menu of a menu with an idle time (its outer settings
+  // have one): left by its idle time, it ends with kIdleLogoutStatus, and
+  // that menu leaves too.
+  bool tells_idle_logout = false;
 };
 
 // Starts the menu in `directory`; after exit code 0 carries out its 0Z.BAT,
@@ -42,7 +46,9 @@ struct WrapperOptions {
 // korva holds it and may write there, and in a private directory removed at
 // the end otherwise; it is locked with `options.is_locked` and where the
 // user cannot write the entries. The command of the Run form is logged
-// and followed by a pause as the settings say.
+// and followed by a pause as the settings say. Left by the idle time (the
+// menu's, or a wait of korva's own), korva ends with 0, or with
+// kIdleLogoutStatus where `options.tells_idle_logout`.
 int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
                 Output errors, const WrapperOptions& options = {});
 

@@ -8,9 +8,10 @@
 # korva (its SSH client named in the login and logout lines), with a command
 # that dies of the hang-up and one that ignores it and writes to the gone
 # terminal, and under nohup; a refused run, logged and shown in the menu; walking away at the
-# Run question; a sub-menu without settings of its own, locked, logged and
-# left after its parent's idle time; and a log socket that takes nothing,
-# which holds F1 no longer than korva's bound and draws a warning.
+# Run question; sub-menus two deep without settings of their own, locked,
+# logged and left after their parent's idle time, which ends the whole
+# login at once; and a log socket that takes nothing, which holds F1 no
+# longer than korva's bound and draws a warning.
 # Usage: bash audit_log_ends_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -88,7 +89,8 @@ stop_daemon() {
 at_exit stop_daemon
 
 # --- A menu of root's, locked for nobody and logged, with an idle time; a
-# sub-menu in it that nobody may write, without settings of its own.
+# sub-menu in it that nobody may write, and one in that of root's, neither
+# with settings of its own.
 mkdir -m 755 "$work/bin"
 cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
 korva="$work/bin/korva"
@@ -115,8 +117,14 @@ sub="$menu/sub"
 "$korva" --init --blank "$sub" >/dev/null
 rm -f "$sub/korva.conf"
 entry "$sub/A" "Note the sub-menu's run" "echo SUB >>../../tmp/ran"
+entry "$sub/B" "The deeper menu" "korva deeper"
+deeper="$sub/deeper"
+"$korva" --init --blank "$deeper" >/dev/null
+rm -f "$deeper/korva.conf"
+entry "$deeper/A" "Nothing to do down here" "true"
 chmod -R go-w "$menu"
 chown -R nobody:nogroup "$sub"
+chown -R root:root "$deeper"
 as_nobody="env PATH=$work/bin:$PATH TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
 
 # audit_lines: the lines korva left in the daemon's file.
@@ -266,12 +274,18 @@ wait_for_exit
 settle question
 has_line "$before" '\]: ?start ' && fail "the entry ran: $(lines_after "$before")"
 
-# --- A sub-menu without settings of its own, in a directory its user may
-# write: locked and logged as its parent is, and left after the parent's
-# idle time; the parent then leaves after its own.
-fail_context="sub-menu"
+# --- Sub-menus without settings of their own, one in a directory its user
+# may write and one in that of root's: locked and logged as their parent
+# is, and left after the parent's idle time. Left so, the deepest ends the
+# whole login at once, as the parent alone would have: no menu comes back
+# (each level says its farewell, after the deepest cleared the screen), and
+# each level's end line and the logout say idle.
+fail_context="sub-menus"
 before=$(audit_lines | wc -l)
-start_program "$as_nobody $korva $menu"
+# at_rest: a menu waits at its table, no Run question below it.
+at_rest() { shows "F7 - Exit" && ! shows_pattern '^ +Execute '; }
+farewell="Thank you for using  QEV  Tamberlin Menu"
+start_program "$as_nobody bash -c 'exec -a -korva \"\$0\" \"\$@\"' $korva $menu"
 wait_for "F7 - Exit"
 send_keys Down
 wait_for "B ►"
@@ -287,14 +301,30 @@ send_keys F1
 wait_for "Execute Note the sub-menu's run"
 send_keys y
 wait_until 30 has_run SUB || fail "the sub-menu's entry did not run"
-# Left alone, the sub-menu leaves, and its parent comes back...
-wait_for "The sub-menu" 20
-# ... and leaves in its turn.
+wait_until 20 at_rest || fail "the sub-menu did not come back after its entry"
+send_keys Down
+wait_for "B ►"
+send_keys F1
+wait_for "Execute The deeper menu"
+send_keys y
+wait_for "Nothing to do down here"
+# Left alone, the deepest menu leaves, and the two above it with it.
 wait_for_exit 20
 [ "$status" = 0 ] || fail "korva ended with $status, not 0"
+farewells=$(capture | grep -cxF "$farewell" || true)
+[ "$farewells" = 3 ] ||
+  fail "$farewells farewell lines after the deepest menu's, not one a level: a menu came back"
 settle sub
 has_line "$before" '\]: ?start user="nobody" .* menu="'"$sub"'" entry=A command="echo SUB >>\.\./\.\./tmp/ran"$' ||
   fail "the sub-menu's run was not logged: $(lines_after "$before")"
+has_line "$before" '\]: ?end user="nobody" .* menu="'"$sub"'" entry=B command="korva deeper" status=200 seconds=[0-9]+ reason="idle"$' ||
+  fail "the deeper menu's end does not say idle: $(lines_after "$before")"
+has_line "$before" '\]: ?end user="nobody" .* menu="'"$menu"'" entry=C command="korva sub" status=200 seconds=[0-9]+ reason="idle"$' ||
+  fail "the sub-menu's end does not say idle: $(lines_after "$before")"
+has_line "$before" '\]: ?logout user="nobody" .* menu="'"$menu"'" seconds=[0-9]+ reason="idle"$' ||
+  fail "the logout does not say idle: $(lines_after "$before")"
+[ "$(lines_after "$before" | grep -Ec '\]: ?logout ')" = 1 ] ||
+  fail "not one logout line: $(lines_after "$before")"
 
 # --- A log socket that takes nothing (a datagram socket nobody reads,
 # filled): F1 waits for each line at most korva's bound (2 s), says on the

@@ -83,7 +83,8 @@ TEST(KeyLoop, ALockedMenuAnswersChangeWithANoticeThatTheNextKeyClears) {
 
 // An idle time ends the menu as F7 does once READY or a yes/no question
 // has waited that long for a key (the question's answer is then no);
-// every key, one without a meaning too, starts the count again.
+// every key, one without a meaning too, starts the count again. The run
+// tells korva that the idle time ended it, which the files cannot say.
 TEST(KeyLoop, WaitingTheIdleTimeAtReadyLeavesAsExitDoes) {
   struct Case {
     const char* script;
@@ -108,8 +109,11 @@ TEST(KeyLoop, WaitingTheIdleTimeAtReadyLeavesAsExitDoes) {
     SCOPED_TRACE(c.script);
     TempDir dir;
     write_standard_entries(dir);
-    const Outcome outcome = run_menu_in(dir, c.script, {}, {.idle_seconds = 2});
+    hand_off::ShownTable shown;
+    const Outcome outcome =
+        run_menu_in(dir, c.script, {}, {.idle_seconds = 2, .shown = &shown});
     EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_TRUE(shown.is_left_idle);
     EXPECT_EQ(outcome.clock_ms, c.ended_at_ms);
     EXPECT_EQ(outcome.unreleased_keys, c.unreleased_keys);
     EXPECT_EQ(pointer_rows(outcome.last_wait().screen),
@@ -118,6 +122,15 @@ TEST(KeyLoop, WaitingTheIdleTimeAtReadyLeavesAsExitDoes) {
     expected["0Z.BAT"] = kExitForm;
     EXPECT_EQ(outcome.files, expected);
   }
+  // F7 within the idle time leaves the same files and says it was a key.
+  TempDir dir;
+  write_standard_entries(dir);
+  hand_off::ShownTable shown;
+  shown.is_left_idle = true;
+  const Outcome left =
+      run_menu_in(dir, "@1500:F7", {}, {.idle_seconds = 2, .shown = &shown});
+  EXPECT_EQ(left.files.at("0Z.BAT"), kExitForm);
+  EXPECT_FALSE(shown.is_left_idle);
 }
 
 // What korva asks the menu to say (a run it refused) stands in the prompt

@@ -56,7 +56,7 @@ int RecordingRunner::run_menu(const host::HeldDirectory& directory,
     table.entries[i] = {loaded[i].description, loaded[i].command};
   }
   const int exit_code = menu(hand_off);
-  if (!settings.is_locked) {
+  if (!settings.is_locked && settings.idle_seconds == 0) {
     return exit_code;
   }
   std::optional<hand_off::ShownTable> told = table;
@@ -65,6 +65,7 @@ int RecordingRunner::run_menu(const host::HeldDirectory& directory,
   } else {
     told->selected = selected_entry(table, read_entry_files(directory),
                                     run_form_command(hand_off));
+    told->is_left_idle = is_left_idle;
   }
   if (told) {
     std::ofstream(hand_off / hand_off::kShownTableFileName, std::ios::binary)

@@ -30,8 +30,11 @@ class RecordingRunner final : public ProgramRunner {
   // menu directory held them at the start, and as the entry selected the
   // one whose file holds the Run form's command when the menu has ended
   // (else the first whose table does; else A). Written where the menu
-  // writes it, beside 0Z.BAT.
+  // writes it, beside 0Z.BAT, by a locked menu and by one with an idle time.
   std::function<std::optional<hand_off::ShownTable>()> shown;
+  // Every start of the menu says that it was left by its idle time, where
+  // it tells korva how it was left at all (locked, or with an idle time).
+  bool is_left_idle = false;
   // What terminal_problem() answers; nothing: a terminal fit for the menu.
   std::optional<std::string> no_terminal;
 

@@ -156,7 +156,8 @@ TEST(AuditTrail, ARefusedRunIsLoggedAndShownByTheMenu) {
 }
 
 // A login korva in a logged menu: a line at the login and one at the
-// logout, which says why the session ended.
+// logout, which says why the session ended (the menu tells F7 from its idle
+// time, which leave the same Exit form).
 TEST(AuditTrail, ALoginMenuLogsTheLoginAndTheLogoutWithItsCause) {
   struct Case {
     std::string_view name;
@@ -172,6 +173,15 @@ TEST(AuditTrail, ALoginMenuLogsTheLoginAndTheLogoutWithItsCause) {
          };
        },
        "exit"},
+      {"the menu's idle time",
+       [](RecordingRunner& runner) {
+         runner.is_left_idle = true;
+         runner.menu = [](const fs::path& where) {
+           put_file(where / "0Z.BAT", kExitForm);
+           return 0;
+         };
+       },
+       "idle"},
       {"a run-time error",
        [](RecordingRunner& runner) {
          runner.menu = [](const fs::path&) { return 255; };
@@ -195,6 +205,7 @@ TEST(AuditTrail, ALoginMenuLogsTheLoginAndTheLogoutWithItsCause) {
     RecordingSystemLog log;
     WrapperOptions options = logged(log);
     options.is_login_shell = true;
+    options.settings.idle_seconds = 5;
     std::ostringstream errors;
     try {
       run_wrapper(directory.path(), runner, errors, options);
@@ -358,6 +369,124 @@ TEST(OuterSettings, GoToTheCommandsAndComeBackFromTheEnvironment) {
   ::unsetenv(kOuterSettingsVariable);
   EXPECT_TRUE(sub_runner.menu_settings().is_locked);
   EXPECT_EQ(sub_runner.menu_settings().idle_seconds, 300);
+}
+
+// A command of a menu with an idle time that ends with kIdleLogoutStatus
+// (a sub-menu left idle) ends the menu as its own idle time would: no
+// pause, the farewell, the end line and the logout saying idle, and, for a
+// menu that is itself a sub-menu of one with an idle time, the same status
+// for the menu above. Without an idle time of its own the menu takes it as
+// any status.
+TEST(SubMenus, OneLeftIdleEndsTheMenuItWasStartedFrom) {
+  struct Case {
+    std::string_view name;
+    int idle_seconds;
+    int status;
+    bool tells_idle_logout;
+    bool is_left;  // the menu leaves without coming back
+    int exit_code;
+  };
+  const Case kCases[] = {
+      {"left idle", 5, kIdleLogoutStatus, false, true, 0},
+      {"left idle, under a menu with an idle time", 5, kIdleLogoutStatus, true,
+       true, kIdleLogoutStatus},
+      {"no idle time here", 0, kIdleLogoutStatus, false, false, 0},
+      {"another status", 5, 3, true, false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir directory;
+    write_menu(directory, "korva sub");
+    RecordingRunner runner;
+    run_a_then_exit(runner, "korva sub");
+    runner.shell = [&c](std::string_view) { return c.status; };
+    RecordingSystemLog log;
+    WrapperOptions options = logged(log);
+    options.settings.pauses = true;
+    options.settings.idle_seconds = c.idle_seconds;
+    options.is_login_shell = true;
+    options.tells_idle_logout = c.tells_idle_logout;
+    std::ostringstream errors;
+    EXPECT_EQ(run_wrapper(directory.path(), runner, errors, options),
+              c.exit_code);
+    EXPECT_EQ(runner.menu_starts(), c.is_left ? 1 : 2);
+    ASSERT_EQ(log.lines().size(), 4u);
+    const std::string& end = log.lines()[2];
+    EXPECT_TRUE(end.starts_with("end ")) << end;
+    const std::string status = "status=" + std::to_string(c.status);
+    if (c.is_left) {
+      EXPECT_TRUE(runner.transcript().ends_with(
+          "{sh korva sub}Thank you for using  QEV  Tamberlin Menu\n"))
+          << runner.transcript();
+      EXPECT_TRUE(has(end, " command=\"korva sub\" " + status + " seconds="));
+      EXPECT_TRUE(end.ends_with(" reason=\"idle\"")) << end;
+      EXPECT_TRUE(log.lines()[3].ends_with(" reason=\"idle\""));
+    } else {
+      EXPECT_TRUE(has(runner.transcript(), "{sh korva sub}Exit status " +
+                                               std::to_string(c.status) +
+                                               "\nPress any key"))
+          << runner.transcript();
+      EXPECT_FALSE(has(end, "reason=")) << end;
+      EXPECT_TRUE(log.lines()[3].ends_with(" reason=\"exit\""));
+    }
+  }
+}
+
+// The other side: a korva started by a menu with an idle time (its outer
+// settings have one) ends with kIdleLogoutStatus when its idle time ends
+// it, at the menu or at a wait of its own; after F7, or without an outer
+// idle time (its own idle time alone), or as a login shell, with 0.
+TEST(SubMenus, OneLeftIdleSaysSoByItsExitStatus) {
+  struct Case {
+    std::string_view name;
+    std::string_view outer;
+    std::string_view own;  // its korva.conf
+    bool is_left_idle;     // by the menu
+    bool is_run;           // runs A, then nobody answers the pause
+    bool is_login_shell;
+    int exit_code;
+  };
+  const Case kCases[] = {
+      {"the menu's idle time", "locked idle-logout=300", "", true, false, false,
+       kIdleLogoutStatus},
+      {"its own shorter one", "idle-logout=300", "idle-logout = 60\n", true,
+       false, false, kIdleLogoutStatus},
+      {"the pause", "pause idle-logout=300", "", false, true, false,
+       kIdleLogoutStatus},
+      {"F7", "locked idle-logout=300", "", false, false, false, 0},
+      {"no outer idle time", "locked", "idle-logout = 60\n", true, false, false,
+       0},
+      {"a login shell", "idle-logout=300", "", true, false, true, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir sub;
+    write_menu(sub, "df");
+    if (!c.own.empty()) {
+      sub.write_file("korva.conf", std::string(c.own));
+    }
+    ::setenv(kOuterSettingsVariable, std::string(c.outer).c_str(), 1);
+    RecordingRunner runner;
+    runner.is_left_idle = c.is_left_idle;
+    runner.nobody_answers = true;
+    if (c.is_run) {
+      run_a_then_exit(runner, "df");
+    } else {
+      runner.menu = [](const fs::path& where) {
+        put_file(where / "0Z.BAT", kExitForm);
+        return 0;
+      };
+    }
+    std::ostringstream out;
+    std::ostringstream errors;
+    const std::vector<std::string> arguments = {sub.path().string()};
+    EXPECT_EQ(korva_main(arguments, runner, out, errors, nullptr, {},
+                         c.is_login_shell),
+              c.exit_code)
+        << errors.str();
+    ::unsetenv(kOuterSettingsVariable);
+    EXPECT_EQ(runner.menu_starts(), 1);
+  }
 }
 
 }  // namespace

@@ -80,12 +80,24 @@ TEST(ShownTable, ItsBytesGiveTheSameTableBackAndNothingElseIsATable) {
   hand_off::ShownTable table = shown_with('J');
   table.entries[3].command = hand_off::field(std::string("a\0b\x1A\xFF\0", 6));
   const std::string bytes = hand_off::shown_table_bytes(table);
-  EXPECT_EQ(bytes.size(), 721u);
+  EXPECT_EQ(bytes.size(), 722u);
+  EXPECT_EQ(bytes.back(), 'K');
   EXPECT_EQ(hand_off::parse_shown_table(bytes), table);
   EXPECT_EQ(hand_off::parse_shown_table(""), std::nullopt);
   EXPECT_EQ(hand_off::parse_shown_table(bytes.substr(1)), std::nullopt);
   EXPECT_EQ(hand_off::parse_shown_table(bytes + "x"), std::nullopt);
   EXPECT_EQ(hand_off::parse_shown_table("K" + bytes.substr(1)), std::nullopt);
+  // The last byte says how the menu was left: by a key, or by its idle
+  // time; any other is no table.
+  table.is_left_idle = true;
+  const std::string idle_bytes = hand_off::shown_table_bytes(table);
+  EXPECT_EQ(idle_bytes, bytes.substr(0, 721) + "I");
+  EXPECT_EQ(hand_off::parse_shown_table(idle_bytes), table);
+  for (const char last : {' ', 'i', '\0'}) {
+    SCOPED_TRACE(static_cast<int>(last));
+    EXPECT_EQ(hand_off::parse_shown_table(bytes.substr(0, 721) + last),
+              std::nullopt);
+  }
 }
 
 }  // namespace
