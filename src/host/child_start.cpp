@@ -1,31 +1,21 @@
-// Children by posix_spawn where the C library can set up everything a child
-// needs before its program starts: its group, the terminal's foreground
-// group, its directory (glibc's file actions). Elsewhere, and for a child
-// that must start with SIGCHLD ignored (posix_spawn can give a signal its
-// default action, never make it ignored), a child of vfork does the same
-// steps itself. A child gets every signal action its parent has, but for a
-// handler, which becomes the default.
+// Children by posix_spawn, which sets up everything a child needs before its
+// program starts: its group, the terminal's foreground group and its
+// directory (glibc's file actions), its mask and SIGCHLD's action. It needs
+// no descriptor of its own, so it starts a child where the limit on open
+// files leaves none.
 #include "host/child_start.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <fstream>
-#include <optional>
 #include <string>
 
-#include "host/unique_fd.h"
-
-#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
-#if __GLIBC_PREREQ(2, 35)
-#define KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY 1
-#endif
+// The terminal's foreground group among the file actions came with 2.35.
+#if !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 35)
+#error "the child starter needs the GNU C library 2.35 or later"
 #endif
 
 namespace korva::host {
@@ -56,57 +46,9 @@ struct ExecLists {
   std::vector<char*> envp;  // empty: this process's own
 };
 
-// What a child of vfork leaves in its parent's memory, which it shares
-// until its program starts: the step that failed, or nothing. The parent
-// goes on only once the child has started its program or ended, so this
-// needs no descriptor, where the limit on open files may leave none.
-struct ChildReport {
-  volatile Failure failure = Failure::kNone;
-  volatile int cause = 0;
-};
-
-// The child's side of a vfork start: its own process group and the
-// terminal, SIGCHLD's action, the mask, the directory, then the program. It
-// runs in the parent's memory, so it allocates nothing and changes no
-// object of the parent's but `report`: it only makes system calls. Only
-// returns by ending the child.
-[[noreturn]] void become_child(const ChildStart& start, const ExecLists& lists,
-                               ChildReport& report) {
-  struct sigaction child_signal {};
-  child_signal.sa_handler = start.is_child_signal_ignored ? SIG_IGN : SIG_DFL;
-  sigemptyset(&child_signal.sa_mask);
-  sigaction(SIGCHLD, &child_signal, nullptr);
-  if (start.has_own_group) {
-    setpgid(0, 0);
-    if (start.terminal >= 0) {
-      // SIGTTOU held back: a process outside the terminal's foreground
-      // group may then hand the terminal on, as a shell does.
-      sigset_t just_this;
-      sigemptyset(&just_this);
-      sigaddset(&just_this, SIGTTOU);
-      sigprocmask(SIG_BLOCK, &just_this, nullptr);
-      tcsetpgrp(start.terminal, getpid());
-    }
-  }
-  sigprocmask(SIG_SETMASK, &start.mask, nullptr);
-  for (const int kept : start.kept_descriptors) {
-    fcntl(kept, F_SETFD, 0);
-  }
-  if ((start.directory_fd >= 0 ? fchdir(start.directory_fd)
-                               : chdir(start.directory.c_str())) != 0) {
-    report.cause = errno;
-    report.failure = Failure::kDirectory;
-    _exit(127);
-  }
-  execve(lists.argv[0], lists.argv.data(), lists.environment());
-  report.cause = errno;
-  report.failure = Failure::kProgram;
-  _exit(127);
-}
-
 // Why a held directory cannot be entered (an errno), or 0 where it can: one
-// that was removed has no name left to start in, and a child needs search
-// permission there.
+// that was removed has no name left to start in (fchdir would enter it all
+// the same), and a child needs search permission there.
 int held_directory_problem(int directory_fd) {
   struct stat st {};
   if (fstat(directory_fd, &st) != 0) {
@@ -121,40 +63,13 @@ int held_directory_problem(int directory_fd) {
   return faccessat(directory_fd, ".", X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-StartedChild start_by_vfork(const ChildStart& start, const ExecLists& lists) {
-  if (start.directory_fd >= 0) {
-    if (const int problem = held_directory_problem(start.directory_fd)) {
-      return {-1, Failure::kDirectory, problem};
-    }
-  }
-  ChildReport report;
-  // vfork: the parent's pages are not copied for a child that only sets
-  // itself up and execs, and the parent goes on once the child has its
-  // group and the terminal.
-  const pid_t pid = vfork();
-  if (pid == 0) {
-    become_child(start, lists, report);
-  }
-  if (pid < 0) {
-    return {-1, Failure::kProcess, errno};
-  }
-  if (report.failure == Failure::kNone) {
-    return {pid, Failure::kNone, 0};
-  }
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  return {-1, report.failure, report.cause};
-}
-
-#ifdef KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY
-
-// The directory opened by its parent, so that a directory that cannot be
-// entered is told apart from a program that cannot start. Opening "DIR/."
-// asks for what chdir asks: search permission along the path and on the
-// directory itself.
-int open_directory(const std::string& directory) {
+// Why the directory named `directory` cannot be entered (an errno), or 0
+// where it can: "DIR/." asks for what chdir asks, search permission along
+// the path and on the directory itself. It needs no descriptor.
+int named_directory_problem(const std::string& directory) {
   const std::string entered = directory.empty() ? directory : directory + "/.";
-  return open(entered.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return faccessat(AT_FDCWD, entered.c_str(), X_OK, AT_EACCESS) == 0 ? 0
+                                                                     : errno;
 }
 
 // The attributes and file actions of a posix_spawn, let go on every way out.
@@ -175,70 +90,20 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions{};
 };
 
-// The steps in the order the vfork child takes them: the group (an
-// attribute, set before the file actions), the terminal, the directory, and
-// the mask, which the C library sets last, just before the program.
-// The C library keeps the signals below SIGRTMIN for itself, and its
-// posix_spawn starts the program with them ignored unless they are in the
-// set given their default action, which its sigaddset refuses them. So
-// their bits are set by hand, for those this process does not ignore: the
-// program then gets them as a child of fork and exec would. Nothing where
-// /proc does not tell which signals this process ignores.
-std::optional<std::uint64_t> ignored_signals() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("SigIgn:")) {
-      try {
-        return std::stoull(line.substr(7), nullptr, 16);
-      } catch (const std::exception&) {
-        return std::nullopt;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-bool add_library_signals_not_ignored(sigset_t& set) {
-  const std::optional<std::uint64_t> ignored = ignored_signals();
-  if (!ignored) {
-    return false;
-  }
-  constexpr int kWordBits = 8 * sizeof set.__val[0];
-  for (int number = __SIGRTMIN; number < SIGRTMIN; ++number) {
-    if (((*ignored >> (number - 1)) & 1U) == 0) {
-      set.__val[(number - 1) / kWordBits] |= 1UL << ((number - 1) % kWordBits);
-    }
-  }
-  return true;
-}
-
-StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
-  SpawnSetup setup;
+// The attributes and actions in the order the child takes them: the group
+// (an attribute, set before the file actions), the terminal, the directory,
+// the kept descriptors, and the mask, which the C library sets last, just
+// before the program. An errno where one cannot be set.
+int set_up(const ChildStart& start, SpawnSetup& setup) {
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  // A program cannot wait for its children while SIGCHLD is ignored, so it
+  // starts with the default whatever this process does with it. The C
+  // library's own signals (below SIGRTMIN) are its own affair: its spawn
+  // starts the program with them ignored, and a program of the same library
+  // sets them up when it needs them.
   sigset_t to_default;
   sigemptyset(&to_default);
   sigaddset(&to_default, SIGCHLD);
-  if (!add_library_signals_not_ignored(to_default)) {
-    return start_by_vfork(start, lists);
-  }
-  // Where no descriptor is left for the directory, the vfork child, which
-  // needs none, enters it itself.
-  const UniqueFd opened(
-      start.directory_fd >= 0 ? -1 : open_directory(start.directory));
-  if (start.directory_fd < 0 && !opened.is_open()) {
-    if (errno == EMFILE || errno == ENFILE) {
-      return start_by_vfork(start, lists);
-    }
-    return {-1, Failure::kDirectory, errno};
-  }
-  if (start.directory_fd >= 0) {
-    if (const int problem = held_directory_problem(start.directory_fd)) {
-      return {-1, Failure::kDirectory, problem};
-    }
-  }
-  const int directory =
-      start.directory_fd >= 0 ? start.directory_fd : opened.get();
   int error = posix_spawnattr_setsigdefault(&setup.attributes, &to_default);
   if (error == 0) {
     error = posix_spawnattr_setsigmask(&setup.attributes, &start.mask);
@@ -248,6 +113,9 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
     if (error == 0) {
       error = posix_spawnattr_setpgroup(&setup.attributes, 0);
     }
+    // The C library's child has every signal blocked until its program
+    // starts, SIGTTOU too: it may take the terminal from outside the
+    // foreground group, as a shell does.
     if (error == 0 && start.terminal >= 0) {
       error = posix_spawn_file_actions_addtcsetpgrp_np(&setup.actions,
                                                        start.terminal);
@@ -257,7 +125,11 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
     error = posix_spawnattr_setflags(&setup.attributes, flags);
   }
   if (error == 0) {
-    error = posix_spawn_file_actions_addfchdir_np(&setup.actions, directory);
+    error = start.directory_fd >= 0
+                ? posix_spawn_file_actions_addfchdir_np(&setup.actions,
+                                                        start.directory_fd)
+                : posix_spawn_file_actions_addchdir_np(&setup.actions,
+                                                       start.directory.c_str());
   }
   // A descriptor given to itself loses its close-on-exec flag.
   for (const int kept : start.kept_descriptors) {
@@ -265,30 +137,38 @@ StartedChild start_by_spawn(const ChildStart& start, const ExecLists& lists) {
       error = posix_spawn_file_actions_adddup2(&setup.actions, kept, kept);
     }
   }
-  if (error != 0) {
-    return {-1, Failure::kProcess, error};
-  }
-  pid_t pid = -1;
-  error = posix_spawn(&pid, lists.argv[0], &setup.actions, &setup.attributes,
-                      lists.argv.data(), lists.environment());
-  if (error != 0) {
-    // The directory was open and searchable: what failed is the program.
-    return {-1, Failure::kProgram, error};
-  }
-  return {pid, Failure::kNone, 0};
+  return error;
 }
-#endif
 
 }  // namespace
 
 StartedChild start_child(const ChildStart& start) {
-  const ExecLists lists(start);
-#ifdef KORVA_SPAWN_HAS_TERMINAL_AND_DIRECTORY
-  if (!start.is_child_signal_ignored) {
-    return start_by_spawn(start, lists);
+  if (start.directory_fd >= 0) {
+    if (const int problem = held_directory_problem(start.directory_fd)) {
+      return {-1, Failure::kDirectory, problem};
+    }
   }
-#endif
-  return start_by_vfork(start, lists);
+  SpawnSetup setup;
+  if (const int error = set_up(start, setup)) {
+    return {-1, Failure::kProcess, error};
+  }
+  const ExecLists lists(start);
+  pid_t pid = -1;
+  const int error =
+      posix_spawn(&pid, lists.argv[0], &setup.actions, &setup.attributes,
+                  lists.argv.data(), lists.environment());
+  if (error == 0) {
+    return {pid, Failure::kNone, 0};
+  }
+  // The C library's child that failed has been waited for. A held directory
+  // was there and searchable: what failed is the program. A directory by
+  // name is entered first, so where it cannot be, that is what failed.
+  if (start.directory_fd < 0) {
+    if (const int problem = named_directory_problem(start.directory)) {
+      return {-1, Failure::kDirectory, problem};
+    }
+  }
+  return {-1, Failure::kProgram, error};
 }
 
 }  // namespace korva::host

@@ -29,12 +29,11 @@ struct ChildStart {
   // With a group of its own: the terminal whose foreground group it
   // becomes before its program starts, or -1.
   int terminal = -1;
-  // The child's signal mask.
+  // The child's signal mask. Its signal actions are this process's, but for
+  // a handler, which becomes the default, for SIGCHLD, which always has its
+  // default, and for the C library's own signals (below SIGRTMIN), which its
+  // spawn leaves ignored.
   sigset_t mask{};
-  // SIGCHLD ignored in the child, as it was where its parent was started
-  // with it ignored; otherwise it has its default action. Every other
-  // action is the parent's, but for a handler, which becomes the default.
-  bool is_child_signal_ignored = false;
 };
 
 struct StartedChild {

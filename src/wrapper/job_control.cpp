@@ -285,7 +285,6 @@ int JobControl::run(host::ChildStart& start, const sigset_t& mask,
   sigemptyset(&report_child.sa_mask);
   struct sigaction child_signal_before {};
   sigaction(SIGCHLD, &report_child, &child_signal_before);
-  start.is_child_signal_ignored = child_signal_before.sa_handler == SIG_IGN;
   start.mask = mask;
   // A job is handed the terminal only while korva's group holds it: it is
   // never taken from whoever has it.

@@ -1,12 +1,12 @@
-// Starting a child: its directory, environment, process group and signal
-// mask, and which step failed when it could not start. Every case runs both
-// ways a child is started: with SIGCHLD left at its default, and with
-// SIGCHLD ignored in the child, which the C library's spawn cannot give.
+// Starting a child: its directory, environment, process group, signal
+// mask and actions, and which step failed when it could not start, where
+// descriptors are left and where none is.
 #include "host/child_start.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,13 +36,11 @@ int wait_for(pid_t pid) {
 }
 
 // A start of `/bin/sh -c script` in `directory`.
-ChildStart shell_start(const std::string& script, const fs::path& directory,
-                       bool is_child_signal_ignored) {
+ChildStart shell_start(const std::string& script, const fs::path& directory) {
   ChildStart start;
   start.arguments = {"/bin/sh", "-c", script};
   start.directory = directory.string();
   sigemptyset(&start.mask);
-  start.is_child_signal_ignored = is_child_signal_ignored;
   return start;
 }
 
@@ -66,14 +64,7 @@ std::string own_signal_state() {
           std::istreambuf_iterator<char>()};
 }
 
-class ChildStartBothWays : public testing::TestWithParam<bool> {};
-
-INSTANTIATE_TEST_SUITE_P(ChildSignal, ChildStartBothWays, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& param) {
-                           return param.param ? "Ignored" : "Default";
-                         });
-
-TEST_P(ChildStartBothWays, RunsTheProgramInTheDirectoryWithTheEnvironment) {
+TEST(ChildStart, RunsTheProgramInTheDirectoryWithTheEnvironment) {
   TempDir directory;
   const std::vector<std::string> environment = {"ONLY=this"};
   struct Case {
@@ -90,7 +81,7 @@ TEST_P(ChildStartBothWays, RunsTheProgramInTheDirectoryWithTheEnvironment) {
     SCOPED_TRACE(c.what);
     ChildStart start = shell_start(
         "pwd > where; echo \"$KORVA_CHILD_START_OWN|$ONLY\" > seen; exit 5",
-        directory.path(), GetParam());
+        directory.path());
     start.environment = c.environment;
     const StartedChild started = start_child(start);
     ASSERT_EQ(started.failure, Failure::kNone);
@@ -107,7 +98,7 @@ TEST_P(ChildStartBothWays, RunsTheProgramInTheDirectoryWithTheEnvironment) {
 // one without search permission, is refused as the path would be. A kept
 // descriptor is open in the program under its number, every other one of
 // the parent's (all close-on-exec) is not.
-TEST_P(ChildStartBothWays, StartsInTheHeldDirectoryWithTheKeptDescriptor) {
+TEST(ChildStart, StartsInTheHeldDirectoryWithTheKeptDescriptor) {
   TempDir place;
   fs::create_directory(place.path() / "menu");
   const int held =
@@ -122,7 +113,7 @@ TEST_P(ChildStartBothWays, StartsInTheHeldDirectoryWithTheKeptDescriptor) {
           std::to_string(not_kept) +
           "; do [ -e /proc/$$/fd/$fd ] && echo open || echo closed; done "
           "> fds",
-      place.path() / "menu", GetParam());
+      place.path() / "menu");
   start.directory_fd = held;
   start.kept_descriptors = {kept};
   const StartedChild started = start_child(start);
@@ -145,7 +136,7 @@ TEST_P(ChildStartBothWays, StartsInTheHeldDirectoryWithTheKeptDescriptor) {
   close(not_kept);
 }
 
-TEST_P(ChildStartBothWays, TellsWhichStepFailedAndLeavesNoChild) {
+TEST(ChildStart, TellsWhichStepFailedAndLeavesNoChild) {
   TempDir directory;
   directory.write_file("file", "");
   directory.write_file("not_a_program", "echo no\n");
@@ -169,7 +160,7 @@ TEST_P(ChildStartBothWays, TellsWhichStepFailedAndLeavesNoChild) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    ChildStart start = shell_start("true", directory.path(), GetParam());
+    ChildStart start = shell_start("true", directory.path());
     start.arguments.front() = c.program;
     start.directory = c.directory;
     const StartedChild started = start_child(start);
@@ -182,14 +173,13 @@ TEST_P(ChildStartBothWays, TellsWhichStepFailedAndLeavesNoChild) {
   }
 }
 
-TEST_P(ChildStartBothWays, PutsTheChildInAGroupOfItsOwnWhenAsked) {
+TEST(ChildStart, PutsTheChildInAGroupOfItsOwnWhenAsked) {
   TempDir directory;
   for (const bool has_own_group : {true, false}) {
     SCOPED_TRACE(has_own_group ? "own group" : "the parent's group");
     // Field 5 of the stat line is the process group.
-    ChildStart start =
-        shell_start("set -- $(cat /proc/$$/stat); echo \"$5\" > group",
-                    directory.path(), GetParam());
+    ChildStart start = shell_start(
+        "set -- $(cat /proc/$$/stat); echo \"$5\" > group", directory.path());
     start.has_own_group = has_own_group;
     const StartedChild started = start_child(start);
     ASSERT_EQ(started.failure, Failure::kNone);
@@ -199,41 +189,138 @@ TEST_P(ChildStartBothWays, PutsTheChildInAGroupOfItsOwnWhenAsked) {
   }
 }
 
-// The mask given, whatever the parent blocks, and SIGCHLD ignored only
-// where asked, every other action the parent's: /proc's SigBlk and SigIgn lines
+// The SigIgn bits of the C library's own signals, those below SIGRTMIN: its
+// spawn starts every program with them ignored.
+unsigned long long library_signal_bits() {
+  unsigned long long bits = 0;
+  for (int number = __SIGRTMIN; number < SIGRTMIN; ++number) {
+    bits |= 1ULL << (number - 1);
+  }
+  return bits;
+}
+
+// Does nothing: a handler of the parent's, which a child gets as the
+// default.
+void on_child_signal(int /*number*/) {}
+
+// The mask given, whatever the parent blocks, and SIGCHLD at its default
+// whatever the parent does with it; every other action the parent's but the
+// C library's own signals, which are ignored. /proc's SigBlk and SigIgn lines
 // as bit masks in hex, shown by a program started straight from its file (a
-// shell may change both).
-TEST_P(ChildStartBothWays, GivesTheChildTheMaskAndSigchldAction) {
+// shell may change both) into a pipe: with SIGCHLD ignored the child is
+// gone without a status, and the pipe's end says it has written all.
+TEST(ChildStart, GivesTheChildTheMaskAndSigchldAtItsDefault) {
   TempDir directory;
-  sigset_t parent_blocks;
-  sigemptyset(&parent_blocks);
-  sigaddset(&parent_blocks, SIGUSR1);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &parent_blocks, &before);
-  ChildStart start = shell_start("", directory.path(), GetParam());
-  start.arguments = {"/usr/bin/grep", "-hE", "^Sig(Blk|Ign)",
-                     "/proc/self/status"};
-  sigaddset(&start.mask, SIGUSR2);
-  const int saved_out = dup(STDOUT_FILENO);
-  const int state_out = open((directory.path() / "state").c_str(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  dup2(state_out, STDOUT_FILENO);
-  const StartedChild started = start_child(start);
-  dup2(saved_out, STDOUT_FILENO);
-  close(saved_out);
-  close(state_out);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  ASSERT_EQ(started.failure, Failure::kNone);
-  EXPECT_EQ(wait_for(started.pid), 0);
-  const std::string state = directory.read_file("state");
-  EXPECT_NE(state.find("SigBlk:\t0000000000000800\n"), std::string::npos)
-      << state;
-  // Every other signal as the parent has it, the C library's own ones too.
-  const unsigned long long ignored = ignored_bits(state);
-  const unsigned long long sigchld = 1ULL << (SIGCHLD - 1);
-  EXPECT_EQ(ignored & ~sigchld, ignored_bits(own_signal_state()) & ~sigchld)
-      << state;
-  EXPECT_EQ((ignored & sigchld) != 0, GetParam()) << state;
+  struct Case {
+    const char* what;
+    void (*parent_action)(int);
+  };
+  const Case kCases[] = {
+      {"SIGCHLD at its default in the parent", SIG_DFL},
+      {"SIGCHLD ignored in the parent", SIG_IGN},
+      {"SIGCHLD handled in the parent", on_child_signal},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    sigset_t parent_blocks;
+    sigemptyset(&parent_blocks);
+    sigaddset(&parent_blocks, SIGUSR1);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &parent_blocks, &before);
+    struct sigaction child_signal {};
+    child_signal.sa_handler = c.parent_action;
+    sigemptyset(&child_signal.sa_mask);
+    struct sigaction child_signal_before {};
+    sigaction(SIGCHLD, &child_signal, &child_signal_before);
+    const unsigned long long parent_ignored = ignored_bits(own_signal_state());
+    ChildStart start = shell_start("", directory.path());
+    start.arguments = {"/usr/bin/grep", "-hE", "^Sig(Blk|Ign)",
+                       "/proc/self/status"};
+    sigaddset(&start.mask, SIGUSR2);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const int saved_out = dup(STDOUT_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+    const StartedChild started = start_child(start);
+    dup2(saved_out, STDOUT_FILENO);
+    close(saved_out);
+    close(ends[1]);
+    std::string state;
+    char buffer[512];
+    for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+      state.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    sigaction(SIGCHLD, &child_signal_before, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_EQ(started.failure, Failure::kNone);
+    waitpid(started.pid, nullptr, 0);  // gone already where it was ignored
+    EXPECT_NE(state.find("SigBlk:\t0000000000000800\n"), std::string::npos)
+        << state;
+    const unsigned long long sigchld = 1ULL << (SIGCHLD - 1);
+    EXPECT_EQ(ignored_bits(state),
+              (parent_ignored & ~sigchld) | library_signal_bits())
+        << state;
+  }
+}
+
+// Where the limit on open files leaves no descriptor, a child still starts
+// in its directory, held or named, and a directory that cannot be entered
+// is still told from a program that cannot start. Run in a process of its
+// own, whose limit is the lowest descriptor it has free; its exit status
+// says which step went wrong.
+TEST(ChildStart, StartsWhereNoDescriptorIsLeft) {
+  TempDir place;
+  fs::create_directory(place.path() / "menu");
+  const fs::path menu = place.path() / "menu";
+  const int held = open(menu.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const pid_t tester = fork();
+  if (tester == 0) {
+    const int out = open((place.path() / "where").c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(out, STDOUT_FILENO);
+    close(out);
+    const int lowest_free = dup(STDIN_FILENO);
+    close(lowest_free);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(lowest_free);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || open("/", O_RDONLY) >= 0 ||
+        errno != EMFILE) {
+      _exit(10);  // the test's own premise
+    }
+    ChildStart start;
+    start.arguments = {"/bin/pwd", "-P"};
+    sigemptyset(&start.mask);
+    start.directory = menu.string();
+    // Named, then held: each prints its directory.
+    for (const int directory_fd : {-1, held}) {
+      start.directory_fd = directory_fd;
+      const StartedChild started = start_child(start);
+      if (started.failure != Failure::kNone || wait_for(started.pid) != 0) {
+        _exit(directory_fd < 0 ? 11 : 12);
+      }
+    }
+    start.arguments.front() = (place.path() / "gone").string();
+    const StartedChild no_program = start_child(start);
+    if (no_program.failure != Failure::kProgram || no_program.cause != ENOENT) {
+      _exit(13);
+    }
+    start.directory_fd = -1;
+    start.directory = (place.path() / "gone").string();
+    const StartedChild no_directory = start_child(start);
+    if (no_directory.failure != Failure::kDirectory ||
+        no_directory.cause != ENOENT) {
+      _exit(14);
+    }
+    _exit(0);
+  }
+  close(held);
+  ASSERT_GT(tester, 0);
+  EXPECT_EQ(wait_for(tester), 0);
+  const std::string seen = fs::canonical(menu).string() + "\n";
+  EXPECT_EQ(read_file(place.path() / "where"), seen + seen);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -328,7 +330,8 @@ constexpr char kShowSignalState[] =
     "#!/usr/bin/env -S grep -hE ^Sig(Blk|Ign) /proc/self/status\n";
 
 // What `program` shows when started by a plain fork and exec: what a child
-// of a process in this state gets when nothing is changed on the way.
+// of a process in this state gets when nothing is changed on the way. (With
+// SIGCHLD ignored the wait ends once the child has.)
 std::string signal_state_of_plain_child(const fs::path& program) {
   test_support::TempDir where;
   const pid_t child = fork();
@@ -344,10 +347,41 @@ std::string signal_state_of_plain_child(const fs::path& program) {
   return where.read_file("state");
 }
 
+constexpr char kIgnoredLabel[] = "SigIgn:\t";
+
+// The SigIgn bits of a signal state; none where it has no such line.
+unsigned long long ignored_in(const std::string& state) {
+  const std::size_t at = state.find(kIgnoredLabel);
+  return at == std::string::npos
+             ? 0
+             : std::stoull(state.substr(at + std::strlen(kIgnoredLabel), 16),
+                           nullptr, 16);
+}
+
+constexpr unsigned long long kChildSignalBit = 1ULL << (SIGCHLD - 1);
+
+// A signal state as a child of korva's has it where the plain child had
+// `state`: SIGCHLD at its default, and the C library's own signals (below
+// SIGRTMIN) ignored, as its spawn leaves them.
+std::string as_korva_starts_it(std::string state) {
+  const std::size_t at = state.find(kIgnoredLabel);
+  if (at == std::string::npos) {
+    return state;
+  }
+  unsigned long long ignored = ignored_in(state) & ~kChildSignalBit;
+  for (int number = __SIGRTMIN; number < SIGRTMIN; ++number) {
+    ignored |= 1ULL << (number - 1);
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", ignored);
+  return state.replace(at + std::strlen(kIgnoredLabel), 16, hex);
+}
+
 // The menu and the commands start with what korva was started with,
 // whatever korva holds back or changes for itself meanwhile: a signal that
 // was ignored stays ignored, a blocked one stays blocked, and the ones korva
-// holds are let through again.
+// holds are let through again. SIGCHLD alone starts at its default, ignored
+// though it was: a program cannot wait for its children otherwise.
 TEST(PosixProgramRunner, GivesChildrenTheSignalActionsAndMaskItWasStartedWith) {
   const auto korva = [] {
     struct sigaction ignore {};
@@ -355,6 +389,7 @@ TEST(PosixProgramRunner, GivesChildrenTheSignalActionsAndMaskItWasStartedWith) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGUSR1, &ignore, nullptr);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGCHLD, &ignore, nullptr);
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR2);
@@ -363,17 +398,20 @@ TEST(PosixProgramRunner, GivesChildrenTheSignalActionsAndMaskItWasStartedWith) {
     programs.write_file("show", kShowSignalState);
     const fs::path show = programs.path() / "show";
     fs::permissions(show, fs::perms::owner_exec, fs::perm_options::add);
-    const std::string expected = signal_state_of_plain_child(show);
-    if (expected.find("SigBlk:\t0000000000000800\n") == std::string::npos) {
+    const std::string plain = signal_state_of_plain_child(show);
+    if (plain.find("SigBlk:\t0000000000000800\n") == std::string::npos ||
+        (ignored_in(plain) & kChildSignalBit) == 0) {
       _exit(3);  // the test's own premise
     }
-    // A command runs through the shell: the plain child goes through it too.
+    const std::string expected = as_korva_starts_it(plain);
+    // A command runs through the shell: the plain child goes through it too
+    // (where the shell gives SIGCHLD its default itself).
     programs.write_file("through_shell",
                         "#!/bin/sh\nexec " + show.string() + "\n");
     fs::permissions(programs.path() / "through_shell", fs::perms::owner_exec,
                     fs::perm_options::add);
-    const std::string expected_through_shell =
-        signal_state_of_plain_child(programs.path() / "through_shell");
+    const std::string expected_through_shell = as_korva_starts_it(
+        signal_state_of_plain_child(programs.path() / "through_shell"));
     test_support::TempDir directory;
     const int out = open((directory.path() / "state").c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
