@@ -43,11 +43,13 @@ struct ShownTable {
   friend bool operator==(const ShownTable&, const ShownTable&) = default;
 };
 
-// The selected letter, each entry's description and command, then how the
-// menu was left (kLeftIdleMark or kLeftByKeyMark): 722 bytes. Fields are cut
-// or padded with blanks to kFieldWidth.
+// The table's last byte: the menu was left by its idle time, or by a key.
 inline constexpr char kLeftIdleMark = 'I';
 inline constexpr char kLeftByKeyMark = 'K';
+
+// The selected letter, each entry's description and command, then how the
+// menu was left: 722 bytes. Fields are cut or padded with blanks to
+// kFieldWidth.
 std::string shown_table_bytes(const ShownTable& table);
 
 // The table in `bytes`; nothing unless they are one table exactly.
