@@ -101,10 +101,14 @@ for ((try = 1; try <= tries; try++)); do
   if shows "Locked entry A"; then
     echo "try $try: the locked menu"
     wait_for "This menu cannot be changed"
+    send_keys Escape F7
   else
+    # The loose menu asks whether to change the entry, and its question
+    # takes only Y or N.
     echo "try $try: the loose menu (the race came late)"
+    wait_for "Y or N"
+    send_keys N F7
   fi
-  send_keys Escape F7
   wait_for_exit
 done
 harness_end
