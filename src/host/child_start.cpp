@@ -14,7 +14,11 @@
 #include <string>
 
 // The terminal's foreground group among the file actions came with 2.35.
-#if !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 35)
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
+#if !__GLIBC_PREREQ(2, 35)
+#error "the child starter needs the GNU C library 2.35 or later"
+#endif
+#else
 #error "the child starter needs the GNU C library 2.35 or later"
 #endif
 
