@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "host/name_lookup.h"
 #include "host/write_all.h"
@@ -43,8 +44,8 @@ std::optional<std::string> plain_host_name(const pc::FileName& name) {
 // Opens `host` in the directory. Symbolic links are followed only while they
 // stay beneath the directory; where the kernel cannot promise that (no
 // openat2), they are not followed at all.
-int open_beneath(int directory_fd, const std::string& host, int flags,
-                 mode_t mode = 0) {
+UniqueFd open_beneath(int directory_fd, const std::string& host, int flags,
+                      mode_t mode = 0) {
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
   how.mode = (flags & O_CREAT) != 0 ? mode : 0;
@@ -54,14 +55,14 @@ int open_beneath(int directory_fd, const std::string& host, int flags,
     fd = syscall(SYS_openat2, directory_fd, host.c_str(), &how, sizeof how);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
-    return static_cast<int>(fd);
+    return UniqueFd(static_cast<int>(fd));
   }
   int plain_fd;
   do {
     plain_fd = openat(directory_fd, host.c_str(),
                       flags | O_CLOEXEC | O_NOFOLLOW, mode);
   } while (plain_fd < 0 && errno == EINTR);
-  return plain_fd;
+  return UniqueFd(plain_fd);
 }
 
 bool is_regular(int fd) {
@@ -70,26 +71,28 @@ bool is_regular(int fd) {
 }
 
 // Opens `host`, a plain name in the directory, for reading and writing
-// when it is a regular file with one name; -1 with errno set otherwise
-// (ELOOP: a symbolic link, EMLINK: a file with other names, EINVAL: no
-// regular file).
-int open_for_writing(int directory_fd, const std::string& host, int flags) {
+// when it is a regular file with one name; not open, with errno set,
+// otherwise (ELOOP: a symbolic link, EMLINK: a file with other names,
+// EINVAL: no regular file).
+UniqueFd open_for_writing(int directory_fd, const std::string& host,
+                          int flags) {
   int fd;
   do {
     fd = openat(directory_fd, host.c_str(),
                 O_RDWR | O_NOFOLLOW | O_CLOEXEC | flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return -1;
+  UniqueFd file(fd);
+  if (!file.is_open()) {
+    return file;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
     const int cause = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
-    ::close(fd);
+    file.close();
     errno = cause;
-    return -1;
+    return UniqueFd(-1);
   }
-  return fd;
+  return file;
 }
 
 // A write past the process's file-size limit raises SIGXFSZ, whose default
@@ -133,30 +136,27 @@ bool write_block_at(int fd, std::span<const pc::Byte, pc::kBlockSize> block,
 }  // namespace
 
 HostDisk::HostDisk(const std::filesystem::path& directory)
-    : directory_fd_(
-          ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    : owned_directory_(
+          ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      directory_fd_(owned_directory_.get()) {}
 
 HostDisk::HostDisk(int directory_fd)
-    : directory_fd_(::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0)) {}
+    : owned_directory_(::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0)),
+      directory_fd_(owned_directory_.get()) {}
+
 HostDisk::HostDisk(UniqueFd directory) {
   struct stat st {};
   if (directory.is_open() && fstat(directory.get(), &st) == 0 &&
       S_ISDIR(st.st_mode)) {
-    directory_fd_ = directory.release();
+    owned_directory_ = std::move(directory);
+    directory_fd_ = owned_directory_.get();
   }
 }
 
 HostDisk::HostDisk(const HeldDirectory& directory)
-    : directory_fd_(directory.fd()), owns_directory_(false) {}
+    : directory_fd_(directory.fd()) {}
 
-HostDisk::~HostDisk() {
-  for (const auto& [file, fd] : files_) {
-    ::close(fd);
-  }
-  if (owns_directory_ && directory_fd_ >= 0) {
-    ::close(directory_fd_);
-  }
-}
+HostDisk::~HostDisk() = default;
 
 std::optional<std::string> HostDisk::existing_host_name(
     const pc::FileName& name) const {
@@ -171,36 +171,37 @@ std::optional<std::string> HostDisk::existing_host_name(
   return find_ignoring_case(directory_fd_, *host);
 }
 
-int HostDisk::open_regular(const std::string& host) const {
+UniqueFd HostDisk::open_regular(const std::string& host) const {
   // Look before opening: a path-only descriptor neither blocks (a FIFO) nor
   // wakes a device.
-  const int probe = open_beneath(directory_fd_, host, O_PATH);
-  if (probe < 0) {
-    return -1;
+  UniqueFd probe = open_beneath(directory_fd_, host, O_PATH);
+  if (!probe.is_open()) {
+    return probe;
   }
-  const bool was_regular = is_regular(probe);
-  ::close(probe);
+  const bool was_regular = is_regular(probe.get());
+  probe.close();
   if (!was_regular) {
-    return -1;
+    return UniqueFd(-1);
   }
   // Writes go only into the file that bears the name itself (never through
   // a link, checked by the open) and only into one that no other name
   // shares. Anything else, or a file the host lets us only read, is still a
   // file to read; its writes fail.
   constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY;
-  int fd = open_for_writing(directory_fd_, host, kOpenFlags);
-  if (fd < 0 && (errno == ELOOP || errno == EMLINK || errno == EACCES ||
-                 errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
-    fd = open_beneath(directory_fd_, host, O_RDONLY | kOpenFlags);
+  UniqueFd file = open_for_writing(directory_fd_, host, kOpenFlags);
+  if (!file.is_open() &&
+      (errno == ELOOP || errno == EMLINK || errno == EACCES || errno == EROFS ||
+       errno == EPERM || errno == ETXTBSY)) {
+    file = open_beneath(directory_fd_, host, O_RDONLY | kOpenFlags);
   }
   // The name may have been replaced between the look and the open.
+  const int fd = file.get();
   const int flags = fcntl(fd, F_GETFL);
   if (!is_regular(fd) || flags < 0 ||
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    ::close(fd);
-    return -1;
+    return UniqueFd(-1);
   }
-  return fd;
+  return file;
 }
 
 std::optional<pc::FileId> HostDisk::open(const pc::FileName& name) {
@@ -208,11 +209,11 @@ std::optional<pc::FileId> HostDisk::open(const pc::FileName& name) {
   if (!host) {
     return std::nullopt;
   }
-  const int fd = open_regular(*host);
-  if (fd < 0) {
+  UniqueFd file = open_regular(*host);
+  if (!file.is_open()) {
     return std::nullopt;
   }
-  files_[next_file_] = fd;
+  files_.emplace(next_file_, std::move(file));
   return next_file_++;
 }
 
@@ -221,22 +222,16 @@ std::optional<pc::FileId> HostDisk::create(const pc::FileName& name) {
   if (!host || directory_fd_ < 0 || existing_host_name(name)) {
     return std::nullopt;  // refused, or something already bears the name
   }
-  const int fd = open_beneath(directory_fd_, *host,
-                              O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-  if (fd < 0) {
+  UniqueFd file = open_beneath(directory_fd_, *host,
+                               O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (!file.is_open()) {
     return std::nullopt;
   }
-  files_[next_file_] = fd;
+  files_.emplace(next_file_, std::move(file));
   return next_file_++;
 }
 
-void HostDisk::close(pc::FileId file) {
-  const auto it = files_.find(file);
-  if (it != files_.end()) {
-    ::close(it->second);
-    files_.erase(it);
-  }
-}
+void HostDisk::close(pc::FileId file) { files_.erase(file); }
 
 pc::NameLookup HostDisk::look_up(const pc::FileName& name) {
   const std::optional<std::string> host = existing_host_name(name);
@@ -251,12 +246,9 @@ pc::NameLookup HostDisk::look_up(const pc::FileName& name) {
   }
   // The size of the file that open() would read, through a link that stays
   // inside; a path-only descriptor opens nothing.
-  const int probe = open_beneath(directory_fd_, *host, O_PATH);
-  if (probe >= 0) {
-    if (fstat(probe, &st) == 0 && S_ISREG(st.st_mode)) {
-      found.size = static_cast<std::uint64_t>(st.st_size);
-    }
-    ::close(probe);
+  const UniqueFd probe = open_beneath(directory_fd_, *host, O_PATH);
+  if (probe.is_open() && fstat(probe.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    found.size = static_cast<std::uint64_t>(st.st_size);
   }
   return found;
 }
@@ -268,17 +260,15 @@ bool HostDisk::remove(const pc::FileName& name) {
   }
   // Only what open would find is removed: never a directory, FIFO or link
   // that leads out of the directory.
-  const int fd = open_regular(*host);
-  if (fd < 0) {
+  if (!open_regular(*host).is_open()) {
     return false;
   }
-  ::close(fd);
   return unlinkat(directory_fd_, host->c_str(), 0) == 0;
 }
 
 int HostDisk::descriptor(pc::FileId file) const {
   const auto it = files_.find(file);
-  return it == files_.end() ? -1 : it->second;
+  return it == files_.end() ? -1 : it->second.get();
 }
 
 pc::ReadStatus HostDisk::read_block(pc::FileId file, std::uint32_t block_index,

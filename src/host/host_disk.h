@@ -52,13 +52,13 @@ class HostDisk final : public pc::Disk {
   // ignoring ASCII case. Nothing when nothing bears it, or when the name is
   // refused outright.
   std::optional<std::string> existing_host_name(const pc::FileName& name) const;
-  // An open file descriptor for a regular file under `host`, or -1.
-  int open_regular(const std::string& host) const;
+  // A descriptor open on a regular file under `host`, or one not open.
+  UniqueFd open_regular(const std::string& host) const;
   int descriptor(pc::FileId file) const;
 
-  int directory_fd_ = -1;
-  bool owns_directory_ = true;
-  std::map<pc::FileId, int> files_;  // FileId -> file descriptor
+  UniqueFd owned_directory_{-1};  // not open on a directory held elsewhere
+  int directory_fd_ = -1;         // the disk's directory, owned or not
+  std::map<pc::FileId, UniqueFd> files_;
   pc::FileId next_file_ = 1;
 };
 
