@@ -4,7 +4,6 @@
 // judged, used and removed through its own descriptor.
 #include "wrapper/hand_off_place.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -21,6 +21,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/shown_table.h"
 #include "host/crash_cleanup.h"
+#include "host/directory_listing.h"
 #include "host/root_user.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/user_access.h"
@@ -170,21 +171,15 @@ OrProblem<MadePrivate> make_private_directory() {
 // Removes what lies in the directory held (the menu makes files only),
 // without following a name out of it.
 void remove_entries(const host::HeldDirectory& directory) {
-  host::UniqueFd listed(
-      openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* entries = listed.is_open() ? fdopendir(listed.get()) : nullptr;
-  if (entries == nullptr) {
-    return;
-  }
-  listed.release();  // the DIR owns it now
   std::vector<std::string> names;
-  while (const dirent* entry = readdir(entries)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") {
-      names.emplace_back(name);
+  {
+    host::DirectoryListing entries(directory.fd());
+    while (const std::optional<std::string_view> name = entries.next()) {
+      if (*name != "." && *name != "..") {
+        names.emplace_back(*name);
+      }
     }
   }
-  closedir(entries);
   for (const std::string& name : names) {
     unlinkat(directory.fd(), name.c_str(), 0);
   }
