@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/umask_guard.h"
 #include "host/unique_fd.h"
 #include "host/write_all.h"
 
@@ -24,11 +25,7 @@ constexpr std::string_view kTemporaryPrefix = ".korva-new-";
 // else's doing.
 constexpr int kNameTries = 100;
 
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
+mode_t new_file_mode() { return 0666 & ~host::current_umask(); }
 
 std::string error_text() { return std::strerror(errno); }
 

@@ -23,6 +23,7 @@
 #include "host/crash_cleanup.h"
 #include "host/directory_listing.h"
 #include "host/root_user.h"
+#include "host/umask_guard.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
@@ -112,11 +113,14 @@ OrProblem<MadePrivate> make_private_directory_in(const std::string& parent) {
                    shown_parent + ": " + *problem};
   }
   std::string name = (fs::path(parent) / "korva-XXXXXX").string();
-  // korva runs one thread: the mask is its own for this one call.
-  const mode_t old_mask = umask(S_IRWXG | S_IRWXO);
-  const char* made = mkdtemp(name.data());
-  const int cause = errno;
-  umask(old_mask);
+  const char* made = nullptr;
+  int cause = 0;
+  {
+    // korva runs one thread: the mask is its own for this one call.
+    const host::UmaskGuard mask(S_IRWXG | S_IRWXO);
+    made = mkdtemp(name.data());
+    cause = errno;
+  }
   if (made == nullptr) {
     Problem problem{"cannot make a directory for the hand-off in " +
                     shown_parent + ": " + std::strerror(cause)};

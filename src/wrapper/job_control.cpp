@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/child_signal_guard.h"
 #include "host/crash_cleanup.h"
 #include "host/write_all.h"
 #include "wrapper/problem.h"
@@ -280,11 +281,7 @@ int JobControl::wait_for_child(pid_t pid, bool is_job, HeldSignals& held,
 int JobControl::run(host::ChildStart& start, const sigset_t& mask,
                     HeldSignals& held, int& ending_signal) {
   // An ignored SIGCHLD would never tell the wait that the child has ended.
-  struct sigaction report_child {};
-  report_child.sa_handler = SIG_DFL;
-  sigemptyset(&report_child.sa_mask);
-  struct sigaction child_signal_before {};
-  sigaction(SIGCHLD, &report_child, &child_signal_before);
+  const host::ChildSignalGuard child_signal;
   start.mask = mask;
   // A job is handed the terminal only while korva's group holds it: it is
   // never taken from whoever has it.
@@ -311,7 +308,6 @@ int JobControl::run(host::ChildStart& start, const sigset_t& mask,
       after_job(kNoJob, held, ending_signal);
     }
   }
-  sigaction(SIGCHLD, &child_signal_before, nullptr);
   return exit_code;
 }
 
