@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "pc/control_bytes.h"
@@ -399,35 +400,114 @@ DecodeResult ss3_key(const Sequence& sequence, std::uint8_t modifiers,
                 : invalid(sequence.length);
 }
 
+// The TERM's own key strings as a decoder is given them; from a KeyDecoder
+// with each string's first bytes packed into a number, so that the some 70
+// strings are each compared with a sequence in a few instructions at each
+// of its bytes.
+struct TerminalStrings {
+  std::span<const KeyString> strings;
+  std::span<const PackedKeyString> packed;
+  bool is_packed = false;
+};
+
+constexpr std::size_t kPackedBytes = sizeof(std::uint64_t);
+
+// The bits of the first `size` bytes of a head.
+std::uint64_t head_mask(std::size_t size) {
+  return size >= kPackedBytes ? ~std::uint64_t{0}
+                              : (std::uint64_t{1} << (8 * size)) - 1;
+}
+
+// The first (at most eight) bytes of `text`, the first one lowest.
+std::uint64_t packed_head(std::string_view text) {
+  std::uint64_t head = 0;
+  const std::size_t count = std::min(text.size(), kPackedBytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    head |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]))
+            << (8 * i);
+  }
+  return head;
+}
+
+// The longest string that `text` starts with, the first of equal ones; and
+// whether `text` is the start of a longer one.
+class StringSearch {
+ public:
+  explicit StringSearch(std::string_view text) : text_(text) {}
+
+  void consider(const KeyString& string) {
+    const std::string_view sequence = string.sequence;
+    if (sequence.size() < 2) {
+      return;
+    }
+    // Most strings differ from the input in their second or third byte:
+    // those are looked at before the rest.
+    const std::size_t common = std::min(text_.size(), sequence.size());
+    if ((common >= 2 && sequence[1] != text_[1]) ||
+        (common >= 3 && sequence[2] != text_[2])) {
+      return;
+    }
+    if (text_.starts_with(sequence)) {
+      take(string);
+    } else if (sequence.starts_with(text_)) {
+      is_start_of_longer_ = true;
+    }
+  }
+
+  // The same for a packed string: the heads settle it unless both the
+  // string and the text are longer than a head.
+  void consider(const PackedKeyString& packed, const KeyString& string,
+                std::uint64_t text_head, std::uint64_t text_mask) {
+    if (((packed.head ^ text_head) & packed.mask & text_mask) != 0) {
+      return;
+    }
+    const std::size_t size = packed.size;
+    if (size > kPackedBytes && text_.size() > kPackedBytes) {
+      consider(string);
+    } else if (size <= text_.size()) {
+      take(string);
+    } else {
+      is_start_of_longer_ = true;
+    }
+  }
+
+  const KeyString* best() const { return best_; }
+  bool is_start_of_longer() const { return is_start_of_longer_; }
+
+ private:
+  void take(const KeyString& string) {
+    if (best_ == nullptr || string.sequence.size() > best_->sequence.size()) {
+      best_ = &string;
+    }
+  }
+
+  std::string_view text_;
+  const KeyString* best_ = nullptr;
+  bool is_start_of_longer_ = false;
+};
+
 // The longest TERM string that `input` starts with; or need-more when the
 // input is the start of a longer one.
 DecodeResult decode_terminal_string(std::span<const pc::Byte> input,
-                                    std::span<const KeyString> terminal_strings,
+                                    TerminalStrings terminal_strings,
                                     bool is_quiet, std::uint8_t modifiers) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()),
                               input.size());
-  const KeyString* best = nullptr;
-  bool is_start_of_longer = false;
-  for (const KeyString& string : terminal_strings) {
-    const std::string_view sequence = string.sequence;
-    if (sequence.size() < 2) {
-      continue;
+  StringSearch search(text);
+  const std::span<const KeyString> strings = terminal_strings.strings;
+  if (terminal_strings.is_packed) {
+    const std::uint64_t text_head = packed_head(text);
+    const std::uint64_t text_mask = head_mask(text.size());
+    for (const PackedKeyString& packed : terminal_strings.packed) {
+      search.consider(packed, strings[packed.place], text_head, text_mask);
     }
-    // Most strings differ from the input in their second or third byte:
-    // those are looked at before the rest, since this runs for every byte.
-    const std::size_t common = std::min(text.size(), sequence.size());
-    if ((common >= 2 && sequence[1] != text[1]) ||
-        (common >= 3 && sequence[2] != text[2])) {
-      continue;
-    }
-    if (text.starts_with(sequence)) {
-      if (best == nullptr || sequence.size() > best->sequence.size()) {
-        best = &string;
-      }
-    } else if (sequence.starts_with(text)) {
-      is_start_of_longer = true;
+  } else {
+    for (const KeyString& string : strings) {
+      search.consider(string);
     }
   }
+  const KeyString* best = search.best();
+  const bool is_start_of_longer = search.is_start_of_longer();
   if (is_start_of_longer && !is_quiet) {
     return need_more();
   }
@@ -437,17 +517,19 @@ DecodeResult decode_terminal_string(std::span<const pc::Byte> input,
   return invalid(0);
 }
 
-std::optional<DecodeResult> decode_named_key(
-    std::span<const pc::Byte> input,
-    std::span<const KeyString> terminal_strings, bool is_quiet,
-    std::uint8_t modifiers, const KeypadFamily& family);
+std::optional<DecodeResult> decode_named_key(std::span<const pc::Byte> input,
+                                             TerminalStrings terminal_strings,
+                                             bool is_quiet,
+                                             std::uint8_t modifiers,
+                                             const KeypadFamily& family);
 
 // A sequence of the built-in grammar; nothing when the bytes after ESC start
 // none, so that the ESC can only be Alt.
-std::optional<DecodeResult> decode_sequence(
-    std::span<const pc::Byte> input,
-    std::span<const KeyString> terminal_strings, bool is_quiet,
-    std::uint8_t modifiers, const KeypadFamily& family) {
+std::optional<DecodeResult> decode_sequence(std::span<const pc::Byte> input,
+                                            TerminalStrings terminal_strings,
+                                            bool is_quiet,
+                                            std::uint8_t modifiers,
+                                            const KeypadFamily& family) {
   const pc::Byte introducer = input[1];
   if (introducer != '[' && introducer != 'O' && introducer != pc::kEscape) {
     return std::nullopt;
@@ -483,10 +565,11 @@ std::optional<DecodeResult> decode_sequence(
 
 // A key with a name: a built-in sequence first, then the TERM's own strings.
 // Nothing when the ESC can only be Alt with the byte after it.
-std::optional<DecodeResult> decode_named_key(
-    std::span<const pc::Byte> input,
-    std::span<const KeyString> terminal_strings, bool is_quiet,
-    std::uint8_t modifiers, const KeypadFamily& family) {
+std::optional<DecodeResult> decode_named_key(std::span<const pc::Byte> input,
+                                             TerminalStrings terminal_strings,
+                                             bool is_quiet,
+                                             std::uint8_t modifiers,
+                                             const KeypadFamily& family) {
   const std::optional<DecodeResult> built_in =
       decode_sequence(input, terminal_strings, is_quiet, modifiers, family);
   if (built_in && built_in->status == DecodeStatus::kComplete) {
@@ -525,8 +608,8 @@ DecodeResult decode_alt(std::span<const pc::Byte> input) {
 }
 
 DecodeResult decode_escape(std::span<const pc::Byte> input,
-                           std::span<const KeyString> terminal_strings,
-                           bool is_quiet, const KeypadFamily& family) {
+                           TerminalStrings terminal_strings, bool is_quiet,
+                           const KeypadFamily& family) {
   if (input.size() == 1) {
     return is_quiet ? complete(1, {pc::kEscape}) : need_more();
   }
@@ -574,11 +657,9 @@ std::vector<pc::Byte> ascii_key(pc::Byte byte, const KeypadFamily& family) {
   return {byte};
 }
 
-}  // namespace
-
-DecodeResult decode_key(std::span<const pc::Byte> input,
-                        std::span<const KeyString> terminal_strings,
-                        bool is_quiet, const KeypadFamily& family) {
+DecodeResult decode_any_key(std::span<const pc::Byte> input,
+                            TerminalStrings terminal_strings, bool is_quiet,
+                            const KeypadFamily& family) {
   if (input.empty()) {
     return {};
   }
@@ -590,6 +671,14 @@ DecodeResult decode_key(std::span<const pc::Byte> input,
     return complete(1, ascii_key(first, family));
   }
   return decode_typed_character(input, is_quiet);
+}
+
+}  // namespace
+
+DecodeResult decode_key(std::span<const pc::Byte> input,
+                        std::span<const KeyString> terminal_strings,
+                        bool is_quiet, const KeypadFamily& family) {
+  return decode_any_key(input, {terminal_strings, {}, false}, is_quiet, family);
 }
 
 KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer) {
@@ -616,7 +705,18 @@ KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer) {
 
 KeyDecoder::KeyDecoder(std::vector<KeyString> terminal_strings,
                        KeypadFamily family)
-    : terminal_strings_(std::move(terminal_strings)), family_(family) {}
+    : terminal_strings_(std::move(terminal_strings)), family_(family) {
+  packed_strings_.reserve(terminal_strings_.size());
+  for (std::size_t i = 0; i < terminal_strings_.size(); ++i) {
+    const std::string& sequence = terminal_strings_[i].sequence;
+    if (sequence.size() >= 2) {
+      packed_strings_.push_back({packed_head(sequence),
+                                 head_mask(sequence.size()),
+                                 static_cast<std::uint32_t>(sequence.size()),
+                                 static_cast<std::uint32_t>(i)});
+    }
+  }
+}
 
 void KeyDecoder::feed(std::span<const pc::Byte> bytes) {
   if (bytes.empty()) {
@@ -645,7 +745,8 @@ void KeyDecoder::accept(pc::Byte byte) {
 void KeyDecoder::settle(bool is_quiet) {
   while (!pending_.empty()) {
     const DecodeResult result =
-        decode_key(pending_, terminal_strings_, is_quiet, family_);
+        decode_any_key(pending_, {terminal_strings_, packed_strings_, true},
+                       is_quiet, family_);
     if (result.status == DecodeStatus::kNeedMore && !is_quiet) {
       return;
     }

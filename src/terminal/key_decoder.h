@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -70,6 +71,16 @@ DecodeResult decode_key(std::span<const pc::Byte> input,
                         std::span<const KeyString> terminal_strings,
                         bool is_quiet, const KeypadFamily& family = {});
 
+// A terminal string as the decoder compares it: its first eight bytes as
+// one number (the first byte lowest) and the bits of those of them it has,
+// its length and its place among the strings.
+struct PackedKeyString {
+  std::uint64_t head = 0;
+  std::uint64_t mask = 0;
+  std::uint32_t size = 0;
+  std::uint32_t place = 0;
+};
+
 // The decoder as the terminal console runs it: bytes are fed as they are
 // read, time is reported as it passes, and PC key bytes come out in order.
 class KeyDecoder {
@@ -94,6 +105,7 @@ class KeyDecoder {
   void settle(bool is_quiet);
 
   std::vector<KeyString> terminal_strings_;
+  std::vector<PackedKeyString> packed_strings_;
   KeypadFamily family_;
   std::vector<pc::Byte> pending_;
   std::vector<pc::KeyByte> key_bytes_;

@@ -432,9 +432,8 @@ void TerminalConsole::write_all(std::string_view bytes) {
 }
 
 void TerminalConsole::block_for_input(std::optional<std::int64_t> deadline) {
-  const sigset_t waited = SignalGuard::waited_signals();
   sigset_t before;
-  sigprocmask(SIG_BLOCK, &waited, &before);
+  sigprocmask(SIG_BLOCK, &signals_.waited_signals(), &before);
   if (signals_.has_flags()) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return;

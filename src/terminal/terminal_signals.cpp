@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <iterator>
+#include <vector>
 
 #include "host/ending_signals.h"
 
@@ -87,6 +89,10 @@ SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
   stack.ss_sp = crash_stack;
   stack.ss_size = kCrashStackSize;
   sigaltstack(&stack, &previous_stack_);
+  sigemptyset(&waited_);
+  const std::vector<int> ending = host::ending_signals();
+  previous_actions_.reserve(ending.size() + std::size(kHandlers) +
+                            std::size(host::kCrashSignals));
   const auto install = [this](const Handler& handler) {
     struct sigaction action {};
     action.sa_handler = handler.handler;
@@ -97,11 +103,13 @@ SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
     sigaction(handler.number, &action, &before);
     previous_actions_.emplace_back(handler.number, before);
   };
-  for (const int number : host::ending_signals()) {
+  for (const int number : ending) {
     install({number, on_ending_signal});
+    sigaddset(&waited_, number);
   }
   for (const Handler& handler : kHandlers) {
     install(handler);
+    sigaddset(&waited_, handler.number);
   }
   for (const int number : host::kCrashSignals) {
     install({number, on_crash, true});
@@ -125,18 +133,6 @@ bool SignalGuard::take_continued() { return take(signal_state.has_continued); }
 bool SignalGuard::has_flags() const {
   return signal_state.ending_signal != 0 || signal_state.has_resized != 0 ||
          signal_state.has_continued != 0;
-}
-
-sigset_t SignalGuard::waited_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int number : host::ending_signals()) {
-    sigaddset(&set, number);
-  }
-  for (const Handler& handler : kHandlers) {
-    sigaddset(&set, handler.number);
-  }
-  return set;
 }
 
 }  // namespace korva::terminal

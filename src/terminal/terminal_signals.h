@@ -38,12 +38,14 @@ class SignalGuard {
   // Whether any flag above is set.
   bool has_flags() const;
   // The signals whose flags a wait acts on: blocked while the flags are
-  // checked, let through only inside ppoll(), so none arrives unseen.
-  static sigset_t waited_signals();
+  // checked, let through only inside ppoll(), so none arrives unseen. Made
+  // once, as the handlers are installed, since every wait asks for it.
+  const sigset_t& waited_signals() const { return waited_; }
 
  private:
   std::vector<std::pair<int, struct sigaction>> previous_actions_;
   stack_t previous_stack_{};
+  sigset_t waited_{};
 };
 
 }  // namespace korva::terminal

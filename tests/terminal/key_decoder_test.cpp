@@ -506,6 +506,38 @@ TEST(KeyDecoder, UsesTheTerminalsOwnStringsWhereTheTableHasNone) {
   EXPECT_EQ(decode_all("\x1b[25~\x1b\t"), (Bytes{0, 0xA5}));
 }
 
+// The decoder compares a string's first eight bytes at once: strings longer
+// than that, alike in those eight, a prefix of them and a string given twice
+// are told apart as a byte-by-byte comparison would.
+TEST(KeyDecoder, TellsApartTerminalStringsAlikeInTheirFirstBytes) {
+  const std::vector<KeyString> strings = {
+      {"\x1b#abcdefgh1", {Key::kF1, 0}},
+      {"\x1b#abcdefgh2", {Key::kF2, 0}},
+      {"\x1b#ab", {Key::kF3, 0}},
+      {"\x1b#ab", {Key::kF4, 0}},  // the first of equal strings wins
+  };
+  const Case kCases[] = {
+      {"\x1b#abcdefgh1", {0, 59}},
+      {"\x1b#abcdefgh2", {0, 60}},
+      {"\x1b#ab", {0, 61}},
+      {"\x1b#abx", {0, 61, 'x'}},
+      {"\x1b#abcdefgh3", {0, 61, 'c', 'd', 'e', 'f', 'g', 'h', '3'}},
+      {"\x1b#abcdefgh", {0, 61, 'c', 'd', 'e', 'f', 'g', 'h'}},
+      {"\x1b#a", {0, 0x7A, 'a'}},  // Alt+# and a
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode_all(c.bytes, strings), c.pc_keys);
+    EXPECT_EQ(decode_bytewise(c.bytes, strings), c.pc_keys);
+    const DecodeResult whole = decode_key(bytes_of(c.bytes), strings, true);
+    // The first key alone, from the strings as given.
+    EXPECT_EQ(whole.pc_key,
+              Bytes(c.pc_keys.begin(),
+                    c.pc_keys.begin() +
+                        static_cast<std::ptrdiff_t>(whole.pc_key.size())));
+  }
+}
+
 TEST(KeyCapabilities, NumberFunctionKeysPastTwelveAsXtermDoes) {
   struct CapabilityCase {
     std::string_view name;
