@@ -358,8 +358,14 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
                        std::strerror(errno));
     return kExitFailure;
   }
+  return run_entry(*where, directory, letter, runner, errors, audit);
+}
+
+int run_entry(const host::HeldDirectory& where, const fs::path& directory,
+              char letter, ProgramRunner& runner, Output errors,
+              AuditLog* audit) {
   const std::optional<std::vector<EntryFile>> entries =
-      menu_entries(directory, read_entry_files(*where), errors);
+      menu_entries(directory, read_entry_files(where), errors);
   if (!entries) {
     return kExitFailure;
   }
@@ -392,10 +398,10 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
   const BatchLine line = parse_batch_line(command);
   try {
     if (line.command == BatchCommand::kShell) {
-      status = runner.run_shell(line.argument, *where);
+      status = runner.run_shell(line.argument, where);
     } else {
       const BatchSource source{errors, "entry " + std::string(1, letter)};
-      run_batch(command, *where, runner, source, /*is_echo_on=*/false);
+      run_batch(command, where, runner, source, /*is_echo_on=*/false);
     }
   } catch (const EndedBySignal& ended) {
     if (audit != nullptr) {

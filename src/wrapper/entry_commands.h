@@ -52,6 +52,10 @@ int check_entries(const std::filesystem::path& directory, const UserIds& user,
 // The run goes to `audit` when one is given.
 int run_entry(const std::filesystem::path& directory, char letter,
               ProgramRunner& runner, Output errors, AuditLog* audit = nullptr);
+// The same in the directory held, named `directory` in messages.
+int run_entry(const host::HeldDirectory& where,
+              const std::filesystem::path& directory, char letter,
+              ProgramRunner& runner, Output errors, AuditLog* audit = nullptr);
 
 // Why korva does not start the menu in a directory where none of A to J
 // holds a byte, or nothing when it holds a menu.

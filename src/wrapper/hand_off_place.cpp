@@ -295,6 +295,52 @@ std::optional<WalkedDirectory> open_walking(const fs::path& path, uid_t user) {
   return WalkedDirectory{std::move(*opened), way};
 }
 
+std::variant<WalkedDirectory, DirectoryRefusal> walk_to_menu(
+    const fs::path& directory, const fs::path& full) {
+  std::optional<WalkedDirectory> walked = open_walking(full, geteuid());
+  if (walked) {
+    return std::move(*walked);
+  }
+  const int cause = errno;
+  // The name only chooses the words: nothing is done with what it finds.
+  // What cannot be looked at is as good as missing, as a look by name
+  // always said.
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0) {
+    return DirectoryRefusal{
+        Problem{"no such directory: " + shown_name(directory)}, true};
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return DirectoryRefusal{
+        Problem{"not a directory: " + shown_name(directory)}, true};
+  }
+  return DirectoryRefusal{
+      Problem{"cannot read the directory " + shown_name(directory) + ": " +
+              std::strerror(cause)},
+      false};
+}
+
+std::optional<Problem> listing_problem(const host::HeldDirectory& held,
+                                       const fs::path& directory) {
+  host::UniqueFd listed(
+      openat(held.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* entries = listed.is_open() ? fdopendir(listed.get()) : nullptr;
+  int cause = errno;
+  if (entries != nullptr) {
+    listed.release();  // the DIR owns it now
+    errno = 0;
+    while (readdir(entries) != nullptr) {
+    }
+    cause = errno;
+    closedir(entries);
+  }
+  if (entries != nullptr && cause == 0) {
+    return std::nullopt;
+  }
+  return Problem{"cannot read the directory " + shown_name(directory) + ": " +
+                 std::strerror(cause)};
+}
+
 std::optional<MovableStep> first_movable_on_way(const fs::path& path,
                                                 uid_t user) {
   std::vector<host::WayStep> steps;
@@ -321,7 +367,6 @@ std::optional<MovableStep> first_movable_on_way(const fs::path& path,
 
 OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
     const fs::path& menu_directory) {
-  std::unique_ptr<HandOffPlace> place(new HandOffPlace());
   std::optional<WalkedDirectory> walked =
       open_walking(menu_directory, geteuid());
   if (!walked) {
@@ -329,12 +374,19 @@ OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
                    as_visible(menu_directory.string()) + ": " +
                    std::strerror(errno)};
   }
-  place->menu_.emplace(std::move(walked->directory));
+  return take(std::move(*walked));
+}
+
+OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
+    WalkedDirectory walked) {
+  std::unique_ptr<HandOffPlace> place(new HandOffPlace());
+  const bool is_movable = walked.movable_at.has_value();
+  place->menu_.emplace(std::move(walked.directory));
   // A lock that cannot be taken (held, or a file system without flock)
   // cannot promise that the directory is this korva's alone; a path that
   // someone else can re-point could lead korva's next look elsewhere.
   const bool holds_lock = flock(place->menu_->fd(), LOCK_EX | LOCK_NB) == 0;
-  if (holds_lock && !walked->movable_at && can_hand_off_in(*place->menu_)) {
+  if (holds_lock && !is_movable && can_hand_off_in(*place->menu_)) {
     return place;
   }
   OrProblem<MadePrivate> made = make_private_directory();

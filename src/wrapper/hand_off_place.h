@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "host/directory_way.h"
@@ -76,6 +77,25 @@ struct WalkedDirectory {
 std::optional<WalkedDirectory> open_walking(const std::filesystem::path& path,
                                             uid_t user);
 
+// Why the directory a run was given cannot be opened: the words korva says,
+// and whether they are about the command line (no such directory, not a
+// directory) rather than about what lies there.
+struct DirectoryRefusal {
+  Problem problem;
+  bool is_usage_error = false;
+};
+
+// Opens `directory` (as the command line gave it, named so in messages) by
+// open_walking on its full name `full`, or why not.
+std::variant<WalkedDirectory, DirectoryRefusal> walk_to_menu(
+    const std::filesystem::path& directory, const std::filesystem::path& full);
+
+// Why the directory held (named `directory` in the message) cannot be
+// listed, which would make it look as if it held no menu; nothing when it
+// can. Listed through its descriptor.
+std::optional<Problem> listing_problem(const host::HeldDirectory& held,
+                                       const std::filesystem::path& directory);
+
 // The first directory on the way to `path` (absolute, the directory itself
 // left out) through which a user other than `user` and root could re-point
 // the path, as host::first_repointable judges it, and why; judged by name,
@@ -104,6 +124,9 @@ class HandOffPlace {
   // needed and none can be made.
   static OrProblem<std::unique_ptr<HandOffPlace>> take(
       const std::filesystem::path& menu_directory);
+  // The same for a menu directory already opened by open_walking, which
+  // the place holds from then on.
+  static OrProblem<std::unique_ptr<HandOffPlace>> take(WalkedDirectory walked);
   // Removes the private directory with what is in it, and lets the lock go.
   ~HandOffPlace();
   HandOffPlace(const HandOffPlace&) = delete;

@@ -48,7 +48,7 @@ constexpr rlim_t kStandardStreams = 3;
 // Why the menu could not open its files under this process's limit on open
 // files (it would stop with "DISK IS FULL" on the first entry file it cannot
 // open, an entry that is sound); nothing when it can.
-std::optional<std::string> descriptor_problem() {
+std::optional<std::string> menu_descriptor_problem() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
       limit.rlim_cur == RLIM_INFINITY ||
@@ -101,7 +101,7 @@ int PosixProgramRunner::run_menu(const host::HeldDirectory& directory,
                            places_searched_));
     return kExitFailure;
   }
-  if (const auto problem = descriptor_problem()) {
+  if (const auto problem = menu_descriptor_problem()) {
     write_all(STDERR_FILENO, problem_line(*problem));
     return kExitFailure;
   }
@@ -217,6 +217,10 @@ bool PosixProgramRunner::is_background_job() const {
 
 std::optional<std::string> PosixProgramRunner::terminal_problem() const {
   return terminal::menu_terminal_problem();
+}
+
+std::optional<std::string> PosixProgramRunner::descriptor_problem() const {
+  return menu_descriptor_problem();
 }
 
 void PosixProgramRunner::restore_terminal_mode() {

@@ -69,6 +69,9 @@ class ProgramRunner {
   // Why the menu cannot be shown here (no terminal, or one that cannot
   // place the cursor), or nothing when it can. Looks without touching.
   virtual std::optional<std::string> terminal_problem() const = 0;
+  // Why the menu could not open its files under korva's limit on open
+  // files, or nothing when it can.
+  virtual std::optional<std::string> descriptor_problem() const = 0;
 };
 
 // Thrown by the real runner when a signal sent to korva is to end it, once
@@ -129,6 +132,7 @@ class PosixProgramRunner final : public ProgramRunner {
   // Lets the signal of an EndedBySignal end korva, as it would have at once.
   [[noreturn]] static void end_by_signal(int number);
   std::optional<std::string> terminal_problem() const override;
+  std::optional<std::string> descriptor_problem() const override;
 
  private:
   // Puts the terminal back into the mode it had when korva started, in case

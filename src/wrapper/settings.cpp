@@ -309,11 +309,6 @@ SettingsLoad load_settings(const host::HeldDirectory& menu_directory,
                           menu_directory.name() / kSettingsFileName, user);
 }
 
-bool is_same_load(const SettingsLoad& one, const SettingsLoad& other) {
-  return one.settings == other.settings && one.warning == other.warning &&
-         one.error.has_value() == other.error.has_value();
-}
-
 Settings with_options(Settings settings, const SettingOptions& options) {
   settings.is_locked = settings.is_locked || options.is_locked;
   settings.pauses = settings.pauses || options.pauses;

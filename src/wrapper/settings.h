@@ -73,7 +73,8 @@ struct SettingsLoad {
   std::filesystem::path file;          // where the file is looked for
 };
 
-// Reads `menu_directory`/korva.conf for `user`, judged on what the open
+// Reads korva.conf in the directory held (whatever its name leads to by
+// now), for `user`, judged on what the open
 // descriptor is: the name is never followed through a link, and opening
 // never blocks on a FIFO or a device. No file: the defaults. Anything but a
 // regular file (a link, a FIFO, a directory, a device) and a file owned by
@@ -83,17 +84,12 @@ struct SettingsLoad {
 // that holds a fault is an error. Read for a user other than the one this
 // process runs as (root's --check --user), the file's mode bits must let
 // that user read it, as the user would meet it.
-SettingsLoad load_settings(const std::filesystem::path& menu_directory,
-                           const UserIds& user);
-// The same through the menu directory korva holds, whatever its name leads
-// to by now. Where the file could not be opened, errno says why.
 SettingsLoad load_settings(const host::HeldDirectory& menu_directory,
                            const UserIds& user);
-
-// True when two loads give the same settings, the same warning and both a
-// fault or neither: the file read by its name at the start is the one of
-// the directory held afterwards.
-bool is_same_load(const SettingsLoad& one, const SettingsLoad& other);
+// The same for the directory named `menu_directory`, looked up by its name
+// (root's --check --user of another user's menu).
+SettingsLoad load_settings(const std::filesystem::path& menu_directory,
+                           const UserIds& user);
 
 // The file's settings with the command line's options added: an option can
 // only make the menu stricter.

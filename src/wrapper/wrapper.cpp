@@ -74,29 +74,23 @@ std::optional<Problem> refusal(const BatchFile& batch,
   return std::nullopt;
 }
 
-// What the settings file of a menu gave, and the settings with the command
-// line's options added.
-struct MenuSettingsLoad {
-  SettingsLoad file;
-  Settings settings;
-};
-
-// The settings of the menu in `directory` for this user; nothing, with the
-// message on `errors`, when the file is at fault.
-std::optional<MenuSettingsLoad> menu_settings(const fs::path& directory,
-                                              const CommandLine& command_line,
-                                              Output errors) {
+// The settings of the menu in `directory` for this user with the command
+// line's options added, and why its settings file was ignored; nothing,
+// with the message on `errors`, when the file is at fault.
+std::optional<SettingsLoad> menu_settings(const host::HeldDirectory& directory,
+                                          const CommandLine& command_line,
+                                          Output errors) {
   SettingsLoad load = load_settings(directory, this_user());
   if (load.error) {
     report(errors, load.error->message());
     return std::nullopt;
   }
   // A menu started from another one keeps what that one had stricter.
-  const Settings settings = stricter_of(
+  load.settings = stricter_of(
       with_options(load.settings, {.is_locked = command_line.is_locked,
                                    .pauses = command_line.pauses}),
       outer_settings_of_this_process());
-  return MenuSettingsLoad{std::move(load), settings};
+  return load;
 }
 
 // Tells of a settings file korva ignored where it can be read: before the
@@ -307,45 +301,27 @@ int MenuSession::serve(std::string& reason) {
 
 }  // namespace
 
-int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
-                const WrapperOptions& options) {
-  if (runner.is_background_job()) {
-    report(errors,
-           "started in the background, but the menu needs the terminal; "
-           "start korva in the foreground (without &)");
-    return kExitFailure;
+namespace {
+
+bool is_refused_background(ProgramRunner& runner, Output errors) {
+  if (!runner.is_background_job()) {
+    return false;
   }
-  const fs::path menu_directory = full_name(directory);
-  OrProblem<std::unique_ptr<HandOffPlace>> taken =
-      HandOffPlace::take(menu_directory);
-  if (const auto* problem = std::get_if<Problem>(&taken)) {
-    report(errors, *problem);
-    return kExitFailure;
-  }
-  const std::unique_ptr<HandOffPlace> place =
-      std::get<std::unique_ptr<HandOffPlace>>(std::move(taken));
-  // The settings were read by the directory's name before it was held: a
-  // directory exchanged in between would have given another menu's. Where
-  // korva's limit on open files leaves no descriptor to look again, the
-  // menu cannot start either, and the start says why.
-  const std::optional<SettingsLoad> held_settings =
-      options.settings_file
-          ? std::optional(load_settings(place->menu_directory(), this_user()))
-          : std::nullopt;
-  const bool is_out_of_descriptors = held_settings && held_settings->error &&
-                                     (errno == EMFILE || errno == ENFILE);
-  if (held_settings && !is_out_of_descriptors &&
-      !is_same_load(*options.settings_file, *held_settings)) {
-    report(errors, shown_name(options.settings_file->file) +
-                       " changed while korva started (the file, or the "
-                       "directory it lies in); nothing was started, try "
-                       "again");
-    return kExitFailure;
-  }
+  report(errors,
+         "started in the background, but the menu needs the terminal; "
+         "start korva in the foreground (without &)");
+  return true;
+}
+
+// The menu's session in the place taken, the background already refused.
+int serve_in(const fs::path& directory, const HandOffPlace& place,
+             ProgramRunner& runner, Output errors,
+             const WrapperOptions& options) {
+  const fs::path& menu_directory = place.menu_directory().name();
   // An operator who walks away at a pause or the help is logged out too:
   // the wait ends after the menu's idle time, and korva leaves.
   runner.set_key_wait_limit(options.settings.idle_seconds.value_or(0));
-  MenuSession session(directory, menu_directory, *place, runner, errors,
+  MenuSession session(directory, menu_directory, place, runner, errors,
                       options);
   session.update_lock();
   const bool logs_login = options.is_login_shell && session.logs();
@@ -385,7 +361,134 @@ int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
   }
 }
 
+}  // namespace
+
+int run_wrapper(const fs::path& directory, ProgramRunner& runner, Output errors,
+                const WrapperOptions& options) {
+  if (is_refused_background(runner, errors)) {
+    return kExitFailure;
+  }
+  OrProblem<std::unique_ptr<HandOffPlace>> taken =
+      HandOffPlace::take(full_name(directory));
+  if (const auto* problem = std::get_if<Problem>(&taken)) {
+    report(errors, *problem);
+    return kExitFailure;
+  }
+  return serve_in(directory, *std::get<std::unique_ptr<HandOffPlace>>(taken),
+                  runner, errors, options);
+}
+
+int run_wrapper(const fs::path& directory, const HandOffPlace& place,
+                ProgramRunner& runner, Output errors,
+                const WrapperOptions& options) {
+  if (is_refused_background(runner, errors)) {
+    return kExitFailure;
+  }
+  return serve_in(directory, place, runner, errors, options);
+}
+
 namespace {
+
+// --run LETTER in the directory held: its korva.conf is read there, and the
+// entry read and run there.
+int run_entry_held(const fs::path& directory, const host::HeldDirectory& held,
+                   const CommandLine& command_line, ProgramRunner& runner,
+                   Output errors, SystemLog* system_log) {
+  const std::optional<SettingsLoad> load =
+      menu_settings(held, command_line, errors);
+  if (!load) {
+    return kExitFailure;
+  }
+  std::optional<AuditLog> audit;
+  if (system_log != nullptr &&
+      is_audit_logged(load->settings, load->settings.is_locked ||
+                                          is_read_only_for_user(held))) {
+    audit.emplace(*system_log, host_audit_place(held.name()),
+                  std::chrono::steady_clock::now, errors);
+  }
+  if (load->warning) {
+    report(errors, "warning: " + *load->warning);
+    if (audit) {
+      audit->warned(*load->warning);
+    }
+  }
+  return run_entry(held, directory, command_line.letter, runner, errors,
+                   audit ? &*audit : nullptr);
+}
+
+// A run of the menu, or of one entry, in `directory`. It is walked to from
+// "/" and held before anything is judged, and every decision of the run is
+// made through that descriptor (whether it can be listed, its korva.conf,
+// whether it holds a menu), so that a directory swapped under its name
+// cannot lend another's settings to the menu the run shows.
+int run_held(const fs::path& directory, const CommandLine& command_line,
+             ProgramRunner& runner, Output errors, SystemLog* system_log,
+             bool is_login_shell) {
+  std::variant<WalkedDirectory, DirectoryRefusal> walked =
+      walk_to_menu(directory, full_name(directory));
+  if (auto* refused = std::get_if<DirectoryRefusal>(&walked)) {
+    if (refused->is_usage_error) {
+      return usage_error(errors, refused->problem.message);
+    }
+    report(errors, refused->problem);
+    return kExitFailure;
+  }
+  if (command_line.action == Action::kRunEntry) {
+    const host::HeldDirectory& held =
+        std::get<WalkedDirectory>(walked).directory;
+    if (const auto problem = listing_problem(held, directory)) {
+      report(errors, *problem);
+      return kExitFailure;
+    }
+    return run_entry_held(directory, held, command_line, runner, errors,
+                          system_log);
+  }
+  // The place first, the private directory made where one is needed: what
+  // korva needs for the run is held before it opens anything else, so that
+  // a limit on open files that leaves too few is told as such, never as a
+  // fault of what could not be opened under it.
+  OrProblem<std::unique_ptr<HandOffPlace>> taken =
+      HandOffPlace::take(std::get<WalkedDirectory>(std::move(walked)));
+  if (const auto* problem = std::get_if<Problem>(&taken)) {
+    report(errors, *problem);
+    return kExitFailure;
+  }
+  const std::unique_ptr<HandOffPlace> place =
+      std::get<std::unique_ptr<HandOffPlace>>(std::move(taken));
+  const host::HeldDirectory& held = place->menu_directory();
+  if (const auto problem = runner.descriptor_problem()) {
+    report(errors, *problem);
+    return kExitFailure;
+  }
+  if (const auto problem = listing_problem(held, directory)) {
+    report(errors, *problem);
+    return kExitFailure;
+  }
+  const std::optional<SettingsLoad> load =
+      menu_settings(held, command_line, errors);
+  if (!load) {
+    return kExitFailure;
+  }
+  // The menu would meet no entry file, make an empty A and stop: say so
+  // before the menu makes anything.
+  if (const auto problem = no_menu_problem(directory, held.fd())) {
+    report(errors, *problem);
+    return kExitFailure;
+  }
+  if (const auto problem = runner.terminal_problem()) {
+    report(errors, *problem);
+    return kExitFailure;
+  }
+  return run_wrapper(
+      directory, *place, runner, errors,
+      {.settings = load->settings,
+       .system_log = system_log,
+       .settings_warning = load->warning,
+       .is_login_shell = is_login_shell,
+       .tells_idle_logout =
+           !is_login_shell &&
+           outer_settings_of_this_process().idle_seconds.value_or(0) > 0});
+}
 
 // What the command line asks for, on `out` and `errors`; its exit code.
 int carry_out(const CommandLine& command_line, ProgramRunner& runner,
@@ -422,6 +525,11 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
   const fs::path directory = command_line.directory.empty()
                                  ? menu_without_directory()
                                  : fs::path(command_line.directory);
+  if (command_line.action == Action::kRun ||
+      command_line.action == Action::kRunEntry) {
+    return run_held(directory, command_line, runner, errors, system_log,
+                    is_login_shell);
+  }
   std::error_code error;
   if (!fs::exists(directory, error)) {
     return usage_error(errors, "no such directory: " + shown_name(directory));
@@ -461,49 +569,7 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
     default:
       break;
   }
-  const std::optional<MenuSettingsLoad> load =
-      menu_settings(directory, command_line, errors);
-  if (!load) {
-    return kExitFailure;
-  }
-  const Settings* settings = &load->settings;
-  if (command_line.action == Action::kRunEntry) {
-    std::optional<AuditLog> audit;
-    if (system_log != nullptr &&
-        is_audit_logged(*settings, settings->is_locked ||
-                                       is_read_only_for_user(directory))) {
-      audit.emplace(*system_log, host_audit_place(full_name(directory)),
-                    std::chrono::steady_clock::now, errors);
-    }
-    if (load->file.warning) {
-      report(errors, "warning: " + *load->file.warning);
-      if (audit) {
-        audit->warned(*load->file.warning);
-      }
-    }
-    return run_entry(directory, command_line.letter, runner, errors,
-                     audit ? &*audit : nullptr);
-  }
-  // The menu would meet no entry file, make an empty A and stop: say so
-  // before anything is made.
-  if (const auto problem = no_menu_problem(directory)) {
-    report(errors, *problem);
-    return kExitFailure;
-  }
-  if (const auto problem = runner.terminal_problem()) {
-    report(errors, *problem);
-    return kExitFailure;
-  }
-  return run_wrapper(
-      directory, runner, errors,
-      {.settings = *settings,
-       .system_log = system_log,
-       .settings_warning = load->file.warning,
-       .settings_file = load->file,
-       .is_login_shell = is_login_shell,
-       .tells_idle_logout =
-           !is_login_shell &&
-           outer_settings_of_this_process().idle_seconds.value_or(0) > 0});
+  return kExitFailure;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "wrapper/hand_off_place.h"
 #include "wrapper/output.h"
 #include "wrapper/program_runner.h"
 #include "wrapper/settings.h"
@@ -25,10 +26,6 @@ struct WrapperOptions {
   // Why the settings file was ignored: told before the first menu, held
   // until a key, and logged where the log is on.
   std::optional<std::string> settings_warning;
-  // The settings file as korva read it by the menu directory's name: the
-  // directory korva then holds must give the same, or nothing starts.
-  // Nothing: not looked at again.
-  std::optional<SettingsLoad> settings_file = std::nullopt;
   // korva is the login shell (its name starts with "-"): a logged menu
   // logs the login and the logout too.
   bool is_login_shell = false;
@@ -51,6 +48,11 @@ struct WrapperOptions {
 // kIdleLogoutStatus where `options.tells_idle_logout`.
 int run_wrapper(const std::filesystem::path& directory, ProgramRunner& runner,
                 Output errors, const WrapperOptions& options = {});
+// The same in a place already taken for `directory` (HandOffPlace::take),
+// which the run uses from start to end.
+int run_wrapper(const std::filesystem::path& directory,
+                const HandOffPlace& place, ProgramRunner& runner, Output errors,
+                const WrapperOptions& options);
 
 // The whole program, as main calls it: `arguments` without the program
 // name; the audit log goes to `system_log` (none: nowhere); --init looks

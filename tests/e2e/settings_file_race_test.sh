@@ -5,8 +5,9 @@
 # team puts the loose one under the locked one's name, and the moment korva
 # has read its korva.conf puts the locked one back, so that korva would
 # hold the locked menu with the loose one's settings. korva, run by root,
-# either refuses to start ("changed while korva started") or shows a
-# locked menu with its own settings: never the locked menu unlocked.
+# reads korva.conf only in the directory it holds, and so shows the menu
+# with its own settings (a refusal, "changed while korva started", would
+# do too): never the locked menu unlocked.
 # Usage: bash settings_file_race_test.sh BUILD_DIR. RACE_TRIES sets the
 # tries (5).
 set -euo pipefail
@@ -95,20 +96,24 @@ for ((try = 1; try <= tries; try++)); do
     echo "try $try: korva refused"
     continue
   fi
-  # The menu is up: the locked one must be locked, and the loose one may
-  # be what korva holds only when the race came too late.
+  # The menu is up: the locked one must be locked; the loose one is what
+  # korva holds where the exchange came after the hold.
   send_keys F3
   if shows "Locked entry A"; then
     echo "try $try: the locked menu"
     wait_for "This menu cannot be changed"
-    send_keys Escape F7
+    send_keys Escape
   else
+    echo "try $try: the loose menu, with its own settings"
     # The loose menu asks whether to change the entry, and its question
-    # takes only Y or N.
-    echo "try $try: the loose menu (the race came late)"
+    # takes only Y or N; F7 waits until it has gone, since a key typed
+    # while the menu writes the screen is lost.
     wait_for "Y or N"
-    send_keys N F7
+    send_keys n
+    no_question() { ! shows "Y or N"; }
+    wait_until 10 no_question || fail "the question stayed"
   fi
+  send_keys F7
   wait_for_exit
 done
 harness_end

@@ -70,6 +70,9 @@ class RecordingRunner final : public ProgramRunner {
   std::optional<std::string> terminal_problem() const override {
     return no_terminal;
   }
+  std::optional<std::string> descriptor_problem() const override {
+    return std::nullopt;
+  }
 
  private:
   std::string transcript_;

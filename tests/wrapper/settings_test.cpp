@@ -288,15 +288,14 @@ TEST(LoadSettings, ThroughTheHeldDirectoryWhateverItsNameLeadsToNow) {
   parent.write_file("menu/korva.conf", "locked = yes\nlog = yes\n");
   parent.write_file("other/korva.conf", "log = no\n");
   const host::HeldDirectory held = test_support::held(menu);
-  const SettingsLoad by_name = load_settings(menu, this_user());
   std::filesystem::rename(menu, parent.path() / "moved");
   std::filesystem::rename(other, menu);
   const SettingsLoad through_held = load_settings(held, this_user());
   EXPECT_EQ(through_held.settings, settings_of(true, false, true, {}));
-  EXPECT_TRUE(is_same_load(by_name, through_held));
-  const SettingsLoad by_name_now = load_settings(menu, this_user());
-  EXPECT_EQ(by_name_now.settings, settings_of(false, false, false, {}));
-  EXPECT_FALSE(is_same_load(by_name_now, through_held));
+  // Messages still name it by the name it was reached by.
+  EXPECT_EQ(through_held.file, menu / "korva.conf");
+  EXPECT_EQ(load_settings(menu, this_user()).settings,
+            settings_of(false, false, false, {}));
 }
 
 TEST(WithOptions, AnOptionOnlyMakesTheMenuStricter) {
