@@ -36,22 +36,19 @@ std::string time_stamp() {
   return text;
 }
 
-// A socket of `type` connected to `path`, or -1.
-int connected_socket(const std::string& path, int type) {
+// A socket of `type` connected to `path`, or one not open.
+host::UniqueFd connected_socket(const std::string& path, int type) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
-    return -1;
+    return host::UniqueFd(-1);
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return -1;
-  }
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+  host::UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+  if (fd.is_open() &&
+      ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address),
                 sizeof address) != 0) {
-    ::close(fd);
-    return -1;
+    return host::UniqueFd(-1);
   }
   return fd;
 }
@@ -67,23 +64,17 @@ HostSystemLog::HostSystemLog(const sigset_t& ending,
                              std::string socket)
     : ending_(ending), wait_limit_(wait_limit), socket_(std::move(socket)) {}
 
-HostSystemLog::~HostSystemLog() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
-}
+HostSystemLog::~HostSystemLog() = default;
 
 bool HostSystemLog::connect_socket() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
+  fd_ = host::UniqueFd(-1);  // the old connection's descriptor first
   fd_ = connected_socket(socket_, SOCK_DGRAM);
   is_stream_ = false;
-  if (fd_ < 0) {
+  if (!fd_.is_open()) {
     fd_ = connected_socket(socket_, SOCK_STREAM);
-    is_stream_ = fd_ >= 0;
+    is_stream_ = fd_.is_open();
   }
-  return fd_ >= 0;
+  return fd_.is_open();
 }
 
 // Waits until the socket has room, or a held ending signal is pending, or
@@ -103,7 +94,8 @@ LogDelivery HostSystemLog::wait_for_room(
     }
   }
   // Ending signals that are not held back end korva by themselves.
-  const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+  const host::UniqueFd signals(
+      signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK));
   LogDelivery delivery = LogDelivery::kStalled;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -111,24 +103,22 @@ LogDelivery HostSystemLog::wait_for_room(
     if (left.count() <= 0) {
       break;
     }
-    pollfd watched_fds[] = {{fd_, POLLOUT, 0}, {signals, POLLIN, 0}};
-    const int ready =
-        poll(watched_fds, signals >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    pollfd watched_fds[] = {{fd_.get(), POLLOUT, 0},
+                            {signals.get(), POLLIN, 0}};
+    const int ready = poll(watched_fds, signals.is_open() ? 2 : 1,
+                           static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
     if (ready <= 0) {
       break;
     }
-    if (signals >= 0 && watched_fds[1].revents != 0) {
+    if (signals.is_open() && watched_fds[1].revents != 0) {
       delivery = LogDelivery::kInterrupted;
       break;
     }
     delivery = LogDelivery::kSent;  // room, or an error the send will see
     break;
-  }
-  if (signals >= 0) {
-    ::close(signals);
   }
   return delivery;
 }
@@ -137,7 +127,7 @@ LogDelivery HostSystemLog::write(std::string_view line) {
   std::string message = "<" + std::to_string(kPriority) + ">" + time_stamp() +
                         " " + kIdent + "[" + std::to_string(::getpid()) +
                         "]: " + std::string(line);
-  if (fd_ < 0 && !connect_socket()) {
+  if (!fd_.is_open() && !connect_socket()) {
     return LogDelivery::kNoDaemon;
   }
   // A stream daemon takes NUL-ended lines, as syslog(3) sends them there.
@@ -151,7 +141,7 @@ LogDelivery HostSystemLog::write(std::string_view line) {
   std::size_t sent = 0;
   while (sent < message.size()) {
     const ssize_t count =
-        ::send(fd_, message.data() + sent, message.size() - sent,
+        ::send(fd_.get(), message.data() + sent, message.size() - sent,
                MSG_DONTWAIT | MSG_NOSIGNAL);
     if (count >= 0) {
       sent += static_cast<std::size_t>(count);
@@ -168,8 +158,7 @@ LogDelivery HostSystemLog::write(std::string_view line) {
         has_stalled_ = true;
         // Half a line on a stream would run into the next one.
         if (sent != 0) {
-          ::close(fd_);
-          fd_ = -1;
+          fd_ = host::UniqueFd(-1);
         }
         return waited;
       }
@@ -178,10 +167,7 @@ LogDelivery HostSystemLog::write(std::string_view line) {
     // The daemon went away (restarted, or its socket replaced): once more,
     // from the start, on a new connection.
     if (has_reconnected || sent != 0 || !connect_socket()) {
-      if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-      }
+      fd_ = host::UniqueFd(-1);
       return LogDelivery::kNoDaemon;
     }
     has_reconnected = true;
@@ -194,9 +180,7 @@ LogDelivery HostSystemLog::write(std::string_view line) {
 
 bool can_reach_system_log(const char* socket) {
   for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
-    const int fd = connected_socket(socket, type);
-    if (fd >= 0) {
-      ::close(fd);
+    if (connected_socket(socket, type).is_open()) {
       return true;
     }
   }

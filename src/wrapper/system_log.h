@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/unique_fd.h"
+
 namespace korva::wrapper {
 
 // Where syslog(3) sends its lines.
@@ -62,7 +64,7 @@ class HostSystemLog final : public SystemLog {
   sigset_t ending_{};
   std::chrono::milliseconds wait_limit_;
   std::string socket_;
-  int fd_ = -1;
+  host::UniqueFd fd_{-1};
   bool is_stream_ = false;
   bool has_stalled_ = false;
 };
