@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,20 +76,21 @@ bool exists(int directory_fd, const std::string& name) {
 // the name itself (no link is followed), a regular file of this user's with
 // no other name and still empty. The open descriptor is what is checked, so
 // nothing can be swapped in after the check. The descriptor, or why not.
-OrProblem<int> open_to_write(int directory_fd, const std::string& name,
-                             bool may_fill_empty) {
+OrProblem<host::UniqueFd> open_to_write(int directory_fd,
+                                        const std::string& name,
+                                        bool may_fill_empty) {
   constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  int fd =
-      ::openat(directory_fd, name.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-  if (fd >= 0 || errno != EEXIST || !may_fill_empty) {
-    if (fd < 0) {
+  host::UniqueFd made(
+      ::openat(directory_fd, name.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+  if (made.is_open() || errno != EEXIST || !may_fill_empty) {
+    if (!made.is_open()) {
       return Problem{std::strerror(errno)};
     }
-    return fd;
+    return made;
   }
   // Non-blocking: a FIFO under the name must not hang the open.
-  fd = ::openat(directory_fd, name.c_str(), kFlags | O_NONBLOCK);
-  if (fd < 0) {
+  host::UniqueFd fd(::openat(directory_fd, name.c_str(), kFlags | O_NONBLOCK));
+  if (!fd.is_open()) {
     // ENXIO: a FIFO that nobody reads.
     return Problem{errno == ELOOP   ? "it is a symbolic link"
                    : errno == ENXIO ? "it is not a regular file"
@@ -96,7 +98,7 @@ OrProblem<int> open_to_write(int directory_fd, const std::string& name,
   }
   struct stat st {};
   std::string_view why_not;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     why_not = "it is not a regular file";
   } else if (st.st_nlink != 1) {
     why_not = "it has other names (hard links)";
@@ -107,7 +109,6 @@ OrProblem<int> open_to_write(int directory_fd, const std::string& name,
   } else {
     return fd;
   }
-  ::close(fd);
   return Problem{std::string(why_not)};
 }
 
@@ -117,11 +118,12 @@ OrProblem<int> open_to_write(int directory_fd, const std::string& name,
 // cannot write whole is removed. Nothing when written, or why not.
 std::optional<Problem> write_file(int directory_fd, const std::string& name,
                                   std::string_view bytes, bool may_fill_empty) {
-  OrProblem<int> opened = open_to_write(directory_fd, name, may_fill_empty);
+  OrProblem<host::UniqueFd> opened =
+      open_to_write(directory_fd, name, may_fill_empty);
   if (auto* problem = std::get_if<Problem>(&opened)) {
     return std::move(*problem);
   }
-  host::UniqueFd fd(std::get<int>(opened));
+  host::UniqueFd& fd = std::get<host::UniqueFd>(opened);
   const bool is_written = host::write_all(fd.get(), bytes) == 0;
   const bool is_closed = fd.close();
   if (!is_written || !is_closed) {
@@ -144,19 +146,18 @@ std::optional<fs::path> first_regular_file(
 
 // The whole of the file at `path`, or why not.
 OrProblem<std::string> read_file(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(path.c_str(), "rb"), &std::fclose);
   if (file == nullptr) {
     return Problem{std::strerror(errno)};
   }
   std::string bytes;
   char block[4096];
   std::size_t count = 0;
-  while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
     bytes.append(block, count);
   }
-  const bool is_read = std::ferror(file) == 0;
-  std::fclose(file);
-  if (!is_read) {
+  if (std::ferror(file.get()) != 0) {
     return Problem{"a read error"};
   }
   return bytes;
