@@ -42,19 +42,18 @@ HeldSignals::HeldSignals(const sigset_t& ending,
     sigaddset(&held_, number);
   }
   sigprocmask(SIG_BLOCK, &held_, &mask_before_);
-  fd_ = signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK);
+  fd_ = host::UniqueFd(signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
 HeldSignals::~HeldSignals() {
-  if (fd_ >= 0) {
-    close(fd_);
-  }
+  fd_ = host::UniqueFd(-1);  // closed before the signals are let through
   sigprocmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
 int HeldSignals::take() {
   signalfd_siginfo info{};
-  while (fd_ >= 0 && ::read(fd_, &info, sizeof info) == sizeof info) {
+  while (fd_.is_open() &&
+         ::read(fd_.get(), &info, sizeof info) == sizeof info) {
     const int number = static_cast<int>(info.ssi_signo);
     if (!is_own_write_failure(number, static_cast<int>(info.ssi_pid),
                               info.ssi_code)) {

@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 
+#include "host/unique_fd.h"
+
 namespace korva::wrapper {
 
 // The ending signals that were not ignored when korva started. One that was
@@ -32,7 +34,7 @@ class HeldSignals {
   HeldSignals& operator=(const HeldSignals&) = delete;
 
   // The signalfd to poll, or -1 where none could be made.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // The next held signal that has arrived, or 0 when none waits.
   int take();
@@ -40,7 +42,7 @@ class HeldSignals {
  private:
   sigset_t held_{};
   sigset_t mask_before_{};
-  int fd_ = -1;
+  host::UniqueFd fd_{-1};
 };
 
 // Passes an ending signal on to the child. A job gets it in its whole group,
