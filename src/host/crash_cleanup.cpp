@@ -121,6 +121,7 @@ void remove_directory() {
       held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
     unlinkat(parent, crash_state.directory_name, AT_REMOVEDIR);
   }
+  // Raw: a crash handler may call nothing but async-signal-safe functions.
   close(parent);
 }
 
