@@ -24,14 +24,25 @@ inline constexpr int kEndingSignals[] = {
     // A write to a pipe nobody reads, I/O possible, power, a coprocessor.
     SIGPIPE, SIGIO, SIGPWR, SIGSTKFLT};
 
-// Every ending signal: those above, then the real-time signals, free for
-// any use as USR1 and USR2 are. Their numbers are the C library's to say
-// (SIGRTMIN is no constant; the ones below it are the library's own).
-inline std::vector<int> ending_signals() {
-  std::vector<int> all(std::begin(kEndingSignals), std::end(kEndingSignals));
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-    all.push_back(number);
+// Calls `act` with every ending signal: those above, then the real-time
+// signals, free for any use as USR1 and USR2 are. Their numbers are the C
+// library's to say (SIGRTMIN is no constant; the ones below it are the
+// library's own).
+template <typename Act>
+void for_each_ending_signal(Act act) {
+  for (const int number : kEndingSignals) {
+    act(number);
   }
+  const int last = SIGRTMAX;
+  for (int number = SIGRTMIN; number <= last; ++number) {
+    act(number);
+  }
+}
+
+// Every ending signal, in that order.
+inline std::vector<int> ending_signals() {
+  std::vector<int> all;
+  for_each_ending_signal([&](int number) { all.push_back(number); });
   return all;
 }
 

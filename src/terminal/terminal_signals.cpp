@@ -51,7 +51,6 @@ void on_crash(int number) {
 struct Handler {
   int number;
   void (*handler)(int);
-  bool is_crash = false;  // once only, then the default action
 };
 
 // No SA_RESTART: a signal interrupts the wait, which then acts on its flag.
@@ -90,29 +89,33 @@ SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
   stack.ss_size = kCrashStackSize;
   sigaltstack(&stack, &previous_stack_);
   sigemptyset(&waited_);
-  const std::vector<int> ending = host::ending_signals();
-  previous_actions_.reserve(ending.size() + std::size(kHandlers) +
+  // Some 55 handlers: one action filled once, each previous action read
+  // straight into its place.
+  previous_actions_.reserve(std::size(host::kEndingSignals) +
+                            static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1) +
+                            std::size(kHandlers) +
                             std::size(host::kCrashSignals));
-  const auto install = [this](const Handler& handler) {
-    struct sigaction action {};
-    action.sa_handler = handler.handler;
-    sigemptyset(&action.sa_mask);
-    constexpr int kCrashFlags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
-    action.sa_flags = handler.is_crash ? kCrashFlags : 0;
-    struct sigaction before {};
-    sigaction(handler.number, &action, &before);
-    previous_actions_.emplace_back(handler.number, before);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  const auto install = [&](int number, void (*handler)(int), int flags) {
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    auto& [installed, before] = previous_actions_.emplace_back();
+    installed = number;
+    sigaction(number, &action, &before);
   };
-  for (const int number : ending) {
-    install({number, on_ending_signal});
+  host::for_each_ending_signal([&](int number) {
+    install(number, on_ending_signal, 0);
     sigaddset(&waited_, number);
-  }
+  });
   for (const Handler& handler : kHandlers) {
-    install(handler);
+    install(handler.number, handler.handler, 0);
     sigaddset(&waited_, handler.number);
   }
+  // A crash handler runs once, on its own stack, then the default action.
+  constexpr int kCrashFlags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
   for (const int number : host::kCrashSignals) {
-    install({number, on_crash, true});
+    install(number, on_crash, kCrashFlags);
   }
 }
 
