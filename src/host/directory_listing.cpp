@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "host/unique_fd.h"
 
 namespace korva::host {
@@ -12,12 +14,17 @@ DirectoryListing::DirectoryListing(int directory_fd) {
   UniqueFd listed(
       openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listed.is_open()) {
+    error_ = errno;
     return;
   }
   listing_ = fdopendir(listed.get());
-  if (listing_ != nullptr) {
-    listed.release();  // the DIR owns it now
+  if (listing_ == nullptr) {
+    error_ = errno;
+    listed = UniqueFd(-1);
+    errno = error_;
+    return;
   }
+  listed.release();  // the DIR owns it now
 }
 
 DirectoryListing::~DirectoryListing() {
@@ -27,8 +34,13 @@ DirectoryListing::~DirectoryListing() {
 }
 
 std::optional<std::string_view> DirectoryListing::next() {
-  const dirent* entry = listing_ != nullptr ? readdir(listing_) : nullptr;
+  if (listing_ == nullptr) {
+    return std::nullopt;
+  }
+  errno = 0;
+  const dirent* entry = readdir(listing_);
   if (entry == nullptr) {
+    error_ = errno;
     return std::nullopt;
   }
   return std::string_view(entry->d_name);

@@ -20,12 +20,16 @@ class DirectoryListing {
   DirectoryListing& operator=(const DirectoryListing&) = delete;
 
   bool is_open() const { return listing_ != nullptr; }
-  // The next entry's name, "." and ".." among them; nothing at the end. The
-  // name lasts until the next call.
+  // The next entry's name, "." and ".." among them; nothing at the end or
+  // where the directory could not be read on. The name lasts until the next
+  // call.
   std::optional<std::string_view> next();
+  // Why the listing could not be opened or read on; 0 while nothing failed.
+  int error() const { return error_; }
 
  private:
   DIR* listing_ = nullptr;
+  int error_ = 0;
 };
 
 }  // namespace korva::host

@@ -322,19 +322,14 @@ std::variant<WalkedDirectory, DirectoryRefusal> walk_to_menu(
 
 std::optional<Problem> listing_problem(const host::HeldDirectory& held,
                                        const fs::path& directory) {
-  host::UniqueFd listed(
-      openat(held.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* entries = listed.is_open() ? fdopendir(listed.get()) : nullptr;
-  int cause = errno;
-  if (entries != nullptr) {
-    listed.release();  // the DIR owns it now
-    errno = 0;
-    while (readdir(entries) != nullptr) {
+  int cause = 0;
+  {
+    host::DirectoryListing entries(held.fd());
+    while (entries.next()) {
     }
-    cause = errno;
-    closedir(entries);
+    cause = entries.error();
   }
-  if (entries != nullptr && cause == 0) {
+  if (cause == 0) {
     return std::nullopt;
   }
   return Problem{"cannot read the directory " + shown_name(directory) + ": " +

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 
@@ -38,6 +39,7 @@ TEST(DirectoryListingTest, GivesEveryNameAndClosesWhatItOpened) {
       names.emplace(*name);
     }
     EXPECT_FALSE(listing.next());
+    EXPECT_EQ(listing.error(), 0);
   }
   EXPECT_EQ(names, (std::set<std::string>{".", "..", "A", "b.txt"}));
   EXPECT_EQ(lowest_free_descriptor(), free_before);
@@ -51,9 +53,14 @@ TEST(DirectoryListingTest, NoDirectoryListsNothing) {
   const UniqueFd file(
       ::open((dir.path() / "plain").c_str(), O_RDONLY | O_CLOEXEC));
   const int free_before = lowest_free_descriptor();
-  for (const int fd : {file.get(), -1}) {
-    DirectoryListing listing(fd);
+  struct Case {
+    int fd;
+    int error;
+  };
+  for (const Case c : {Case{file.get(), ENOTDIR}, Case{-1, EBADF}}) {
+    DirectoryListing listing(c.fd);
     EXPECT_FALSE(listing.is_open());
+    EXPECT_EQ(listing.error(), c.error);
     EXPECT_FALSE(listing.next());
   }
   EXPECT_EQ(lowest_free_descriptor(), free_before);
