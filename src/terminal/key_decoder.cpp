@@ -5,6 +5,9 @@
 #include "terminal/key_decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -412,21 +415,18 @@ struct TerminalStrings {
 
 constexpr std::size_t kPackedBytes = sizeof(std::uint64_t);
 
-// The bits of the first `size` bytes of a head.
-std::uint64_t head_mask(std::size_t size) {
-  return size >= kPackedBytes ? ~std::uint64_t{0}
-                              : (std::uint64_t{1} << (8 * size)) - 1;
+// A head is the first (at most eight) bytes of a string as they lie in
+// memory, read as one number; its mask has the bits of the bytes it has.
+std::uint64_t packed_head(std::string_view text) {
+  std::array<unsigned char, kPackedBytes> bytes{};
+  std::memcpy(bytes.data(), text.data(), std::min(text.size(), kPackedBytes));
+  return std::bit_cast<std::uint64_t>(bytes);
 }
 
-// The first (at most eight) bytes of `text`, the first one lowest.
-std::uint64_t packed_head(std::string_view text) {
-  std::uint64_t head = 0;
-  const std::size_t count = std::min(text.size(), kPackedBytes);
-  for (std::size_t i = 0; i < count; ++i) {
-    head |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]))
-            << (8 * i);
-  }
-  return head;
+std::uint64_t head_mask(std::size_t size) {
+  std::array<unsigned char, kPackedBytes> bytes{};
+  std::fill_n(bytes.begin(), std::min(size, kPackedBytes), 0xFF);
+  return std::bit_cast<std::uint64_t>(bytes);
 }
 
 // The longest string that `text` starts with, the first of equal ones; and

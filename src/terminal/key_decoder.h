@@ -71,9 +71,9 @@ DecodeResult decode_key(std::span<const pc::Byte> input,
                         std::span<const KeyString> terminal_strings,
                         bool is_quiet, const KeypadFamily& family = {});
 
-// A terminal string as the decoder compares it: its first eight bytes as
-// one number (the first byte lowest) and the bits of those of them it has,
-// its length and its place among the strings.
+// A terminal string as the decoder compares it: its first eight bytes, as
+// they lie in memory, read as one number, and the bits of those of them it
+// has; its length and its place among the strings.
 struct PackedKeyString {
   std::uint64_t head = 0;
   std::uint64_t mask = 0;

@@ -14,12 +14,9 @@ namespace korva::terminal {
 namespace {
 
 // Signal handlers cannot reach the guard, so the little they touch lives
-// here and nowhere else: flags that the console acts on when it next looks,
-// and what a crash handler puts back on the terminal.
+// here and nowhere else (the flags that the console acts on when it next
+// looks in signal_flags): what a crash handler puts back on the terminal.
 struct SignalState {
-  volatile std::sig_atomic_t ending_signal = 0;  // SIGHUP, SIGTERM, ...
-  volatile std::sig_atomic_t has_resized = 0;
-  volatile std::sig_atomic_t has_continued = 0;
   volatile std::sig_atomic_t is_in_use = 0;
   int input_fd = -1;
   int output_fd = -1;
@@ -33,9 +30,9 @@ SignalState signal_state;
 constexpr std::size_t kCrashStackSize = 64 * 1024;
 alignas(16) char crash_stack[kCrashStackSize];
 
-void on_ending_signal(int number) { signal_state.ending_signal = number; }
-void on_resize(int) { signal_state.has_resized = 1; }
-void on_continue(int) { signal_state.has_continued = 1; }
+void on_ending_signal(int number) { signal_flags.ending_signal = number; }
+void on_resize(int) { signal_flags.has_resized = 1; }
+void on_continue(int) { signal_flags.has_continued = 1; }
 
 // Gives the terminal back (async-signal-safe calls only), then lets the
 // signal do what it would have done: SA_RESETHAND has put back the default.
@@ -73,11 +70,14 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 }  // namespace
 
+SignalFlags signal_flags;  // NOLINT(*-avoid-non-const-global-variables)
+
 bool SignalGuard::is_in_use() { return signal_state.is_in_use != 0; }
 
 SignalGuard::SignalGuard(int input_fd, int output_fd, const termios& modes,
                          std::string_view give_back) {
   signal_state = SignalState{};
+  signal_flags = SignalFlags{};
   signal_state.input_fd = input_fd;
   signal_state.output_fd = output_fd;
   signal_state.saved_modes = modes;
@@ -125,17 +125,11 @@ SignalGuard::~SignalGuard() {
   }
   sigaltstack(&previous_stack_, nullptr);
   signal_state = SignalState{};
+  signal_flags = SignalFlags{};
 }
 
-int SignalGuard::ending_signal() const { return signal_state.ending_signal; }
+bool SignalGuard::take_resized() { return take(signal_flags.has_resized); }
 
-bool SignalGuard::take_resized() { return take(signal_state.has_resized); }
-
-bool SignalGuard::take_continued() { return take(signal_state.has_continued); }
-
-bool SignalGuard::has_flags() const {
-  return signal_state.ending_signal != 0 || signal_state.has_resized != 0 ||
-         signal_state.has_continued != 0;
-}
+bool SignalGuard::take_continued() { return take(signal_flags.has_continued); }
 
 }  // namespace korva::terminal

@@ -8,11 +8,22 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <csignal>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace korva::terminal {
+
+// What the handlers set. The console reads them at every keyboard check,
+// some 300 while the first screen is drawn, so they are read inline.
+struct SignalFlags {
+  volatile std::sig_atomic_t ending_signal = 0;  // SIGHUP, SIGTERM, ...
+  volatile std::sig_atomic_t has_resized = 0;
+  volatile std::sig_atomic_t has_continued = 0;
+};
+// Handlers cannot reach an object: the one guard's flags live here.
+extern SignalFlags signal_flags;  // NOLINT(*-avoid-non-const-global-variables)
 
 class SignalGuard {
  public:
@@ -31,12 +42,15 @@ class SignalGuard {
   SignalGuard& operator=(const SignalGuard&) = delete;
 
   // The signal that told the program to end (SIGHUP, SIGTERM, ...), or 0.
-  int ending_signal() const;
+  int ending_signal() const { return signal_flags.ending_signal; }
   // Whether the terminal was resized (continued) since the last call.
   bool take_resized();
   bool take_continued();
   // Whether any flag above is set.
-  bool has_flags() const;
+  bool has_flags() const {
+    return signal_flags.ending_signal != 0 || signal_flags.has_resized != 0 ||
+           signal_flags.has_continued != 0;
+  }
   // The signals whose flags a wait acts on: blocked while the flags are
   // checked, let through only inside ppoll(), so none arrives unseen. Made
   // once, as the handlers are installed, since every wait asks for it.
