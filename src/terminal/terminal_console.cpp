@@ -362,10 +362,7 @@ void TerminalConsole::drop_keys_while_too_small() {
   }
 }
 
-void TerminalConsole::act_on_signals() {
-  if (!signals_.has_flags()) {
-    return;  // the usual answer, at every keyboard check
-  }
+void TerminalConsole::act_on_signal_flags() {
   if (signals_.ending_signal() != 0) {
     has_ended_ = true;
   }

@@ -76,7 +76,14 @@ class TerminalConsole final : public pc::Console {
                   std::vector<KeyString> key_strings,
                   const KeypadFamily& family, std::string_view start_modes);
 
-  void act_on_signals();
+  // Looked at in every keyboard check: the usual answer, no flag set, is
+  // found inline.
+  void act_on_signals() {
+    if (signals_.has_flags()) {
+      act_on_signal_flags();
+    }
+  }
+  void act_on_signal_flags();
   void note_change();
   void note_bytes_written(int count);
   void flush_if_due(TimePoint now);
