@@ -18,15 +18,9 @@ harness_start check_for_user_test "$@"
 member=korvat$$a
 stranger=korvat$$b
 team=korvat$$g
-remove_accounts() {
-  userdel "$member" 2>/dev/null || true
-  userdel "$stranger" 2>/dev/null || true
-  groupdel "$team" 2>/dev/null || true
-}
-at_exit remove_accounts
-groupadd "$team"
-useradd -M -d /nonexistent -s /usr/sbin/nologin -G "$team" "$member"
-useradd -M -d /nonexistent -s /usr/sbin/nologin "$stranger"
+throwaway_group "$team"
+throwaway_user "$member" -s /usr/sbin/nologin -G "$team"
+throwaway_user "$stranger" -s /usr/sbin/nologin
 
 chmod 755 "$work"
 mkdir -m 755 "$work/bin"

@@ -19,21 +19,9 @@ harness_start hostile_neighbour_test "$@"
 
 user="korvat$$u"  # the menu's user
 other="korvat$$o"  # the neighbour
-remove_users() {
-  local name pid
-  for name in "$user" "$other"; do
-    if id "$name" >/dev/null 2>&1; then
-      for pid in $(pgrep -u "$name"); do
-        kill -KILL "$pid" 2>/dev/null || true
-      done
-      wait_until 10 sh -c "! pgrep -u $name >/dev/null" || true
-      userdel "$name" >/dev/null 2>&1 || true
-    fi
-  done
-}
-at_exit 'remove_users; rm -rf "$marks"'
-useradd -M -d /nonexistent -s /bin/sh "$user"
-useradd -M -d /nonexistent -s /bin/sh "$other"
+at_exit 'rm -rf "$marks"'
+throwaway_user "$user"
+throwaway_user "$other"
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups "$@"; }
 as_other() { setpriv --reuid="$other" --regid="$other" --clear-groups "$@"; }
 

@@ -19,21 +19,9 @@ tries=${RACE_TRIES:-30}
 
 user="korvat$$l"  # the menu's user
 owner="korvat$$w"  # the owner of the entry files
-remove_users() {
-  local name pid
-  for name in "$user" "$owner"; do
-    if id "$name" >/dev/null 2>&1; then
-      for pid in $(pgrep -u "$name"); do
-        kill -KILL "$pid" 2>/dev/null || true
-      done
-      wait_until 10 sh -c "! pgrep -u $name >/dev/null" || true
-      userdel "$name" >/dev/null 2>&1 || true
-    fi
-  done
-}
-at_exit 'remove_users; rm -rf "$marks"'
-useradd -M -d /nonexistent -s /bin/sh "$user"
-useradd -M -d /nonexistent -s /bin/sh "$owner"
+at_exit 'rm -rf "$marks"'
+throwaway_user "$user"
+throwaway_user "$owner"
 as_owner() { setpriv --reuid="$owner" --regid="$owner" --clear-groups "$@"; }
 
 chmod 755 "$work"

@@ -30,23 +30,10 @@ race="$build_dir/tools/exchange_race"
 user="korvat$$u"   # an ordinary user with a menu in the team directory
 other="korvat$$o"  # the neighbour, a member of the team
 team="korvat$$g"
-remove_accounts() {
-  local name pid
-  for name in "$user" "$other"; do
-    if id "$name" >/dev/null 2>&1; then
-      for pid in $(pgrep -u "$name"); do
-        kill -KILL "$pid" 2>/dev/null || true
-      done
-      wait_until 10 sh -c "! pgrep -u $name >/dev/null" || true
-      userdel "$name" >/dev/null 2>&1 || true
-    fi
-  done
-  groupdel "$team" 2>/dev/null || true
-}
-at_exit 'remove_accounts; rm -rf "$marks"'
-groupadd "$team"
-useradd -M -d /nonexistent -s /bin/sh "$user"
-useradd -M -d /nonexistent -s /bin/sh -G "$team" "$other"
+at_exit 'rm -rf "$marks"'
+throwaway_group "$team"
+throwaway_user "$user"
+throwaway_user "$other" -G "$team"
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups "$@"; }
 as_other() { setpriv --reuid="$other" --regid="$other" --init-groups "$@"; }
 

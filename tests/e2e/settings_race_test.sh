@@ -26,23 +26,9 @@ race="$build_dir/tools/exchange_race"
 user="korvat$$u"   # the user whose menus they are
 other="korvat$$o"  # the neighbour, a member of the team
 team="korvat$$g"
-remove_accounts() {
-  local name pid
-  for name in "$user" "$other"; do
-    if id "$name" >/dev/null 2>&1; then
-      for pid in $(pgrep -u "$name"); do
-        kill -KILL "$pid" 2>/dev/null || true
-      done
-      wait_until 10 sh -c "! pgrep -u $name >/dev/null" || true
-      userdel "$name" >/dev/null 2>&1 || true
-    fi
-  done
-  groupdel "$team" 2>/dev/null || true
-}
-at_exit 'remove_accounts'
-groupadd "$team"
-useradd -M -d /nonexistent -s /bin/sh "$user"
-useradd -M -d /nonexistent -s /bin/sh -G "$team" "$other"
+throwaway_group "$team"
+throwaway_user "$user"
+throwaway_user "$other" -G "$team"
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups "$@"; }
 as_other() { setpriv --reuid="$other" --regid="$other" --init-groups "$@"; }
 

@@ -71,6 +71,48 @@ harness_start() {
 # the work directory were left behind.
 at_exit() { harness_exit_hooks=("$1" "${harness_exit_hooks[@]}"); }
 
+# throwaway_group NAME and throwaway_user NAME [USERADD OPTIONS...]: an
+# account made for this run alone (NAME holds the script's pid, so that
+# parallel runs never collide), no home, /bin/sh unless the options name
+# another shell. The first one made hooks their removal into at_exit: each
+# user's processes are killed first (userdel refuses a user that still runs
+# something), then the users go, then the groups.
+harness_users=()
+harness_groups=()
+throwaway_user() {
+  local name=$1
+  shift
+  harness_hook_accounts
+  harness_users+=("$name")
+  useradd -M -d /nonexistent -s /bin/sh "$@" "$name"
+}
+throwaway_group() {
+  harness_hook_accounts
+  harness_groups+=("$1")
+  groupadd "$1"
+}
+harness_hook_accounts() {
+  if [ -z "${harness_accounts_hooked:-}" ]; then
+    harness_accounts_hooked=yes
+    at_exit remove_throwaway_accounts
+  fi
+}
+remove_throwaway_accounts() {
+  local name pid
+  for name in "${harness_users[@]}"; do
+    if id "$name" >/dev/null 2>&1; then
+      for pid in $(pgrep -u "$name"); do
+        kill -KILL "$pid" 2>/dev/null || true
+      done
+      wait_until 10 sh -c "! pgrep -u $name >/dev/null" || true
+      userdel "$name" >/dev/null 2>&1 || true
+    fi
+  done
+  for name in "${harness_groups[@]}"; do
+    groupdel "$name" 2>/dev/null || true
+  done
+}
+
 # The EXIT trap: the hooks of at_exit with errexit off (a failing one stops
 # no other), then harness_cleanup with the script's own exit status.
 harness_exit() {
