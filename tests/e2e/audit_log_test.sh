@@ -23,36 +23,8 @@ fi
 
 harness_start audit_log_test "$@"
 
-# --- A /dev of this namespace's own: the machine's devices, and room for the
-# daemon's socket. It is built on a tmpfs of the namespace (entries bound,
-# or for links copied, one by one from the machine's /dev) and then moved
-# over /dev whole, so that no mount of the machine's devices is ever left
-# below the work directory, which the cleanup removes. The machine's own
-# log socket (a daemon's, or a link to the journal's) is left out: the
-# test's daemon makes its own, and syslog(3) must never reach the machine's.
-chmod 755 "$work"
-own_dev="$work/dev"
-mkdir "$own_dev"
-mount -t tmpfs -o mode=755 korva-audit-dev "$own_dev"
-for path in /dev/* /dev/.[!.]*; do
-  [ -e "$path" ] || [ -L "$path" ] || continue
-  name=${path##*/}
-  if [ "$name" = log ]; then
-    continue
-  elif [ "$name" = ptmx ]; then
-    # A bound ptmx would open the machine's pty instance from the wrong
-    # place; the link finds the one under pts.
-    ln -s pts/ptmx "$own_dev/ptmx"
-  elif [ -L "$path" ]; then
-    cp -a "$path" "$own_dev/$name"
-  elif [ -d "$path" ]; then
-    mkdir "$own_dev/$name" && mount --rbind "$path" "$own_dev/$name"
-  else
-    touch "$own_dev/$name" && mount --bind "$path" "$own_dev/$name"
-  fi
-done
-mount --move "$own_dev" /dev
-[ ! -e /dev/log ] || fail "a /dev/log is still there in the test's own /dev"
+# --- A /dev of this namespace's own, without the machine's log socket.
+own_dev korva-audit-dev
 
 # --- The daemon: authpriv to a file of the test's own, nothing else.
 spool="$work/spool"

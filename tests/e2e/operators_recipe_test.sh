@@ -56,29 +56,9 @@ CONF
 mount -t tmpfs -o mode=755 korva-recipe-run /run
 mkdir -m 755 /run/sshd
 
-# --- A /dev of this namespace's own, as the audit log's test makes one (see
-# there why so), and rsyslogd with authpriv to a file of the test's own.
-chmod 755 "$work"
-own_dev="$work/dev"
-mkdir "$own_dev"
-mount -t tmpfs -o mode=755 korva-recipe-dev "$own_dev"
-for path in /dev/* /dev/.[!.]*; do
-  [ -e "$path" ] || [ -L "$path" ] || continue
-  name=${path##*/}
-  if [ "$name" = log ]; then
-    continue
-  elif [ "$name" = ptmx ]; then
-    ln -s pts/ptmx "$own_dev/ptmx"
-  elif [ -L "$path" ]; then
-    cp -a "$path" "$own_dev/$name"
-  elif [ -d "$path" ]; then
-    mkdir "$own_dev/$name" && mount --rbind "$path" "$own_dev/$name"
-  else
-    touch "$own_dev/$name" && mount --bind "$path" "$own_dev/$name"
-  fi
-done
-mount --move "$own_dev" /dev
-[ ! -e /dev/log ] || fail "a /dev/log is still there in the test's own /dev"
+# --- A /dev of this namespace's own, without the machine's log socket, and
+# rsyslogd with authpriv to a file of the test's own.
+own_dev korva-recipe-dev
 mkdir -m 700 "$work/spool"
 audit_file="$work/auth.log"
 cat >"$work/rsyslog.conf" <<CONF

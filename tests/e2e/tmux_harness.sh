@@ -97,6 +97,38 @@ harness_hook_accounts() {
     at_exit remove_throwaway_accounts
   fi
 }
+# own_dev TMPFS_NAME: gives the script's mount namespace (it runs under
+# unshare --mount) a /dev of its own without the machine's log socket, so
+# that a test's own rsyslogd makes /dev/log and syslog(3) never reaches the
+# machine's. The machine's devices are bound, or for links copied, one by
+# one onto a tmpfs which is then moved over /dev whole: no mount of them is
+# ever left below the work directory, which the cleanup removes.
+own_dev() {
+  local own_dev="$work/dev" path name
+  chmod 755 "$work"
+  mkdir "$own_dev"
+  mount -t tmpfs -o mode=755 "$1" "$own_dev"
+  for path in /dev/* /dev/.[!.]*; do
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    name=${path##*/}
+    if [ "$name" = log ]; then
+      continue
+    elif [ "$name" = ptmx ]; then
+      # A bound ptmx would open the machine's pty instance from the wrong
+      # place; the link finds the one under pts.
+      ln -s pts/ptmx "$own_dev/ptmx"
+    elif [ -L "$path" ]; then
+      cp -a "$path" "$own_dev/$name"
+    elif [ -d "$path" ]; then
+      mkdir "$own_dev/$name" && mount --rbind "$path" "$own_dev/$name"
+    else
+      touch "$own_dev/$name" && mount --bind "$path" "$own_dev/$name"
+    fi
+  done
+  mount --move "$own_dev" /dev
+  [ ! -e /dev/log ] || fail "a /dev/log is still there in the test's own /dev"
+}
+
 remove_throwaway_accounts() {
   local name pid
   for name in "${harness_users[@]}"; do
