@@ -35,16 +35,7 @@ harness_start audit_log_ends_test "$@"
 own_dev korva-audit-dev
 
 # --- The daemon: authpriv to a file of the test's own, nothing else.
-spool="$work/spool"
-mkdir -m 700 "$spool"
-audit_file="$work/auth.log"
-cat >"$work/rsyslog.conf" <<CONF
-global(workDirectory="$spool")
-module(load="imuxsock" SysSock.Name="/dev/log" SysSock.RateLimit.Interval="0")
-template(name="plain" type="string"
-         string="%syslogfacility-text%.%syslogseverity-text% %syslogtag%%msg%\n")
-authpriv.* action(type="omfile" file="$audit_file" template="plain")
-CONF
+audit_conf
 daemon_pid=""
 start_daemon() {
   rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \

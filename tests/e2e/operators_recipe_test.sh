@@ -59,15 +59,7 @@ mkdir -m 755 /run/sshd
 # --- A /dev of this namespace's own, without the machine's log socket, and
 # rsyslogd with authpriv to a file of the test's own.
 own_dev korva-recipe-dev
-mkdir -m 700 "$work/spool"
-audit_file="$work/auth.log"
-cat >"$work/rsyslog.conf" <<CONF
-global(workDirectory="$work/spool")
-module(load="imuxsock" SysSock.Name="/dev/log" SysSock.RateLimit.Interval="0")
-template(name="plain" type="string"
-         string="%syslogfacility-text%.%syslogseverity-text% %syslogtag%%msg%\n")
-authpriv.* action(type="omfile" file="$audit_file" template="plain")
-CONF
+audit_conf
 rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
   >"$work/rsyslogd.out" 2>&1 &
 daemon_pid=$!

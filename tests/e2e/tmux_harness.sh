@@ -129,6 +129,21 @@ own_dev() {
   [ ! -e /dev/log ] || fail "a /dev/log is still there in the test's own /dev"
 }
 
+# audit_conf: $work/rsyslog.conf for a test's own rsyslogd (after own_dev):
+# authpriv, as facility.severity tag message, to $audit_file
+# ($work/auth.log) and nothing else; no rate limit, so that no line is lost.
+audit_conf() {
+  audit_file="$work/auth.log"
+  mkdir -m 700 "$work/spool"
+  cat >"$work/rsyslog.conf" <<CONF
+global(workDirectory="$work/spool")
+module(load="imuxsock" SysSock.Name="/dev/log" SysSock.RateLimit.Interval="0")
+template(name="plain" type="string"
+         string="%syslogfacility-text%.%syslogseverity-text% %syslogtag%%msg%\n")
+authpriv.* action(type="omfile" file="$audit_file" template="plain")
+CONF
+}
+
 remove_throwaway_accounts() {
   local name pid
   for name in "${harness_users[@]}"; do
