@@ -14,6 +14,7 @@
 
 #include "pc/key_byte.h"
 #include "pc/types.h"
+#include "terminal/terminal_family.h"
 #include "terminal/terminal_keys.h"
 
 namespace korva::terminal {
@@ -40,26 +41,6 @@ struct DecodeResult {
   // remaining parameter bytes and final byte are to be dropped as well.
   bool is_inside_sequence = false;
 };
-
-// How a family of terminals sends its keypad where families differ, and the
-// keypad mode that makes its keys do what their labels say there.
-struct KeypadFamily {
-  std::string_view name;
-  // The console puts the keypad in application (keypad-transmit) mode.
-  bool is_application_mode = true;
-  // SS3 x, r, t and v are the keypad's arrows (a DEC-style keypad with Num
-  // Lock off), not the digits 8, 2, 4 and 6.
-  bool are_ss3_arrows = false;
-  // A lone line feed is the keypad's Enter: the terminal sends Ctrl+J's code
-  // for it and so cannot tell the two apart.
-  bool is_line_feed_enter = false;
-  friend bool operator==(const KeypadFamily&, const KeypadFamily&) = default;
-};
-
-// The family of the terminal that TERM names; `is_in_multiplexer` says that
-// tmux or screen stands between (their variables are set), which matters
-// where TERM says xterm: the keys then come from the multiplexer.
-KeypadFamily keypad_family(std::string_view term, bool is_in_multiplexer);
 
 // Decodes the key at the start of `input`. `terminal_strings` are the TERM's
 // own key strings; a built-in sequence wins over them. `is_quiet` says the

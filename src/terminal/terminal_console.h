@@ -18,6 +18,7 @@
 #include "pc/console.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
+#include "terminal/terminal_family.h"
 #include "terminal/terminal_raw_mode.h"
 #include "terminal/terminal_signals.h"
 
