@@ -2,6 +2,7 @@
 // 36 blanks, a longer line as its first 36 characters.
 #include "menu/change_entry.h"
 
+#include <optional>
 #include <string_view>
 
 #include "menu/entries.h"
@@ -37,8 +38,8 @@ void take_field(MenuState& menu, std::string_view request, int column,
 
 // Takes both fields and asks until the user says they are correct. The
 // prompt area is not blanked between the requests.
-void take_new_entry(MenuState& menu) {
-  do {
+Outcome take_new_entry(MenuState& menu) {
+  while (true) {
     take_field(menu, "Enter new file description", kDescriptionColumn,
                menu.NEWDESC);
     take_field(menu, "Enter new path and file name in DOS format",
@@ -47,7 +48,11 @@ void take_new_entry(MenuState& menu) {
     services::WRITE(
         menu.run, kTextConsole,
         FreeForm{"Are the file description and path correct?    Y or N"});
-  } while (!CONFIRM(menu));
+    const Answer answer = CONFIRM(menu);
+    if (answer.ended || answer.is_yes) {
+      return answer.ended;
+    }
+  }
 }
 
 void store_entry(MenuState& menu) {
@@ -59,15 +64,18 @@ void store_entry(MenuState& menu) {
 
 }  // namespace
 
-void change_action(MenuState& menu) {
+Outcome change_action(MenuState& menu) {
   services::WRITE(menu.run, kLayoutConsole,
                   Layout{"('Change ',A1,'?    Y or N')"},
                   {menu.LETTER[menu.SEL - 1]});
-  if (!CONFIRM(menu)) {
-    return;
+  if (const Answer answer = CONFIRM(menu); answer.ended || !answer.is_yes) {
+    return answer.ended;
   }
-  take_new_entry(menu);
+  if (Outcome ended = take_new_entry(menu)) {
+    return ended;
+  }
   store_entry(menu);
+  return std::nullopt;
 }
 
 }  // namespace korva::menu

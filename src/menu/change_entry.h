@@ -7,8 +7,9 @@
 
 namespace korva::menu {
 
-// Entered on F3 with the cursor at the prompt position; always goes back to
-// READY unless a service ends the run.
-void change_action(MenuState& menu);
+// Entered on F3 with the cursor at the prompt position; goes back to READY
+// unless the idle time runs out at a question (the run is then over, as
+// after F7) or a service ends the run.
+Outcome change_action(MenuState& menu);
 
 }  // namespace korva::menu

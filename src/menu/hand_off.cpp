@@ -2,6 +2,7 @@
 // block with 1Ah, so every form is exactly 128 bytes.
 #include "menu/hand_off.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,23 +27,27 @@ std::string literal_layout(std::string_view line) {
 }
 
 template <typename Form>
-[[noreturn]] void write_form_and_exit(MenuState& menu, const Form& form) {
+services::RunEnded write_form_and_exit(MenuState& menu, const Form& form) {
   services::OPEN(menu.run, kHandOffUnit, services::name_text(kBatchFileName));
   for (std::string_view line : form) {
     services::WRITE(menu.run, kHandOffUnit, Layout{literal_layout(line)});
   }
   services::CLOSE(menu.run, kHandOffUnit);
-  services::EXIT(menu.run);
+  return services::EXIT(menu.run);
 }
 
 }  // namespace
 
-void run_action(MenuState& menu) {
+Outcome run_action(MenuState& menu) {
   services::WRITE(menu.run, kLayoutConsole,
                   Layout{"('Execute ',6A6,' ?    Y or N')"},
                   {menu.DESC[menu.SEL - 1]});
-  if (!CONFIRM(menu)) {
-    return;
+  const Answer answer = CONFIRM(menu);
+  if (answer.ended) {
+    return answer.ended;
+  }
+  if (!answer.is_yes) {
+    return std::nullopt;
   }
   // The command comes from the file as it is now, not from PATH: a change
   // made earlier in this run is what runs. The second read replaces the
@@ -57,19 +62,19 @@ void run_action(MenuState& menu) {
   services::WRITE(menu.run, kHandOffUnit,
                   Layout{literal_layout(hand_off::kStartMenuLine)});
   services::CLOSE(menu.run, kHandOffUnit);
-  services::EXIT(menu.run);
+  return services::EXIT(menu.run);
 }
 
-void help_action(MenuState& menu) {
+services::RunEnded help_action(MenuState& menu) {
   services::CLRSCR(menu.run);
   // An older, longer file keeps its bytes behind the new block.
-  write_form_and_exit(menu, hand_off::kHelpForm);
+  return write_form_and_exit(menu, hand_off::kHelpForm);
 }
 
-void exit_action(MenuState& menu) {
+services::RunEnded exit_action(MenuState& menu) {
   services::DELETE(menu.run, services::name_text(kBatchFileName));
   services::CLRSCR(menu.run);
-  write_form_and_exit(menu, hand_off::kExitForm);
+  return write_form_and_exit(menu, hand_off::kExitForm);
 }
 
 }  // namespace korva::menu

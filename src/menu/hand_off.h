@@ -8,13 +8,15 @@
 namespace korva::menu {
 
 // Asks whether to run the selected entry. No: back to READY. Yes: the
-// command is read back from the entry file on disk and handed off.
-void run_action(MenuState& menu);
+// command is read back from the entry file on disk and handed off, and the
+// run is over.
+Outcome run_action(MenuState& menu);
 
-// Writes the Help form over any older batch file, without deleting it.
-[[noreturn]] void help_action(MenuState& menu);
+// Writes the Help form over any older batch file, without deleting it; the
+// run is over.
+services::RunEnded help_action(MenuState& menu);
 
-// Writes the farewell form into a fresh batch file.
-[[noreturn]] void exit_action(MenuState& menu);
+// Writes the farewell form into a fresh batch file; the run is over.
+services::RunEnded exit_action(MenuState& menu);
 
 }  // namespace korva::menu

@@ -3,7 +3,9 @@
 #include "menu/key_loop.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "menu/change_entry.h"
 #include "menu/hand_off.h"
@@ -22,7 +24,19 @@ static_assert(kPromptAreaBlanks.size() == 61 &&
               kPromptAreaBlanks.find_first_not_of(' ') ==
                   std::string_view::npos);
 
-using Action = void (*)(MenuState&);
+using Action = Outcome (*)(MenuState&);
+
+// An action as the key table holds it, whether it returns nothing (it
+// always goes back to READY), the run's end or either.
+template <auto action>
+Outcome act(MenuState& menu) {
+  if constexpr (std::is_void_v<decltype(action(menu))>) {
+    action(menu);
+    return std::nullopt;
+  } else {
+    return action(menu);
+  }
+}
 
 constexpr int kChangeCode = 61;           // F3, or "="
 constexpr services::Byte kExitCode = 65;  // F7, or "A"
@@ -34,20 +48,20 @@ struct CommandKey {
 
 // Compared in this order; every other code is ignored.
 constexpr CommandKey kCommandKeys[] = {
-    {72, move_up},                 // Up, or "H"
-    {80, move_down},               // Down, or "P"
-    {59, run_action},              // F1, or ";"
-    {kChangeCode, change_action},  // F3, or "="
-    {63, help_action},             // F5, or "?"
-    {kExitCode, exit_action},      // F7, or "A"
+    {72, act<move_up>},                 // Up, or "H"
+    {80, act<move_down>},               // Down, or "P"
+    {59, act<run_action>},              // F1, or ";"
+    {kChangeCode, act<change_action>},  // F3, or "="
+    {63, act<help_action>},             // F5, or "?"
+    {kExitCode, act<exit_action>},      // F7, or "A"
 };
 
-struct Answer {
+struct AnswerKey {
   int code;
   bool is_yes;
 };
 
-constexpr Answer kAnswers[] = {
+constexpr AnswerKey kAnswers[] = {
     {78, false},   // "N"
     {110, false},  // "n"
     {89, true},    // "Y"
@@ -80,14 +94,15 @@ void show_notice(MenuState& menu, std::string_view notice) {
 }
 
 // Waits for a key as long as the menu's idle time allows; past it, the menu
-// leaves as F7 does, and this never returns.
-void wait_while_not_idle(MenuState& menu) {
+// leaves as F7 does, and the run's end comes back.
+Outcome wait_while_not_idle(MenuState& menu) {
   if (menu.idle_seconds > 0 &&
       !services::wait_for_key_within(
           menu.run, std::int64_t{menu.idle_seconds} * kMillisecondsPerSecond)) {
     menu.is_left_idle = true;
-    exit_action(menu);
+    return exit_action(menu);
   }
+  return std::nullopt;
 }
 
 // F7 and "A" leave and run nothing: they still act while the terminal is
@@ -100,7 +115,12 @@ constexpr std::string_view kLeavingHint = "F7 leaves";
 // before it is acted on; so does korva's notice at the first wait. Where
 // the menu has an idle time, waiting that long for a key leaves as F7 does;
 // every key starts the count again.
-Action wait_for_command(MenuState& menu) {
+struct Command {
+  Action action = nullptr;
+  Outcome ended;  // the idle time ran out: no action, the run is over
+};
+
+Command wait_for_command(MenuState& menu) {
   const services::KeysTakenWhileHidden leaving(menu.run, kLeavingCodes,
                                                kLeavingHint);
   bool is_notice_shown = false;
@@ -110,7 +130,9 @@ Action wait_for_command(MenuState& menu) {
     is_notice_shown = true;
   }
   while (true) {
-    wait_while_not_idle(menu);
+    if (Outcome ended = wait_while_not_idle(menu)) {
+      return {nullptr, ended};
+    }
     const int code = read_key_code(menu);
     if (is_notice_shown) {
       blank_prompt_area(menu);
@@ -123,7 +145,7 @@ Action wait_for_command(MenuState& menu) {
     }
     for (const CommandKey& key : kCommandKeys) {
       if (key.code == code) {
-        return key.action;
+        return {key.action, std::nullopt};
       }
     }
   }
@@ -131,20 +153,28 @@ Action wait_for_command(MenuState& menu) {
 
 }  // namespace
 
-void READY(MenuState& menu) {
+services::RunEnded READY(MenuState& menu) {
   while (true) {
     blank_prompt_area(menu);
-    wait_for_command(menu)(menu);
+    const Command command = wait_for_command(menu);
+    if (command.ended) {
+      return *command.ended;
+    }
+    if (const Outcome ended = command.action(menu)) {
+      return *ended;
+    }
   }
 }
 
-bool CONFIRM(MenuState& menu) {
+Answer CONFIRM(MenuState& menu) {
   while (true) {
-    wait_while_not_idle(menu);
+    if (Outcome ended = wait_while_not_idle(menu)) {
+      return {false, ended};
+    }
     const int code = read_key_code(menu);
-    for (const Answer& answer : kAnswers) {
+    for (const AnswerKey& answer : kAnswers) {
       if (answer.code == code) {
-        return answer.is_yes;
+        return {answer.is_yes, std::nullopt};
       }
     }
   }

@@ -8,14 +8,21 @@
 namespace korva::menu {
 
 // Blanks the prompt area, waits for a command key and carries it out, again
-// and again. The run ends only inside an action (EXIT) or a service.
-[[noreturn]] void READY(MenuState& menu);
+// and again, until an action ends the run: its end comes back from here. A
+// service's run-time error unwinds past it.
+services::RunEnded READY(MenuState& menu);
+
+// What CONFIRM read: yes or no, or neither, since the idle time ran out
+// first and the run is over as after F7 (`ended`).
+struct Answer {
+  bool is_yes = false;
+  Outcome ended;
+};
 
 // Reads keys until one says yes ("Y", "y") or no ("N", "n"); writes
 // nothing and leaves the cursor where it is. Where the menu has an idle
-// time, waiting that long for the answer is a no, and the menu then leaves
-// as F7 does: this never returns.
-bool CONFIRM(MenuState& menu);
+// time, waiting that long for the answer leaves the menu as F7 does.
+Answer CONFIRM(MenuState& menu);
 
 // Moves the pointer one entry up, from 1 round to 10, or down, from 10
 // round to 1.

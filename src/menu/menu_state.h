@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "services/run_state.h"
@@ -25,6 +26,10 @@ constexpr Number kLayoutConsole = 0;
 constexpr Number kTextConsole = 1;
 constexpr Number kEntryUnit = 3;
 constexpr Number kHandOffUnit = 4;
+
+// Where an action or a question leaves the run: going on (empty), or over
+// with EXIT's end, which each caller returns as it is up to run_menu.
+using Outcome = std::optional<services::RunEnded>;
 
 struct MenuState {
   explicit MenuState(services::RunState& run_state);

@@ -1,5 +1,6 @@
-// One run of the menu: draw the main screen, then the key loop until EXIT or
-// a run-time error unwinds to here with the exit code.
+// One run of the menu: draw the main screen, then the key loop until an
+// action's EXIT comes back or a run-time error unwinds to here, with the
+// exit code.
 #include "menu/run_menu.h"
 
 #include <algorithm>
@@ -46,15 +47,19 @@ int run_menu(pc::Console& console, pc::Disk& disk, const MenuOptions& options) {
   menu.is_locked = options.is_locked;
   menu.idle_seconds = options.idle_seconds;
   menu.notice = options.notice;
-  try {
-    draw_main_screen(menu);
-    READY(menu);
-  } catch (const services::RunEnded& ended) {
-    if (options.shown != nullptr) {
-      tell_shown(menu, *options.shown);
+  // An action's end comes back from READY; a run-time error's is thrown.
+  const services::RunEnded ended = [&] {
+    try {
+      draw_main_screen(menu);
+      return READY(menu);
+    } catch (const services::RunEnded& thrown) {
+      return thrown;
     }
-    return ended.exit_code;
+  }();
+  if (options.shown != nullptr) {
+    tell_shown(menu, *options.shown);
   }
+  return ended.exit_code;
 }
 
 }  // namespace korva::menu

@@ -14,8 +14,10 @@
 
 namespace korva::services {
 
-// Thrown by EXIT and by the run-time error report once every file is
-// finished; only the program's entry point catches it.
+// The end of a run with its exit code. EXIT gives it to the caller, which
+// returns it up to the program's entry point; the run-time error report
+// throws it once every file is finished, and only the entry point catches
+// it.
 struct RunEnded {
   int exit_code;
 };

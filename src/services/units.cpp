@@ -187,9 +187,9 @@ void DELETE(RunState& run, NameText name) {
   run.disk().remove(name_to_file_name(name));
 }
 
-void EXIT(RunState& run) {
+RunEnded EXIT(RunState& run) {
   close_all(run);
-  throw RunEnded{hand_off::kExitDone};
+  return RunEnded{hand_off::kExitDone};
 }
 
 void close_all(RunState& run) {

@@ -35,7 +35,10 @@ pc::FileName name_to_file_name(NameText name);
 void OPEN(RunState& run, Number unit, NameText name);
 void CLOSE(RunState& run, Number unit);
 void DELETE(RunState& run, NameText name);
-[[noreturn]] void EXIT(RunState& run);
+// Finishes every file and gives the end of the run, which the caller
+// returns as it is: a run left by its own choice ends by returning, not by
+// unwinding (a first throw costs more than the whole Exit action).
+[[nodiscard]] RunEnded EXIT(RunState& run);
 
 // Finishes and detaches every unit from 2 to 7.
 void close_all(RunState& run);

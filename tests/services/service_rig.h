@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "host/host_disk.h"
 #include "services/run_state.h"
@@ -29,11 +30,17 @@ struct Rig {
   RunState run{console, disk};
 };
 
-// The exit code that the run ended with, or -1 if `body` returned.
+// The exit code that the run ended with: thrown (a run-time error), or
+// returned by a `body` that ends with EXIT's end; -1 if `body` returned
+// nothing.
 template <typename Body>
 int exit_code_of(Body&& body) {
   try {
-    body();
+    if constexpr (std::is_same_v<decltype(body()), RunEnded>) {
+      return body().exit_code;
+    } else {
+      body();
+    }
   } catch (const RunEnded& ended) {
     return ended.exit_code;
   }

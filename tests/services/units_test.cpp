@@ -182,7 +182,7 @@ TEST(Exit, FinishesEveryFileAndEndsWithExitCode0) {
               WRITE(rig.run, 3, Layout{"(6A6)"}, {kDescription});
               WRITE(rig.run, 3, Layout{"(6A6)"}, {kCommand});
               WRITE(rig.run, 4, Layout{"('KORVA')"});
-              EXIT(rig.run);
+              return EXIT(rig.run);
             }),
             0);
   EXPECT_EQ(rig.dir.read_file("A").size(), 128u);
@@ -282,7 +282,7 @@ TEST(EndOnError, ExitStillFinishesAFileLeftOpen) {
   EXPECT_EQ(exit_code_of([&] {
               OPEN(rig.run, 3, name_text("A"));
               WRITE(rig.run, 3, Layout{"(6A6)"}, {kDescription});
-              EXIT(rig.run);
+              return EXIT(rig.run);
             }),
             0);
   std::string expected;
@@ -358,7 +358,7 @@ TEST(DiskIsFull, AtExitEveryOpenFileIsLeftWithoutItsLastBlock) {
               OPEN(rig.run, 4, name_text("0Z.BAT"));
               WRITE(rig.run, 3, Layout{"(6A6)"}, {kDescription});
               WRITE(rig.run, 4, Layout{"('KORVA')"});
-              EXIT(rig.run);
+              return EXIT(rig.run);
             }),
             255);
   EXPECT_EQ(rig.output(), report("DISK IS FULL"));
