@@ -36,7 +36,7 @@ korva_fuzz_target(entry_text_fuzz
 
 korva_fuzz_target(entries_load_fuzz
   LIBRARIES korva_menu korva_hand_off korva_pc korva_doubles
-  SEEDS tests/menu/entries_test.cpp tests/wrapper/entry_reader_test.cpp)
+  SEEDS tests/menu/entries_test.cpp tests/hand_off/entry_reading_test.cpp)
 korva_fuzz_target(line_editor_fuzz
   LIBRARIES korva_services korva_doubles
   SEEDS tests/services/units_test.cpp tests/services/records_test.cpp

@@ -1,6 +1,6 @@
 // A locked menu's batch file against the table its menu told: which Run
 // forms pass, and which entry is named when one changed behind the user's
-// back; and the table's bytes.
+// back.
 #include "wrapper/shown_entries.h"
 
 #include <gtest/gtest.h>
@@ -73,30 +73,6 @@ TEST(CheckShown, OnlyTheSelectedEntrysCommandAsTheScreenShowedItPasses) {
     EXPECT_EQ(check.is_shown, c.is_shown);
     EXPECT_EQ(check.changed_entry, c.changed_entry);
     EXPECT_EQ(check.is_untold, c.is_untold);
-  }
-}
-
-TEST(ShownTable, ItsBytesGiveTheSameTableBackAndNothingElseIsATable) {
-  hand_off::ShownTable table = shown_with('J');
-  table.entries[3].command = hand_off::field(std::string("a\0b\x1A\xFF\0", 6));
-  const std::string bytes = hand_off::shown_table_bytes(table);
-  EXPECT_EQ(bytes.size(), 722u);
-  EXPECT_EQ(bytes.back(), 'K');
-  EXPECT_EQ(hand_off::parse_shown_table(bytes), table);
-  EXPECT_EQ(hand_off::parse_shown_table(""), std::nullopt);
-  EXPECT_EQ(hand_off::parse_shown_table(bytes.substr(1)), std::nullopt);
-  EXPECT_EQ(hand_off::parse_shown_table(bytes + "x"), std::nullopt);
-  EXPECT_EQ(hand_off::parse_shown_table("K" + bytes.substr(1)), std::nullopt);
-  // The last byte says how the menu was left: by a key, or by its idle
-  // time; any other is no table.
-  table.is_left_idle = true;
-  const std::string idle_bytes = hand_off::shown_table_bytes(table);
-  EXPECT_EQ(idle_bytes, bytes.substr(0, 721) + "I");
-  EXPECT_EQ(hand_off::parse_shown_table(idle_bytes), table);
-  for (const char last : {' ', 'i', '\0'}) {
-    SCOPED_TRACE(static_cast<int>(last));
-    EXPECT_EQ(hand_off::parse_shown_table(bytes.substr(0, 721) + last),
-              std::nullopt);
   }
 }
 

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "menu_run.h"
+#include "menu/menu_run.h"
 
-namespace korva::menu_testing {
+namespace korva::hand_off {
 namespace {
+
+using menu_testing::Outcome;
+using menu_testing::run_menu_in;
+using menu_testing::write_standard_entries;
 
 TEST(HandOffContract, TheMenuWritesWhatTheContractBuilds) {
   const std::string kChange =
@@ -19,13 +23,11 @@ TEST(HandOffContract, TheMenuWritesWhatTheContractBuilds) {
     std::string batch;    // 0Z.BAT afterwards
   };
   const std::string kStoredA =
-      hand_off::entry_file_bytes("Notes of the day", "vi notes.txt");
+      entry_file_bytes("Notes of the day", "vi notes.txt");
   const Case kCases[] = {
-      {kChange + "F7", kStoredA,
-       hand_off::text_file_bytes(hand_off::kExitForm)},
-      {kChange + "F5", kStoredA,
-       hand_off::text_file_bytes(hand_off::kHelpForm)},
-      {kChange + "F1 y", kStoredA, hand_off::run_form_bytes("vi notes.txt")},
+      {kChange + "F7", kStoredA, text_file_bytes(kExitForm)},
+      {kChange + "F5", kStoredA, text_file_bytes(kHelpForm)},
+      {kChange + "F1 y", kStoredA, run_form_bytes("vi notes.txt")},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.script);
@@ -34,9 +36,9 @@ TEST(HandOffContract, TheMenuWritesWhatTheContractBuilds) {
     const Outcome outcome = run_menu_in(dir, c.script);
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(dir.read_file("A"), c.entry_a);
-    EXPECT_EQ(dir.read_file(std::string(hand_off::kBatchFileName)), c.batch);
+    EXPECT_EQ(dir.read_file(std::string(kBatchFileName)), c.batch);
   }
 }
 
 }  // namespace
-}  // namespace korva::menu_testing
+}  // namespace korva::hand_off

@@ -1,9 +1,10 @@
-// The entry reader against the menu itself: one table of entry files, each
-// loaded by the whole menu in-process and read by the reader, which must
-// agree on what the entry shows or on the report that stops the menu. The
-// table also names the fault the reader gives a person, and the reader must
-// leave the directory as it found it.
-#include "wrapper/entry_reader.h"
+// The entry reading rules against the menu itself: one table of entry
+// files, each loaded by the whole menu in-process and read by the rules over
+// a host disk on the same directory, which must agree on what the entry
+// shows or on the report that stops the menu. The table also names the fault
+// the reading gives a person, and the reading must leave the directory as it
+// found it.
+#include "hand_off/entry_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "host/host_disk.h"
 #include "menu/menu_run.h"
 #include "support/temp_dir.h"
 
-namespace korva::wrapper {
+namespace korva::hand_off {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,13 +61,24 @@ Verdict menu_verdict(const TempDir& dir) {
   return {"", output.substr(from, output.find('\r', from) - from)};
 }
 
-Verdict reader_verdict(const EntryFile& entry) {
+Verdict reading_verdict(const EntryFile& entry) {
   if (entry.stop != EntryStop::kNone) {
     return {"", std::string(stop_message(entry.stop))};
   }
   return {"C   " + as_shown(entry.description) + " | " +
               as_shown(entry.command) + " ",
           ""};
+}
+
+// The ten entry files of the directory, A to J, as korva reads them: by
+// the rules, over a host disk on the directory.
+std::vector<EntryFile> read_entry_files(const TempDir& dir) {
+  host::HostDisk disk(dir.path());
+  std::vector<EntryFile> entries;
+  for (const char letter : kEntryLetters) {
+    entries.push_back(read_entry_file(disk, letter));
+  }
+  return entries;
 }
 
 // Every name in the directory with its kind, and a regular file's bytes.
@@ -93,7 +107,7 @@ std::function<void(const TempDir&)> bytes(std::string text) {
   };
 }
 
-TEST(EntryReader, AgreesWithTheMenusLoading) {
+TEST(EntryReading, AgreesWithTheMenusLoading) {
   const std::string k250(250, 'x');
   const std::string k300(300, 'y');
   TempDir outside;
@@ -187,10 +201,10 @@ TEST(EntryReader, AgreesWithTheMenusLoading) {
     fixture.make(dir);
     const auto before = directory_state(dir);
 
-    const std::vector<EntryFile> entries = read_entry_files(dir.path());
-    EXPECT_EQ(directory_state(dir), before) << "the reader wrote";
+    const std::vector<EntryFile> entries = read_entry_files(dir);
+    EXPECT_EQ(directory_state(dir), before) << "the reading wrote";
     ASSERT_EQ(entries.size(), 10u);
-    EXPECT_EQ(reader_verdict(entries[2]), menu_verdict(dir));
+    EXPECT_EQ(reading_verdict(entries[2]), menu_verdict(dir));
     EXPECT_EQ(entries[2].fault, fixture.fault);
     if (fixture.fault_line != 0) {
       EXPECT_EQ(entries[2].fault_line, fixture.fault_line);
@@ -204,7 +218,7 @@ TEST(EntryReader, AgreesWithTheMenusLoading) {
 // The UTF-8 warning is for text a UTF-8 editor wrote: only well-formed
 // UTF-8 counts, never code page 437 bytes that a lax reader would take as
 // an overlong form, a surrogate or a code point past U+10FFFF.
-TEST(EntryReader, WarnsOfUtf8OnlyWhereItIsWellFormed) {
+TEST(EntryReading, WarnsOfUtf8OnlyWhereItIsWellFormed) {
   struct Case {
     const char* name;
     std::string description;
@@ -224,7 +238,7 @@ TEST(EntryReader, WarnsOfUtf8OnlyWhereItIsWellFormed) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write_file("C", c.description + "\r\nls\r\n");
-    const EntryFile entry = read_entry_files(dir.path())[2];
+    const EntryFile entry = read_entry_files(dir)[2];
     const bool warns = std::any_of(entry.warnings.begin(), entry.warnings.end(),
                                    [](const EntryWarning& w) {
                                      return w.kind == EntryWarningKind::kUtf8;
@@ -234,4 +248,4 @@ TEST(EntryReader, WarnsOfUtf8OnlyWhereItIsWellFormed) {
 }
 
 }  // namespace
-}  // namespace korva::wrapper
+}  // namespace korva::hand_off
