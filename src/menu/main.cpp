@@ -87,7 +87,7 @@ pid_t wrapper_process(const char* text) {
 // this run, and takes an idle end for F7.
 int telling_shown(int exit_code, const korva::menu::MenuOptions& options,
                   int directory_fd, const korva::hand_off::ShownTable& shown) {
-  if (!options.is_locked && options.idle_seconds <= 0) {
+  if (options.shown == nullptr) {
     return exit_code;
   }
   const std::string name(korva::hand_off::kShownTableFileName);
@@ -149,11 +149,16 @@ int main() {
   const std::string shown_notice =
       hand_off::menu_notice(notice != nullptr ? notice : "");
   hand_off::ShownTable shown;
+  const bool is_locked = std::getenv(hand_off::kLockedVariable) != nullptr;
+  const int idle_time =
+      idle_seconds(std::getenv(hand_off::kIdleLogoutVariable));
+  // The table is built only for a menu that tells it.
+  const bool tells_shown = is_locked || idle_time > 0;
   const korva::menu::MenuOptions options{
-      .is_locked = std::getenv(hand_off::kLockedVariable) != nullptr,
-      .idle_seconds = idle_seconds(std::getenv(hand_off::kIdleLogoutVariable)),
+      .is_locked = is_locked,
+      .idle_seconds = idle_time,
       .notice = shown_notice,
-      .shown = &shown};
+      .shown = tells_shown ? &shown : nullptr};
   korva::host::HostDisk disk(".");
   if (!has_hand_off_directory) {
     return telling_shown(korva::menu::run_menu(*console, disk, options),

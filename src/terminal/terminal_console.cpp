@@ -234,6 +234,19 @@ bool TerminalConsole::has_ended() const {
 }
 
 std::optional<pc::KeyByte> TerminalConsole::take_waiting_key() {
+  // The usual check while the program draws, some 300 of them for the
+  // first screen: no signal, no key, and a recent look at the clock that a
+  // check has acted on already. Only the count of checks changes.
+  if (!signals_.has_flags() && !has_ended_ && has_written_since_frame_ &&
+      checks_since_clock_look_ < kChecksPerClockLook &&
+      is_clock_look_acted_on_ && !has_key_bytes()) {
+    ++checks_since_clock_look_;
+    return std::nullopt;
+  }
+  return take_waiting_key_after_look();
+}
+
+std::optional<pc::KeyByte> TerminalConsole::take_waiting_key_after_look() {
   // act_on_signals notes an ending signal in has_ended_.
   act_on_signals();
   if (has_ended_) {

@@ -102,6 +102,9 @@ class TerminalConsole final : public pc::Console {
   bool has_key_bytes() const;
   // The next key byte already read, if one waits.
   std::optional<pc::KeyByte> next_key_byte();
+  // A keyboard check that may look at the clock, flush, poll or act on a
+  // signal: every one take_waiting_key does not answer at once.
+  std::optional<pc::KeyByte> take_waiting_key_after_look();
 
   // Declared first so that it goes last, after the modes are back.
   SignalGuard signals_;
