@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A neighbour with a race tool (tests/tools/exchange_race: inotify, then
+# A neighbour with a race tool (tests/tools/race_exchange: inotify, then
 # renameat2 RENAME_EXCHANGE) against korva's hold on its directories.
 # - A team directory (root:team 2775) holds a menu of root's (755) and one
 #   of an ordinary user's. A member of the team exchanges the menu directory
@@ -24,7 +24,7 @@ skip_unless_root neighbour_races_test "the neighbours and the user are throwaway
 harness_start neighbour_races_test "$@"
 needs_tool neighbour_races_test useradd passwd
 tries=${RACE_TRIES:-10}
-race="$build_dir/tools/exchange_race"
+race="$build_dir/tools/race_exchange"
 [ -x "$race" ] || fail "no race tool at $race"
 
 user="korvat$$u"   # an ordinary user with a menu in the team directory
@@ -41,7 +41,7 @@ chmod 755 "$work"
 mkdir -m 755 "$work/bin"
 cp "$build_dir/korva" "$build_dir/korva-menu" "$race" "$work/bin/"
 korva="$work/bin/korva"
-race="$work/bin/exchange_race"
+race="$work/bin/race_exchange"
 # Where a command leaves its mark: a short name, so that the command fits
 # an entry's 36 characters.
 marks=$(mktemp -d /tmp/kv.XXXXXX)
@@ -159,13 +159,13 @@ back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
 race_tries() {
   local count=$1 menu=$2 neighbours=$3 command=$4 try
   for ((try = 1; try <= count; try++)); do
-    start_race --written "$menu" 0Z.BAT "$menu" "$neighbours"
+    start_race "$menu" close_write 0Z.BAT "$menu" "$neighbours"
     try_run "$command" ||
       neighbour_won "the neighbour won at try $try of $count (at 0Z.BAT)"
     stop_race
     close_panes
     put_back "$menu" "$neighbours"
-    start_race "$menu" KORVA.HLP "$menu" "$neighbours"
+    start_race "$menu" close KORVA.HLP "$menu" "$neighbours"
     try_help_then_run "$command" ||
       neighbour_won "the neighbour won at try $try of $count (at the help)"
     stop_race
@@ -226,7 +226,7 @@ as_other sh -c "printf '%-36.36s\r\nKORVA\r\n' 'touch $marks/won' >'$his_tmp/his
 chmod 1777 "$shared"
 chmod 666 "$shared"/[A-J]
 for ((try = 1; try <= tries; try++)); do
-  start_race --after-made "$his_tmp" korva- "$shared" J @ "$his_tmp/his"
+  start_race --after-made "$his_tmp" korva- "$shared" close J @ "$his_tmp/his"
   try_run "env TMPDIR=$his_tmp XDG_RUNTIME_DIR= setpriv --reuid=$user --regid=$user --clear-groups $korva $shared" ||
     neighbour_won "the neighbour won at try $try of $tries"
   stop_race

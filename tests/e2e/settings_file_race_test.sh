@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A neighbour with a race tool (tests/tools/exchange_race) against the
+# A neighbour with a race tool (tests/tools/race_exchange) against the
 # moment korva reads korva.conf: a team directory (root:team 2775) holds two
 # menus of root's, one locked by its korva.conf and one not. A member of the
 # team puts the loose one under the locked one's name, and the moment korva
@@ -18,7 +18,7 @@ skip_unless_root settings_file_race_test "the neighbour is a throwaway user"
 harness_start settings_file_race_test "$@"
 needs_tool settings_file_race_test useradd passwd
 tries=${RACE_TRIES:-5}
-race="$build_dir/tools/exchange_race"
+race="$build_dir/tools/race_exchange"
 [ -x "$race" ] || fail "no race tool at $race"
 
 other="korvat$$o"  # the neighbour, a member of the team
@@ -43,7 +43,7 @@ chmod 755 "$work"
 mkdir -m 755 "$work/bin"
 cp "$build_dir/korva" "$build_dir/korva-menu" "$race" "$work/bin/"
 korva="$work/bin/korva"
-race="$work/bin/exchange_race"
+race="$work/bin/race_exchange"
 
 # entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
 entry() {
@@ -77,7 +77,7 @@ for ((try = 1; try <= tries; try++)); do
   # read the settings there.
   as_other "$race" --now "$menu" "$loose" >/dev/null
   rm -f "$work/race.out"
-  as_other "$race" "$menu" korva.conf "$menu" "$loose" >"$work/race.out" 2>&1 &
+  as_other "$race" "$menu" close korva.conf "$menu" "$loose" >"$work/race.out" 2>&1 &
   race_pid=$!
   wait_until 10 grep -qs ready "$work/race.out" ||
     fail "the race tool is not ready: $(cat "$work/race.out")"

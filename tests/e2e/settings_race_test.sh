@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A neighbour with the race tool (tests/tools/exchange_race: inotify, then
+# A neighbour with the race tool (tests/tools/race_exchange: inotify, then
 # renameat2 RENAME_EXCHANGE) against the moment korva reads korva.conf. A
 # team directory (root:team 2775) holds two menus of an ordinary user's: a
 # strict one (locked = yes) and a loose one (locked = no). A member of the
@@ -20,7 +20,7 @@ skip_unless_root settings_race_test "the neighbour and the user are throwaway us
 harness_start settings_race_test "$@"
 needs_tool settings_race_test useradd passwd
 tries=${RACE_TRIES:-20}
-race="$build_dir/tools/exchange_race"
+race="$build_dir/tools/race_exchange"
 [ -x "$race" ] || fail "no race tool at $race"
 
 user="korvat$$u"   # the user whose menus they are
@@ -36,7 +36,7 @@ chmod 755 "$work"
 mkdir -m 755 "$work/bin"
 cp "$build_dir/korva" "$build_dir/korva-menu" "$race" "$work/bin/"
 korva="$work/bin/korva"
-race="$work/bin/exchange_race"
+race="$work/bin/race_exchange"
 
 teamdir="$work/team"
 mkdir -m 2775 "$teamdir"
@@ -87,7 +87,7 @@ for ((try = 1; try <= tries; try++)); do
   fail_context="try $try of $tries"
   put_back
   rm -f "$work/race.out"
-  as_other "$race" "$menu" korva.conf "$menu" "$strict" >"$work/race.out" 2>&1 &
+  as_other "$race" "$menu" close korva.conf "$menu" "$strict" >"$work/race.out" 2>&1 &
   race_pid=$!
   wait_until 10 grep -qs ready "$work/race.out" ||
     fail "the race tool is not ready: $(cat "$work/race.out")"
