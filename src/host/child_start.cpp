@@ -26,8 +26,6 @@ namespace korva::host {
 
 namespace {
 
-using Failure = StartedChild::Failure;
-
 // The program's arguments and environment as exec takes them.
 struct ExecLists {
   explicit ExecLists(const ChildStart& start) {
@@ -146,15 +144,15 @@ int set_up(const ChildStart& start, SpawnSetup& setup) {
 
 }  // namespace
 
-StartedChild start_child(const ChildStart& start) {
+OrSystemError<pid_t> start_child(const ChildStart& start) {
   if (start.directory_fd >= 0) {
     if (const int problem = held_directory_problem(start.directory_fd)) {
-      return {-1, Failure::kDirectory, problem};
+      return SystemError{kEnterDirectoryStep, problem};
     }
   }
   SpawnSetup setup;
   if (const int error = set_up(start, setup)) {
-    return {-1, Failure::kProcess, error};
+    return SystemError{kMakeProcessStep, error};
   }
   const ExecLists lists(start);
   pid_t pid = -1;
@@ -162,17 +160,17 @@ StartedChild start_child(const ChildStart& start) {
       posix_spawn(&pid, lists.argv[0], &setup.actions, &setup.attributes,
                   lists.argv.data(), lists.environment());
   if (error == 0) {
-    return {pid, Failure::kNone, 0};
+    return pid;
   }
   // The C library's child that failed has been waited for. A held directory
   // was there and searchable: what failed is the program. A directory by
   // name is entered first, so where it cannot be, that is what failed.
   if (start.directory_fd < 0) {
     if (const int problem = named_directory_problem(start.directory)) {
-      return {-1, Failure::kDirectory, problem};
+      return SystemError{kEnterDirectoryStep, problem};
     }
   }
-  return {-1, Failure::kProgram, error};
+  return SystemError{kStartProgramStep, error};
 }
 
 }  // namespace korva::host

@@ -7,7 +7,10 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/system_error.h"
 
 namespace korva::host {
 
@@ -36,22 +39,11 @@ struct ChildStart {
   sigset_t mask{};
 };
 
-struct StartedChild {
-  enum class Failure {
-    kNone,
-    kProcess,    // no process could be made
-    kDirectory,  // the directory cannot be entered
-    kProgram,    // the program cannot be started
-  };
-  pid_t pid = -1;  // the child, with Failure::kNone
-  Failure failure = Failure::kNone;
-  int cause = 0;  // the errno of the failure
-};
+// The steps a start can fail at (SystemError::step).
+inline constexpr std::string_view kMakeProcessStep = "make a process";
+inline constexpr std::string_view kEnterDirectoryStep = "enter the directory";
+inline constexpr std::string_view kStartProgramStep = "start the program";
 
-// Starts `start` and returns once the child has its group, the terminal, its
-// directory and its program; or why it could not, with no child left (one
-// that failed has been waited for). After a failure the terminal may have
-// been given to the group of the child that failed.
-StartedChild start_child(const ChildStart& start);
+OrSystemError<pid_t> start_child(const ChildStart& start);
 
 }  // namespace korva::host

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "host/ending_signals.h"
+#include "host/signal_block.h"
 
 namespace korva::host {
 
@@ -85,10 +86,7 @@ void restore_terminal() {
     return;
   }
   const int fd = crash_state.terminal_fd;
-  sigset_t hold_ttou;
-  sigemptyset(&hold_ttou);
-  sigaddset(&hold_ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &hold_ttou, nullptr);
+  const TerminalHandOver hand_over;
   const pid_t foreground = tcgetpgrp(fd);
   if (crash_state.is_job != 0 && foreground > 0 &&
       foreground == static_cast<pid_t>(crash_state.child)) {

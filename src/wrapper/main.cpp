@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "wrapper/ending_signal_policy.h"
+#include "host/ending_signal_policy.h"
 #include "wrapper/menu_location.h"
 #include "wrapper/program_runner.h"
 #include "wrapper/system_log.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
           // The log waits for a stalled daemon only until a signal that
           // ends korva comes: the runner holds those back from now on.
           korva::wrapper::HostSystemLog system_log(
-              korva::wrapper::ending_signals_not_ignored());
+              korva::host::ending_signals_not_ignored());
           // The name korva was started by, for the hints that tell how to
           // start it again; a login shell's name ("-korva") is no command.
           const std::string program_name =

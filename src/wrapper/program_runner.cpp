@@ -1,7 +1,9 @@
 // The real runner on POSIX. The work is in files of their own: starting a
 // child (host/child_start), the jobs and the terminal's foreground group
-// (job_control), PAUSE's key wait (key_wait), what an ending signal does
-// (ending_signal_policy) and the menu's environment (menu_environment).
+// (host/job_control), PAUSE's key wait (host/key_wait, with the key
+// decoder's end of a key: key_end), what an ending signal does
+// (host/ending_signal_policy) and the menu's environment (menu_environment).
+// What is left here is korva's part: its messages and its exit codes.
 #include "wrapper/program_runner.h"
 
 #include <signal.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,15 +20,18 @@
 #include "hand_off/hand_off_contract.h"
 #include "host/child_start.h"
 #include "host/crash_cleanup.h"
+#include "host/ending_signal_policy.h"
+#include "host/job_control.h"
+#include "host/key_wait.h"
+#include "host/system_error.h"
 #include "host/write_all.h"
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_raw_mode.h"
 #include "terminal/terminal_type.h"
-#include "wrapper/ending_signal_policy.h"
-#include "wrapper/job_control.h"
-#include "wrapper/key_wait.h"
+#include "wrapper/key_end.h"
 #include "wrapper/menu_environment.h"
 #include "wrapper/problem.h"
+#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
 
@@ -37,6 +43,8 @@ namespace {
 using hand_off::kExitFailure;
 // korva's messages: when one cannot be written there is no one left to tell,
 // so what write_all returns is not looked at.
+using host::kCannotEnterDirectory;
+using host::kCannotStart;
 using host::write_all;
 
 // What the menu holds open at most beside the standard streams: its own
@@ -61,18 +69,35 @@ std::optional<std::string> menu_descriptor_problem() {
          std::to_string(kStandardStreams + kMenuDescriptors);
 }
 
+// Why a child could not start, on standard error.
+void tell_start_failure(const host::ChildStart& start,
+                        const host::SystemError& failure) {
+  const std::string cause = std::strerror(failure.error);
+  std::string message;
+  if (failure.step == host::kEnterDirectoryStep) {
+    message = "cannot enter " + as_visible(start.directory) + ": " + cause;
+  } else if (failure.step == host::kMakeProcessStep) {
+    message = "cannot start a process: " + cause;
+  } else {
+    message =
+        "cannot start " + as_visible(start.arguments.front()) + ": " + cause;
+  }
+  // When the message cannot be written there is no one left to tell.
+  write_all(STDERR_FILENO, problem_line(message));
+}
+
 }  // namespace
 
 struct PosixProgramRunner::Host {
-  explicit Host(bool is_login_shell)
-      : ending(ending_signals_not_ignored()), jobs(is_login_shell) {}
+  explicit Host(bool is_login_shell) : jobs(is_login_shell) {}
 
   // A crash signal ends the child and gives the terminal and the private
   // directory back before it takes its action.
   host::CrashCleanup crash_cleanup;
-  sigset_t ending{};         // the ending signals korva holds
-  sigset_t mask_at_start{};  // what every child gets back
-  JobControl jobs;
+  // The ending signals korva holds, and the mask every child gets back;
+  // let through again when the runner goes.
+  host::EndingSignalHold signals;
+  host::JobControl jobs;
   MenuEnvironment menu_environment;
   // korva's own with set_command_variable's; nothing until it is called.
   std::optional<std::vector<std::string>> command_environment;
@@ -83,15 +108,11 @@ PosixProgramRunner::PosixProgramRunner(
     std::string places_searched, bool is_login_shell)
     : menu_program_(std::move(menu_program)),
       places_searched_(std::move(places_searched)),
-      host_(std::make_unique<Host>(is_login_shell)) {
-  sigprocmask(SIG_BLOCK, &host_->ending, &host_->mask_at_start);
-}
+      host_(std::make_unique<Host>(is_login_shell)) {}
 
-PosixProgramRunner::~PosixProgramRunner() {
-  let_late_signals_act(host_->mask_at_start);
-}
+PosixProgramRunner::~PosixProgramRunner() = default;
 
-void PosixProgramRunner::end_by_signal(int number) { end_by(number); }
+void PosixProgramRunner::end_by_signal(int number) { host::end_by(number); }
 
 int PosixProgramRunner::run_menu(const host::HeldDirectory& directory,
                                  const MenuSettings& settings) {
@@ -121,7 +142,8 @@ int PosixProgramRunner::run_shell(std::string_view command_line,
   // A signal that came before the command could start (while korva waited
   // for the log) ends korva now: the command is not started only to be
   // told to end.
-  if (const int number = take_pending_ending_signal(host_->ending)) {
+  if (const int number =
+          host::take_pending_ending_signal(host_->signals.ending())) {
     throw EndedBySignal{number};
   }
   restore_terminal_mode();
@@ -164,9 +186,12 @@ int PosixProgramRunner::run_and_wait(
   int ending_signal = 0;
   int exit_code = 0;
   {
-    HeldSignals held(host_->ending, {SIGCHLD, SIGCONT});
-    exit_code =
-        host_->jobs.run(start, host_->mask_at_start, held, ending_signal);
+    host::HeldSignals held(host_->signals.ending(), {SIGCHLD, SIGCONT});
+    exit_code = host_->jobs.run(start, host_->signals.mask_at_start(), held,
+                                ending_signal,
+                                [&start](const host::SystemError& failure) {
+                                  tell_start_failure(start, failure);
+                                });
     restore_terminal_mode();
   }
   if (ending_signal != 0) {
@@ -178,7 +203,8 @@ int PosixProgramRunner::run_and_wait(
 
 void PosixProgramRunner::write_text(std::string_view text) {
   write_all(STDOUT_FILENO, text);
-  if (const int number = take_pending_ending_signal(host_->ending)) {
+  if (const int number =
+          host::take_pending_ending_signal(host_->signals.ending())) {
     throw EndedBySignal{number};
   }
 }
@@ -192,14 +218,16 @@ void PosixProgramRunner::clear_screen() {
 bool PosixProgramRunner::wait_for_key() {
   // Outside raw mode Ctrl-C would be a signal; in it, these come only from
   // another process, and must not leave the terminal raw.
-  KeyWait waited{};
+  host::KeyWait waited{};
   {
-    HeldSignals held(host_->ending, {});
+    host::HeldSignals held(host_->signals.ending(), {});
     terminal::RawModeGuard raw_mode(STDIN_FILENO);
     if (!raw_mode.is_raw()) {
       return true;
     }
-    waited = wait_for_key_or_signal(held, key_wait_limit_seconds_);
+    DecodedKeyEnd key_end;
+    waited =
+        host::wait_for_key_or_signal(held, key_wait_limit_seconds_, key_end);
   }
   if (waited.ending_signal != 0) {
     throw EndedBySignal{waited.ending_signal};

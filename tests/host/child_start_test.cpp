@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -24,7 +26,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
-using Failure = StartedChild::Failure;
+using Started = OrSystemError<pid_t>;
+
+// The child that started, or -1.
+pid_t pid_of(const Started& started) {
+  const pid_t* pid = std::get_if<pid_t>(&started);
+  return pid != nullptr ? *pid : -1;
+}
+
+// The step that failed, and its errno; nothing where the child started.
+std::optional<SystemError> failure_of(const Started& started) {
+  const SystemError* error = std::get_if<SystemError>(&started);
+  return error != nullptr ? std::optional<SystemError>(*error) : std::nullopt;
+}
 
 // The child's exit status, or -1 when it did not end normally.
 int wait_for(pid_t pid) {
@@ -83,9 +97,9 @@ TEST(ChildStart, RunsTheProgramInTheDirectoryWithTheEnvironment) {
         "pwd > where; echo \"$KORVA_CHILD_START_OWN|$ONLY\" > seen; exit 5",
         directory.path());
     start.environment = c.environment;
-    const StartedChild started = start_child(start);
-    ASSERT_EQ(started.failure, Failure::kNone);
-    EXPECT_EQ(wait_for(started.pid), 5);
+    const Started started = start_child(start);
+    ASSERT_EQ(failure_of(started), std::nullopt);
+    EXPECT_EQ(wait_for(pid_of(started)), 5);
     EXPECT_EQ(directory.read_file("where"),
               fs::canonical(directory.path()).string() + "\n");
     EXPECT_EQ(directory.read_file("seen"), c.seen);
@@ -116,9 +130,9 @@ TEST(ChildStart, StartsInTheHeldDirectoryWithTheKeptDescriptor) {
       place.path() / "menu");
   start.directory_fd = held;
   start.kept_descriptors = {kept};
-  const StartedChild started = start_child(start);
-  ASSERT_EQ(started.failure, Failure::kNone);
-  EXPECT_EQ(wait_for(started.pid), 0);
+  const Started started = start_child(start);
+  ASSERT_EQ(failure_of(started), std::nullopt);
+  EXPECT_EQ(wait_for(pid_of(started)), 0);
   EXPECT_EQ(read_file(place.path() / "moved" / "where"),
             fs::canonical(place.path() / "moved").string() + "\n");
   EXPECT_EQ(read_file(place.path() / "moved" / "fds"), "open\nclosed\n");
@@ -127,10 +141,8 @@ TEST(ChildStart, StartsInTheHeldDirectoryWithTheKeptDescriptor) {
   fs::remove(place.path() / "moved" / "where");
   fs::remove(place.path() / "moved" / "fds");
   fs::remove(place.path() / "moved");
-  const StartedChild refused = start_child(start);
-  EXPECT_EQ(refused.failure, Failure::kDirectory);
-  EXPECT_EQ(refused.cause, ENOENT);
-  EXPECT_EQ(refused.pid, -1);
+  const Started refused = start_child(start);
+  EXPECT_EQ(failure_of(refused), (SystemError{kEnterDirectoryStep, ENOENT}));
   close(held);
   close(kept);
   close(not_kept);
@@ -144,29 +156,32 @@ TEST(ChildStart, TellsWhichStepFailedAndLeavesNoChild) {
     const char* what;
     std::string directory;
     std::string program;
-    Failure failure;
-    int cause;
+    SystemError failure;
   };
   const std::string here = directory.path().string();
   const Case kCases[] = {
-      {"no such directory", here + "/gone", "/bin/sh", Failure::kDirectory,
-       ENOENT},
-      {"a file for the directory", here + "/file", "/bin/sh",
-       Failure::kDirectory, ENOTDIR},
-      {"an empty directory name", "", "/bin/sh", Failure::kDirectory, ENOENT},
-      {"no such program", here, here + "/gone", Failure::kProgram, ENOENT},
-      {"a program not executable", here, here + "/not_a_program",
-       Failure::kProgram, EACCES},
+      {"no such directory",
+       here + "/gone",
+       "/bin/sh",
+       {kEnterDirectoryStep, ENOENT}},
+      {"a file for the directory",
+       here + "/file",
+       "/bin/sh",
+       {kEnterDirectoryStep, ENOTDIR}},
+      {"an empty directory name", "", "/bin/sh", {kEnterDirectoryStep, ENOENT}},
+      {"no such program", here, here + "/gone", {kStartProgramStep, ENOENT}},
+      {"a program not executable",
+       here,
+       here + "/not_a_program",
+       {kStartProgramStep, EACCES}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ChildStart start = shell_start("true", directory.path());
     start.arguments.front() = c.program;
     start.directory = c.directory;
-    const StartedChild started = start_child(start);
-    EXPECT_EQ(started.failure, c.failure);
-    EXPECT_EQ(started.cause, c.cause);
-    EXPECT_EQ(started.pid, -1);
+    const Started started = start_child(start);
+    EXPECT_EQ(failure_of(started), c.failure);
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -181,11 +196,12 @@ TEST(ChildStart, PutsTheChildInAGroupOfItsOwnWhenAsked) {
     ChildStart start = shell_start(
         "set -- $(cat /proc/$$/stat); echo \"$5\" > group", directory.path());
     start.has_own_group = has_own_group;
-    const StartedChild started = start_child(start);
-    ASSERT_EQ(started.failure, Failure::kNone);
-    EXPECT_EQ(wait_for(started.pid), 0);
-    EXPECT_EQ(directory.read_file("group"),
-              std::to_string(has_own_group ? started.pid : getpgrp()) + "\n");
+    const Started started = start_child(start);
+    ASSERT_EQ(failure_of(started), std::nullopt);
+    EXPECT_EQ(wait_for(pid_of(started)), 0);
+    EXPECT_EQ(
+        directory.read_file("group"),
+        std::to_string(has_own_group ? pid_of(started) : getpgrp()) + "\n");
   }
 }
 
@@ -241,7 +257,7 @@ TEST(ChildStart, GivesTheChildTheMaskAndSigchldAtItsDefault) {
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     const int saved_out = dup(STDOUT_FILENO);
     dup2(ends[1], STDOUT_FILENO);
-    const StartedChild started = start_child(start);
+    const Started started = start_child(start);
     dup2(saved_out, STDOUT_FILENO);
     close(saved_out);
     close(ends[1]);
@@ -253,8 +269,8 @@ TEST(ChildStart, GivesTheChildTheMaskAndSigchldAtItsDefault) {
     close(ends[0]);
     sigaction(SIGCHLD, &child_signal_before, nullptr);
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    ASSERT_EQ(started.failure, Failure::kNone);
-    waitpid(started.pid, nullptr, 0);  // gone already where it was ignored
+    ASSERT_EQ(failure_of(started), std::nullopt);
+    waitpid(pid_of(started), nullptr, 0);  // gone already where it was ignored
     EXPECT_NE(state.find("SigBlk:\t0000000000000800\n"), std::string::npos)
         << state;
     const unsigned long long sigchld = 1ULL << (SIGCHLD - 1);
@@ -297,21 +313,20 @@ TEST(ChildStart, StartsWhereNoDescriptorIsLeft) {
     // Named, then held: each prints its directory.
     for (const int directory_fd : {-1, held}) {
       start.directory_fd = directory_fd;
-      const StartedChild started = start_child(start);
-      if (started.failure != Failure::kNone || wait_for(started.pid) != 0) {
+      const Started started = start_child(start);
+      if (failure_of(started) || wait_for(pid_of(started)) != 0) {
         _exit(directory_fd < 0 ? 11 : 12);
       }
     }
     start.arguments.front() = (place.path() / "gone").string();
-    const StartedChild no_program = start_child(start);
-    if (no_program.failure != Failure::kProgram || no_program.cause != ENOENT) {
+    const Started no_program = start_child(start);
+    if (failure_of(no_program) != SystemError{kStartProgramStep, ENOENT}) {
       _exit(13);
     }
     start.directory_fd = -1;
     start.directory = (place.path() / "gone").string();
-    const StartedChild no_directory = start_child(start);
-    if (no_directory.failure != Failure::kDirectory ||
-        no_directory.cause != ENOENT) {
+    const Started no_directory = start_child(start);
+    if (failure_of(no_directory) != SystemError{kEnterDirectoryStep, ENOENT}) {
       _exit(14);
     }
     _exit(0);

@@ -1,10 +1,12 @@
-// The guards of what belongs to the whole process: the file mode mask and
-// SIGCHLD's action, each put back as it was when the guard ends.
+// The guards of what belongs to the whole process: the file mode mask,
+// SIGCHLD's action and the signal mask, each put back as it was when the
+// guard ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include "host/child_signal_guard.h"
+#include "host/signal_block.h"
 #include "host/umask_guard.h"
 
 namespace korva::host {
@@ -47,6 +49,33 @@ TEST_F(ProcessGuardsTest, ChildSignalGuardPutsBackTheActionBefore) {
     sigaction(SIGCHLD, &test_program_action, &after);
     EXPECT_EQ(after.sa_handler, before);
   }
+}
+
+// Blocked for the scope, and only what was blocked before afterwards; a
+// signal blocked already stays blocked. SIGTTOU for the terminal's hand-over.
+TEST_F(ProcessGuardsTest, SignalBlockPutsBackTheMaskBefore) {
+  const auto blocked = [](int number) {
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, number) == 1;
+  };
+  const SignalBlock outer(just_signal(SIGUSR1));
+  {
+    const SignalBlock inner(just_signal(SIGUSR2));
+    EXPECT_TRUE(blocked(SIGUSR1));
+    EXPECT_TRUE(blocked(SIGUSR2));
+    EXPECT_EQ(sigismember(&inner.before(), SIGUSR1), 1);
+    EXPECT_EQ(sigismember(&inner.before(), SIGUSR2), 0);
+    {
+      const SignalBlock again(just_signal(SIGUSR1));
+      const TerminalHandOver hand_over;
+      EXPECT_TRUE(blocked(SIGTTOU));
+    }
+    EXPECT_TRUE(blocked(SIGUSR1));
+    EXPECT_FALSE(blocked(SIGTTOU));
+  }
+  EXPECT_TRUE(blocked(SIGUSR1));
+  EXPECT_FALSE(blocked(SIGUSR2));
 }
 
 }  // namespace

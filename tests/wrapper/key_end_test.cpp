@@ -1,6 +1,6 @@
 // PAUSE's key wait reads one key whole, by the key decoder's rule, and not a
 // byte beyond it: what is typed after it is the menu's.
-#include "wrapper/key_wait.h"
+#include "wrapper/key_end.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "host/key_wait.h"
 
 namespace korva::wrapper {
 namespace {
@@ -62,7 +64,8 @@ TEST(TakeOneKey, ReadsOneKeyToItsLastByteAndNothingAfterIt) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
     TypedKeys keys;
     keys.type(c.typed);
-    take_one_key(keys.fd());
+    DecodedKeyEnd key_end;
+    host::take_one_key(keys.fd(), key_end);
     EXPECT_EQ(keys.left(), c.left);
   }
 }
@@ -70,7 +73,8 @@ TEST(TakeOneKey, ReadsOneKeyToItsLastByteAndNothingAfterIt) {
 TEST(TakeOneKey, ALoneEscIsTheEscKeyOnceTheTerminalPauses) {
   TypedKeys keys;
   keys.type("\x1b");
-  take_one_key(keys.fd());
+  DecodedKeyEnd key_end;
+  host::take_one_key(keys.fd(), key_end);
   keys.type("y");
   EXPECT_EQ(keys.left(), "y");
 }

@@ -1,15 +1,13 @@
-#include "wrapper/ending_signal_policy.h"
+#include "host/ending_signal_policy.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "host/ending_signals.h"
 
-namespace korva::wrapper {
+namespace korva::host {
 
 namespace {
-
-using host::ending_signals;
 
 // A SIGPIPE that korva's own write to a closed pipe raised, or a SIGXFSZ
 // of one past the file size limit: the write has failed (EPIPE, EFBIG), and
@@ -18,6 +16,38 @@ using host::ending_signals;
 bool is_own_write_failure(int number, int sender, int code) {
   return (number == SIGPIPE || number == SIGXFSZ) && code == SI_USER &&
          sender == getpid();
+}
+
+// Once the runner has let go of everything: puts `mask_at_start` back, so
+// that an ending signal that came after the last wait takes its action now.
+// The SIGPIPE or SIGXFSZ of a failed write of korva's own is dropped first.
+void let_late_signals_act(const sigset_t& mask_at_start) {
+  sigset_t write_failures;
+  sigemptyset(&write_failures);
+  sigaddset(&write_failures, SIGPIPE);
+  sigaddset(&write_failures, SIGXFSZ);
+  const timespec no_wait{};
+  siginfo_t info{};
+  int sent_from_outside = 0;
+  for (int number = sigtimedwait(&write_failures, &info, &no_wait); number > 0;
+       number = sigtimedwait(&write_failures, &info, &no_wait)) {
+    if (!is_own_write_failure(number, info.si_pid, info.si_code)) {
+      sent_from_outside = number;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &mask_at_start, nullptr);
+  if (sent_from_outside != 0) {
+    raise(sent_from_outside);
+  }
+}
+
+// `signals` and `more`.
+sigset_t with_more(const sigset_t& signals, std::initializer_list<int> more) {
+  sigset_t all = signals;
+  for (const int number : more) {
+    sigaddset(&all, number);
+  }
+  return all;
 }
 
 }  // namespace
@@ -35,20 +65,19 @@ sigset_t ending_signals_not_ignored() {
   return ending;
 }
 
-HeldSignals::HeldSignals(const sigset_t& ending,
-                         std::initializer_list<int> more)
-    : held_(ending) {
-  for (const int number : more) {
-    sigaddset(&held_, number);
-  }
-  sigprocmask(SIG_BLOCK, &held_, &mask_before_);
-  fd_ = host::UniqueFd(signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK));
+EndingSignalHold::EndingSignalHold() : ending_(ending_signals_not_ignored()) {
+  sigprocmask(SIG_BLOCK, &ending_, &mask_at_start_);
 }
 
-HeldSignals::~HeldSignals() {
-  fd_ = host::UniqueFd(-1);  // closed before the signals are let through
-  sigprocmask(SIG_SETMASK, &mask_before_, nullptr);
-}
+EndingSignalHold::~EndingSignalHold() { let_late_signals_act(mask_at_start_); }
+
+HeldSignals::HeldSignals(const sigset_t& ending,
+                         std::initializer_list<int> more)
+    : held_(with_more(ending, more)),
+      block_(held_),
+      fd_(signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK)) {}
+
+HeldSignals::~HeldSignals() = default;
 
 int HeldSignals::take() {
   signalfd_siginfo info{};
@@ -94,37 +123,15 @@ int take_pending_ending_signal(const sigset_t& ending) {
   }
 }
 
-void let_late_signals_act(const sigset_t& mask_at_start) {
-  sigset_t write_failures;
-  sigemptyset(&write_failures);
-  sigaddset(&write_failures, SIGPIPE);
-  sigaddset(&write_failures, SIGXFSZ);
-  const timespec no_wait{};
-  siginfo_t info{};
-  int sent_from_outside = 0;
-  for (int number = sigtimedwait(&write_failures, &info, &no_wait); number > 0;
-       number = sigtimedwait(&write_failures, &info, &no_wait)) {
-    if (!is_own_write_failure(number, info.si_pid, info.si_code)) {
-      sent_from_outside = number;
-    }
-  }
-  sigprocmask(SIG_SETMASK, &mask_at_start, nullptr);
-  if (sent_from_outside != 0) {
-    raise(sent_from_outside);
-  }
-}
-
 void end_by(int number) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(number, &action, nullptr);
   raise(number);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, number);
+  const sigset_t just_this = just_signal(number);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   _exit(128 + number);  // a signal that does not end a process
 }
 
-}  // namespace korva::wrapper
+}  // namespace korva::host

@@ -1,7 +1,7 @@
 // PAUSE's wait: the terminal and the held ending signals polled together,
-// then the key read whole by the key decoder's rule, so that none of its
-// bytes reaches the menu.
-#include "wrapper/key_wait.h"
+// then the key read whole as the key's end says, so that none of its bytes
+// reaches the menu.
+#include "host/key_wait.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,30 +12,23 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/types.h"
-#include "terminal/key_decoder.h"
+namespace korva::host {
 
-namespace korva::wrapper {
-
-void take_one_key(int fd) {
+void take_one_key(int fd, KeyEnd& key_end) {
   // More than any key sends: a stream of bytes that never ends a key
   // still ends the read.
   constexpr int kMostBytes = 1024;
-  terminal::KeyDecoder decoder;
   pollfd input{fd, POLLIN, 0};
   for (int bytes = 0; bytes < kMostBytes; ++bytes) {
-    pc::Byte byte = 0;
+    std::uint8_t byte = 0;
     if (::read(fd, &byte, 1) != 1) {
       return;
     }
-    decoder.feed({&byte, 1});
+    key_end.feed(byte);
     // Until the key is whole, or the terminal has paused long enough to
     // settle it.
     for (;;) {
-      if (decoder.has_key_bytes()) {
-        return;
-      }
-      const std::optional<int> wait = decoder.ms_until_settled();
+      const std::optional<int> wait = key_end.ms_to_wait();
       if (!wait) {
         return;
       }
@@ -47,13 +40,14 @@ void take_one_key(int fd) {
         return;
       }
       if (ready == 0) {
-        decoder.elapsed(*wait);
+        key_end.elapsed(*wait);
       }
     }
   }
 }
 
-KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
+KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds,
+                               KeyEnd& key_end) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::seconds(limit_seconds);
@@ -79,10 +73,10 @@ KeyWait wait_for_key_or_signal(HeldSignals& held, int limit_seconds) {
       return {.ending_signal = held.take()};
     }
     if (watched[0].revents != 0) {
-      take_one_key(STDIN_FILENO);
+      take_one_key(STDIN_FILENO, key_end);
       return {};
     }
   }
 }
 
-}  // namespace korva::wrapper
+}  // namespace korva::host

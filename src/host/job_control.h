@@ -12,12 +12,14 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <optional>
 
 #include "host/child_start.h"
-#include "wrapper/ending_signal_policy.h"
+#include "host/ending_signal_policy.h"
+#include "host/system_error.h"
 
-namespace korva::wrapper {
+namespace korva::host {
 
 // The exit status of a child that could not enter its directory or start
 // its program, as the shell gives them.
@@ -33,15 +35,17 @@ class JobControl {
   // True when korva was started in the background of its terminal.
   bool is_background() const { return is_background_; }
 
-  // Starts `start` (a job of its own with `is_job`; otherwise in korva's
-  // group, as the menu runs) with the signal mask `mask`, and waits for it,
-  // passing on each ending signal of `held` that arrives meanwhile; the last
-  // one goes to `ending_signal`. Its exit status; a child killed by a signal
-  // gives 128 + the signal's number, as the shell reports it; one that
-  // could not start says why on standard error and gives
-  // kCannotEnterDirectory or kCannotStart.
-  int run(host::ChildStart& start, const sigset_t& mask, HeldSignals& held,
-          int& ending_signal);
+  // Starts `start` (a job of its own with `start.has_own_group`; otherwise
+  // in korva's group, as the menu runs) with the signal mask `mask`, and
+  // waits for it, passing on each ending signal of `held` that arrives
+  // meanwhile; the last one goes to `ending_signal`. Its exit status; a
+  // child killed by a signal gives 128 + the signal's number, as the shell
+  // reports it. One that could not start is told to `tell_start_failure`
+  // (the step start_child failed at), before korva takes the terminal back,
+  // and gives kCannotEnterDirectory or kCannotStart.
+  int run(ChildStart& start, const sigset_t& mask, HeldSignals& held,
+          int& ending_signal,
+          const std::function<void(const SystemError&)>& tell_start_failure);
 
   // Puts the terminal back into the mode it had when korva started, in case
   // a child left it in raw mode; only on a terminal korva's group holds.
@@ -72,4 +76,4 @@ class JobControl {
   bool is_job_in_background_ = false;
 };
 
-}  // namespace korva::wrapper
+}  // namespace korva::host

@@ -10,14 +10,38 @@
 
 #include <initializer_list>
 
+#include "host/signal_block.h"
 #include "host/unique_fd.h"
 
-namespace korva::wrapper {
+namespace korva::host {
 
 // The ending signals that were not ignored when korva started. One that was
 // ignored stays ignored, as a shell leaves it (a korva started under nohup
 // keeps on after a hangup), for korva and for its children.
 sigset_t ending_signals_not_ignored();
+
+// The ending signals not ignored at the start, blocked for as long as the
+// hold lives (the runner's whole life), so that none ends korva before the
+// runner has let go of everything. When the hold goes, the mask found at
+// the start is put back, and an ending signal that came after the last
+// wait takes its action then; the SIGPIPE or SIGXFSZ of a failed write of
+// korva's own is dropped first.
+class EndingSignalHold {
+ public:
+  EndingSignalHold();
+  ~EndingSignalHold();
+  EndingSignalHold(const EndingSignalHold&) = delete;
+  EndingSignalHold& operator=(const EndingSignalHold&) = delete;
+
+  // The ending signals held.
+  const sigset_t& ending() const { return ending_; }
+  // The mask korva was started with, which every child gets back.
+  const sigset_t& mask_at_start() const { return mask_at_start_; }
+
+ private:
+  sigset_t ending_{};
+  sigset_t mask_at_start_{};
+};
 
 // Signals held back for a while and taken from a signalfd, so that the
 // runner can pass them on to the child, wait for it and put the terminal
@@ -41,8 +65,10 @@ class HeldSignals {
 
  private:
   sigset_t held_{};
-  sigset_t mask_before_{};
-  host::UniqueFd fd_{-1};
+  // Made before the descriptor and so let go after it: the signalfd is
+  // closed before the signals are let through.
+  SignalBlock block_;
+  UniqueFd fd_;
 };
 
 // Passes an ending signal on to the child. A job gets it in its whole group,
@@ -59,12 +85,7 @@ void pass_on(int number, pid_t child, bool is_job);
 // is dropped.
 int take_pending_ending_signal(const sigset_t& ending);
 
-// Once the runner has let go of everything: puts `mask_at_start` back, so
-// that an ending signal that came after the last wait takes its action now.
-// The SIGPIPE or SIGXFSZ of a failed write of korva's own is dropped first.
-void let_late_signals_act(const sigset_t& mask_at_start);
-
 // Ends korva by `number`, as the signal would have at once.
 [[noreturn]] void end_by(int number);
 
-}  // namespace korva::wrapper
+}  // namespace korva::host

@@ -1,4 +1,4 @@
-#include "wrapper/job_control.h"
+#include "host/job_control.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -6,66 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
+#include <variant>
 
 #include "host/child_signal_guard.h"
 #include "host/crash_cleanup.h"
-#include "host/write_all.h"
-#include "wrapper/problem.h"
-#include "wrapper/visible_text.h"
+#include "host/signal_block.h"
 
-namespace korva::wrapper {
+namespace korva::host {
 
 namespace {
 
-using host::StartedChild;
-
-// Why a child could not start, on standard error; its exit status.
-int tell_start_failure(const host::ChildStart& start,
-                       const StartedChild& started) {
-  const std::string cause = std::strerror(started.cause);
-  std::string message;
-  int status = kCannotStart;
-  switch (started.failure) {
-    case StartedChild::Failure::kDirectory:
-      message = "cannot enter " + as_visible(start.directory) + ": " + cause;
-      status = kCannotEnterDirectory;
-      break;
-    case StartedChild::Failure::kProcess:
-      message = "cannot start a process: " + cause;
-      break;
-    case StartedChild::Failure::kProgram:
-    case StartedChild::Failure::kNone:
-      message =
-          "cannot start " + as_visible(start.arguments.front()) + ": " + cause;
-      break;
-  }
-  // When the message cannot be written there is no one left to tell.
-  host::write_all(STDERR_FILENO, problem_line(message));
-  return status;
-}
-
 // The job after_job looks for when none started: no group has that number.
 constexpr pid_t kNoJob = 0;
-
-// SIGTTOU held back for a moment: a process outside the terminal's
-// foreground group may then hand the terminal on, as a shell does.
-class TerminalHandOver {
- public:
-  TerminalHandOver() {
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &just_this, &mask_before_);
-  }
-  ~TerminalHandOver() { sigprocmask(SIG_SETMASK, &mask_before_, nullptr); }
-  TerminalHandOver(const TerminalHandOver&) = delete;
-  TerminalHandOver& operator=(const TerminalHandOver&) = delete;
-
- private:
-  sigset_t mask_before_{};
-};
 
 // Makes `group` the terminal's foreground group; nothing without a terminal.
 void give_terminal(int terminal, pid_t group) {
@@ -78,9 +30,7 @@ void give_terminal(int terminal, pid_t group) {
 // Drops a SIGCONT that is waiting: the next one then tells that korva was
 // stopped and has been continued.
 void forget_continue() {
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, SIGCONT);
+  const sigset_t just_this = just_signal(SIGCONT);
   const timespec no_wait{};
   while (sigtimedwait(&just_this, nullptr, &no_wait) == SIGCONT) {
   }
@@ -88,9 +38,7 @@ void forget_continue() {
 
 // Whether a SIGCONT has come since forget_continue, taking it.
 bool take_continue() {
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, SIGCONT);
+  const sigset_t just_this = just_signal(SIGCONT);
   const timespec no_wait{};
   return sigtimedwait(&just_this, nullptr, &no_wait) == SIGCONT;
 }
@@ -120,7 +68,7 @@ JobControl::JobControl(bool is_login_shell) {
   termios mode{};
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode) == 0) {
     normal_mode_ = mode;
-    host::on_crash_restore_terminal(STDIN_FILENO, mode);
+    on_crash_restore_terminal(STDIN_FILENO, mode);
     // Only korva's controlling terminal has a foreground group to hand on.
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     korva_group_ = getpgrp();
@@ -278,10 +226,12 @@ int JobControl::wait_for_child(pid_t pid, bool is_job, HeldSignals& held,
   }
 }
 
-int JobControl::run(host::ChildStart& start, const sigset_t& mask,
-                    HeldSignals& held, int& ending_signal) {
+int JobControl::run(
+    ChildStart& start, const sigset_t& mask, HeldSignals& held,
+    int& ending_signal,
+    const std::function<void(const SystemError&)>& tell_start_failure) {
   // An ignored SIGCHLD would never tell the wait that the child has ended.
-  const host::ChildSignalGuard child_signal;
+  const ChildSignalGuard child_signal;
   start.mask = mask;
   // A job is handed the terminal only while korva's group holds it: it is
   // never taken from whoever has it.
@@ -290,16 +240,18 @@ int JobControl::run(host::ChildStart& start, const sigset_t& mask,
   is_job_in_background_ = false;
 
   int exit_code = kCannotStart;
-  const StartedChild started = host::start_child(start);
-  if (started.failure == StartedChild::Failure::kNone) {
-    const host::CrashChild crash_child(started.pid, start.has_own_group);
-    exit_code =
-        wait_for_child(started.pid, start.has_own_group, held, ending_signal);
+  const OrSystemError<pid_t> started = start_child(start);
+  if (const pid_t* pid = std::get_if<pid_t>(&started)) {
+    const CrashChild crash_child(*pid, start.has_own_group);
+    exit_code = wait_for_child(*pid, start.has_own_group, held, ending_signal);
     if (start.has_own_group) {
-      after_job(started.pid, held, ending_signal);
+      after_job(*pid, held, ending_signal);
     }
   } else {
-    exit_code = tell_start_failure(start, started);
+    const SystemError& failure = std::get<SystemError>(started);
+    tell_start_failure(failure);
+    exit_code = failure.step == kEnterDirectoryStep ? kCannotEnterDirectory
+                                                    : kCannotStart;
     if (start.has_own_group) {
       // The terminal may have gone to the group of the child that failed.
       if (start.terminal >= 0) {
@@ -311,4 +263,4 @@ int JobControl::run(host::ChildStart& start, const sigset_t& mask,
   return exit_code;
 }
 
-}  // namespace korva::wrapper
+}  // namespace korva::host
