@@ -2,7 +2,9 @@
 #include "pc/disk.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <tuple>
 
 namespace korva::pc {
 namespace {
@@ -16,15 +18,15 @@ void fill_field(std::array<Byte, N>& field, std::string_view text) {
   }
 }
 
+// The field's characters without its blanks, put at `at`; returns the end.
 template <std::size_t N>
-std::string trimmed(const std::array<Byte, N>& field) {
-  std::string text;
+char* put_trimmed(const std::array<Byte, N>& field, char* at) {
   for (Byte byte : field) {
     if (byte != ' ') {
-      text += static_cast<char>(byte);
+      *at++ = static_cast<char>(byte);
     }
   }
-  return text;
+  return at;
 }
 
 }  // namespace
@@ -41,13 +43,17 @@ FileName file_name(std::string_view text, Byte drive) {
 }
 
 std::string host_name(const FileName& name) {
-  std::string text = trimmed(name.name);
-  const std::string extension = trimmed(name.extension);
-  if (!extension.empty()) {
-    text += '.';
-    text += extension;
+  // Built in place and made a string once: every open asks for it.
+  std::array<char, std::tuple_size_v<decltype(name.name)> + 1 +
+                       std::tuple_size_v<decltype(name.extension)>>
+      text;
+  char* const name_end = put_trimmed(name.name, text.data());
+  char* const end = put_trimmed(name.extension, name_end + 1);
+  if (end == name_end + 1) {
+    return {text.data(), name_end};
   }
-  return text;
+  *name_end = '.';
+  return {text.data(), end};
 }
 
 }  // namespace korva::pc

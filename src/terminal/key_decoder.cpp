@@ -443,6 +443,12 @@ DecodeResult decode_terminal_string(std::span<const pc::Byte> input,
     const std::uint64_t text_mask = head_mask(text.size());
     for (const PackedKeyString& packed : terminal_strings.packed) {
       search.consider(packed, strings[packed.place], text_head, text_mask);
+      // The start of a longer string waits for more, whatever the rest
+      // holds: the first such string settles it (a key's every byte but
+      // its last comes here).
+      if (search.is_start_of_longer() && !is_quiet) {
+        return need_more();
+      }
     }
   } else {
     for (const KeyString& string : strings) {

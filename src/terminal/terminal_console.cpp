@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -66,9 +65,13 @@ std::string character_set_locale(const TerminalSurroundings& surroundings) {
   return "C";
 }
 
+// ASCII's letters alone, as tolower() in the C locale the menu runs in;
+// without the C library's call, bound at start for this one look.
 std::string lower_case(std::string text) {
   for (char& c : text) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
   }
   return text;
 }
