@@ -105,10 +105,10 @@ Outcome wait_while_not_idle(MenuState& menu) {
   return std::nullopt;
 }
 
-// F7 and "A" leave and run nothing: they still act while the terminal is
-// too small to show the menu, where every other key is dropped.
+// At the wait for a command, F7 and "A" leave and run nothing; the console
+// is told so, in these words.
 constexpr services::Byte kLeavingCodes[] = {kExitCode};
-constexpr std::string_view kLeavingHint = "F7 leaves";
+constexpr std::string_view kLeavingWords = "F7 leaves";
 
 // Waits for a command key; other keys change nothing on the screen. In a
 // locked menu F3 and "=" show the locked notice, which the next key blanks
@@ -121,8 +121,7 @@ struct Command {
 };
 
 Command wait_for_command(MenuState& menu) {
-  const services::KeysTakenWhileHidden leaving(menu.run, kLeavingCodes,
-                                               kLeavingHint);
+  const services::LeavingKeys leaving(menu.run, kLeavingCodes, kLeavingWords);
   bool is_notice_shown = false;
   if (!menu.notice.empty()) {
     show_notice(menu, menu.notice);

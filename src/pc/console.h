@@ -73,17 +73,15 @@ class Console {
   // The text screen as the program has drawn it.
   virtual const TextScreen& screen() const = 0;
 
-  // A console that cannot show the screen for a while (a terminal smaller
-  // than 80 x 25) drops the keys typed meanwhile, since what they would do
-  // is not on view; except the keys whose code (an ordinary key's character
-  // code, an extended key's scan code) is among `codes`, which the program
-  // names where such a key is safe without a screen. `hint` says what they
-  // do, for the notice shown instead of the screen. Holds until called
-  // again; none at first. A console that always shows the screen ignores it.
-  virtual void take_while_hidden(std::span<const Byte> codes,
-                                 std::string_view hint) {
+  // The keys that leave the program where it waits now and run nothing,
+  // by code (an ordinary key's character code, an extended key's scan
+  // code), and the words that tell a user so ("F7 leaves"). Holds until
+  // called again; none at first. What a console makes of them is its own
+  // affair; most have no use for them.
+  virtual void set_leaving_keys(std::span<const Byte> codes,
+                                std::string_view words) {
     (void)codes;
-    (void)hint;
+    (void)words;
   }
 };
 

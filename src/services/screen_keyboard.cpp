@@ -103,15 +103,12 @@ bool wait_for_key_within(RunState& run, std::int64_t milliseconds) {
   }
 }
 
-KeysTakenWhileHidden::KeysTakenWhileHidden(RunState& run,
-                                           std::span<const Byte> codes,
-                                           std::string_view hint)
+LeavingKeys::LeavingKeys(RunState& run, std::span<const Byte> codes,
+                         std::string_view words)
     : console_(run.console()) {
-  console_.take_while_hidden(codes, hint);
+  console_.set_leaving_keys(codes, words);
 }
 
-KeysTakenWhileHidden::~KeysTakenWhileHidden() {
-  console_.take_while_hidden({}, {});
-}
+LeavingKeys::~LeavingKeys() { console_.set_leaving_keys({}, {}); }
 
 }  // namespace korva::services

@@ -50,16 +50,16 @@ bool has_waiting_key(RunState& run);
 // out first.
 bool wait_for_key_within(RunState& run, std::int64_t milliseconds);
 
-// While it lives, the console takes the keys of `codes` also while it
-// cannot show the screen (Console::take_while_hidden); `hint` says what they
-// do. Afterwards it takes none again.
-class KeysTakenWhileHidden {
+// While it lives, the console knows the keys of `codes` as the ones that
+// leave the program where it waits, and `words` as what tells a user so
+// (Console::set_leaving_keys). Afterwards no key leaves.
+class LeavingKeys {
  public:
-  KeysTakenWhileHidden(RunState& run, std::span<const Byte> codes,
-                       std::string_view hint);
-  ~KeysTakenWhileHidden();
-  KeysTakenWhileHidden(const KeysTakenWhileHidden&) = delete;
-  KeysTakenWhileHidden& operator=(const KeysTakenWhileHidden&) = delete;
+  LeavingKeys(RunState& run, std::span<const Byte> codes,
+              std::string_view words);
+  ~LeavingKeys();
+  LeavingKeys(const LeavingKeys&) = delete;
+  LeavingKeys& operator=(const LeavingKeys&) = delete;
 
  private:
   pc::Console& console_;

@@ -683,11 +683,15 @@ void KeyDecoder::settle(bool is_quiet) {
                                                  : result.length,
         1, pending_.size());
     if (result.status == DecodeStatus::kComplete) {
+      const std::size_t start = key_bytes_.size();
       if (result.source == pc::KeySource::kRefusedCharacter) {
         key_bytes_.push_back({0, result.source});
       }
       for (const pc::Byte byte : result.pc_key) {
         key_bytes_.push_back({byte, result.source});
+      }
+      if (key_bytes_.size() > start) {
+        key_ends_.push_back(key_bytes_.size());
       }
     }
     if (result.status == DecodeStatus::kInvalid && result.is_inside_sequence) {
@@ -721,11 +725,37 @@ std::optional<pc::KeyByte> KeyDecoder::take_key_byte() {
     return std::nullopt;
   }
   const pc::KeyByte byte = key_bytes_[next_key_byte_++];
+  if (next_key_byte_ == key_ends_[next_key_]) {
+    ++next_key_;
+  }
   if (next_key_byte_ == key_bytes_.size()) {
-    key_bytes_.clear();
-    next_key_byte_ = 0;
+    forget_taken_keys();
   }
   return byte;
+}
+
+std::optional<DecodedKey> KeyDecoder::take_key() {
+  if (!has_key_bytes()) {
+    return std::nullopt;
+  }
+  DecodedKey key;
+  const std::size_t end = key_ends_[next_key_++];
+  while (next_key_byte_ < end && key.size < key.bytes.size()) {
+    key.bytes[key.size++] = key_bytes_[next_key_byte_++];
+  }
+  // A key is two bytes at most; were one longer, its rest would go with it.
+  next_key_byte_ = end;
+  if (next_key_byte_ == key_bytes_.size()) {
+    forget_taken_keys();
+  }
+  return key;
+}
+
+void KeyDecoder::forget_taken_keys() {
+  key_bytes_.clear();
+  key_ends_.clear();
+  next_key_byte_ = 0;
+  next_key_ = 0;
 }
 
 }  // namespace korva::terminal

@@ -5,6 +5,7 @@
 // reads a terminal or sleeps.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,8 +63,21 @@ struct PackedKeyString {
   std::uint32_t place = 0;
 };
 
+// A key as the decoder made it: an ordinary key's character code, a typed
+// character's code page 437 byte (or a refused character), or an extended
+// key's 00h and scan code.
+struct DecodedKey {
+  std::array<pc::KeyByte, 2> bytes{};
+  std::size_t size = 0;
+  // The code a program tells the key by: an ordinary key's character code,
+  // an extended key's scan code.
+  pc::Byte code() const { return bytes[size - 1].code; }
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
 // The decoder as the terminal console runs it: bytes are fed as they are
-// read, time is reported as it passes, and PC key bytes come out in order.
+// read, time is reported as it passes, and PC key bytes come out in order,
+// one at a time or a key at a time.
 class KeyDecoder {
  public:
   explicit KeyDecoder(std::vector<KeyString> terminal_strings = {},
@@ -80,16 +94,23 @@ class KeyDecoder {
 
   bool has_key_bytes() const { return next_key_byte_ < key_bytes_.size(); }
   std::optional<pc::KeyByte> take_key_byte();
+  // The next key whole; where take_key_byte has taken the first of its
+  // bytes, the rest of it.
+  std::optional<DecodedKey> take_key();
 
  private:
   void accept(pc::Byte byte);
   void settle(bool is_quiet);
+  void forget_taken_keys();
 
   std::vector<KeyString> terminal_strings_;
   std::vector<PackedKeyString> packed_strings_;
   KeypadFamily family_;
   std::vector<pc::Byte> pending_;
   std::vector<pc::KeyByte> key_bytes_;
+  // Where each key of key_bytes_ ends (one past its last byte), in order.
+  std::vector<std::size_t> key_ends_;
+  std::size_t next_key_ = 0;
   std::size_t next_key_byte_ = 0;
   int quiet_ms_ = 0;
   bool is_dropping_sequence_ = false;

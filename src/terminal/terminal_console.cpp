@@ -301,10 +301,10 @@ std::optional<pc::KeyByte> TerminalConsole::next_key_byte() {
   return decoder_.take_key_byte();
 }
 
-void TerminalConsole::take_while_hidden(std::span<const pc::Byte> codes,
-                                        std::string_view hint) {
+void TerminalConsole::set_leaving_keys(std::span<const pc::Byte> codes,
+                                       std::string_view words) {
   codes_taken_while_hidden_.assign(codes.begin(), codes.end());
-  hint_while_hidden_ = hint;
+  hint_while_hidden_ = words;
 }
 
 bool TerminalConsole::has_key_bytes() const {
@@ -355,25 +355,22 @@ void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
 void TerminalConsole::drop_keys_while_too_small() {
   // What the program would do with a key is not on the screen while only the
   // size notice shows: such keys are dropped, as typed-ahead keys are while
-  // the screen is written, and the program waits on unchanged; only the
-  // keys it names as safe without a screen are kept for it.
+  // the screen is written, and the program waits on unchanged. A key that
+  // leaves and runs nothing needs no screen: those the program names where
+  // it waits are kept for it, whole, as the decoder made them.
   if (columns_ >= pc::kColumns && rows_ >= pc::kRows) {
     return;
   }
-  while (const std::optional<pc::KeyByte> byte = decoder_.take_key_byte()) {
-    if (byte->source == pc::KeySource::kRefusedCharacter) {
-      continue;
-    }
-    const bool is_extended = byte->code == 0;
-    const std::optional<pc::KeyByte> code =
-        is_extended ? decoder_.take_key_byte() : byte;
-    if (code && std::find(codes_taken_while_hidden_.begin(),
-                          codes_taken_while_hidden_.end(),
-                          code->code) != codes_taken_while_hidden_.end()) {
-      if (is_extended) {
-        keys_taken_while_hidden_.push_back(*byte);
-      }
-      keys_taken_while_hidden_.push_back(*code);
+  while (const std::optional<DecodedKey> key = decoder_.take_key()) {
+    const bool is_refused =
+        key->bytes[0].source == pc::KeySource::kRefusedCharacter;
+    if (!is_refused &&
+        std::find(codes_taken_while_hidden_.begin(),
+                  codes_taken_while_hidden_.end(),
+                  key->code()) != codes_taken_while_hidden_.end()) {
+      keys_taken_while_hidden_.insert(keys_taken_while_hidden_.end(),
+                                      key->bytes.begin(),
+                                      key->bytes.begin() + key->size);
     }
   }
 }

@@ -1,7 +1,10 @@
 // The real console: the text screen mirrored onto the terminal the program
 // runs in, and the terminal's keys decoded into PC key bytes. Written on
 // termios and ANSI output, not on curses; never switches to the alternate
-// screen, so the last screen stays in place when the program ends.
+// screen, so the last screen stays in place when the program ends. A
+// terminal smaller than 80 x 25 cannot show the screen: the console then
+// shows a notice of the size instead and drops every key but those that
+// leave where the program waits (set_leaving_keys), which the notice names.
 #pragma once
 
 #include <termios.h>
@@ -66,8 +69,8 @@ class TerminalConsole final : public pc::Console {
   void set_cursor(pc::CursorPosition position) override;
   void blank_screen() override;
   const pc::TextScreen& screen() const override { return screen_; }
-  void take_while_hidden(std::span<const pc::Byte> codes,
-                         std::string_view hint) override;
+  void set_leaving_keys(std::span<const pc::Byte> codes,
+                        std::string_view words) override;
 
  private:
   using TimePoint = TerminalSurroundings::TimePoint;
@@ -119,8 +122,9 @@ class TerminalConsole final : public pc::Console {
   pc::TextScreen screen_;
   pc::TextScreen shown_;  // what the terminal shows now
   std::string prefix_;    // mode changes to send with the next frame
-  // The key codes taken while the terminal is too small, what they do, and
-  // such keys waiting (PC key bytes).
+  // While the terminal is too small: the codes of the keys taken then (those
+  // that leave where the program waits), the words for them in the size
+  // notice, and such keys waiting (PC key bytes).
   std::vector<pc::Byte> codes_taken_while_hidden_;
   std::string hint_while_hidden_;
   std::string shown_hint_;  // the one in the notice on the terminal

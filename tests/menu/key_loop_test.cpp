@@ -263,9 +263,9 @@ TEST(KeyLoop, SameCodeCharactersActLikeTheirKeys) {
   }
 }
 
-// Only at the wait for a command key do F7 and "A" still act while a
-// too-small terminal hides the screen: they leave and run nothing. At the
-// questions and in the line editor every key is dropped then.
+// Only at the wait for a command key do F7 and "A" leave and run nothing,
+// and only there is the console told so (a too-small terminal keeps them
+// alone). At the questions and in the line editor no key leaves.
 TEST(KeyLoop, NamesTheLeavingKeysOnlyWhileItWaitsForACommand) {
   // Start-up, after Down, at the Run question, after "n", at the Change
   // question, in the description, in the path, at the last question ("n":
@@ -280,11 +280,11 @@ TEST(KeyLoop, NamesTheLeavingKeysOnlyWhileItWaitsForACommand) {
     SCOPED_TRACE(i);
     const Snapshot& wait = outcome.waits[i];
     if (kIsAtCommand[i]) {
-      EXPECT_EQ(wait.codes_taken_while_hidden, std::vector<Byte>{65});
-      EXPECT_EQ(wait.hint_while_hidden, "F7 leaves");
+      EXPECT_EQ(wait.leaving_codes, std::vector<Byte>{65});
+      EXPECT_EQ(wait.leaving_words, "F7 leaves");
     } else {
-      EXPECT_TRUE(wait.codes_taken_while_hidden.empty());
-      EXPECT_EQ(wait.hint_while_hidden, "");
+      EXPECT_TRUE(wait.leaving_codes.empty());
+      EXPECT_EQ(wait.leaving_words, "");
     }
   }
   EXPECT_EQ(outcome.exit_code, 0);

@@ -26,10 +26,10 @@ struct Snapshot {
   std::string screen;  // 25 lines of UTF-8 glyphs
   CursorPosition cursor;
   std::size_t output_size = 0;  // console bytes written so far
-  // The keys taken while a too-small terminal hides the screen, and the
-  // hint for them.
-  std::vector<Byte> codes_taken_while_hidden = {};
-  std::string hint_while_hidden = {};
+  // The keys the console is told leave the menu at this wait, and the
+  // words for them.
+  std::vector<Byte> leaving_codes = {};
+  std::string leaving_words = {};
 };
 
 enum class DiskFault { kNone, kRefuseCreate, kFailFirstBlockWrite };
@@ -92,8 +92,7 @@ inline Outcome run_menu_in(const test_support::TempDir& dir,
   console.on_wait([&] {
     outcome.waits.push_back({pc::screen_text(console.screen()),
                              console.cursor(), console.output().size(),
-                             console.codes_taken_while_hidden(),
-                             console.hint_while_hidden()});
+                             console.leaving_codes(), console.leaving_words()});
     if (options.on_wait) {
       options.on_wait(static_cast<int>(outcome.waits.size()) - 1);
     }

@@ -63,16 +63,15 @@ class ScriptedConsole final : public Console {
   }
   void blank_screen() override { screen_.blank(); }
   const TextScreen& screen() const override { return screen_; }
-  // Kept for tests: this console always shows its screen.
-  void take_while_hidden(std::span<const Byte> codes,
-                         std::string_view hint) override {
-    codes_taken_while_hidden_.assign(codes.begin(), codes.end());
-    hint_while_hidden_ = hint;
+  // Kept for tests: this console always shows its screen, and has no use
+  // for them.
+  void set_leaving_keys(std::span<const Byte> codes,
+                        std::string_view words) override {
+    leaving_codes_.assign(codes.begin(), codes.end());
+    leaving_words_ = words;
   }
-  const std::vector<Byte>& codes_taken_while_hidden() const {
-    return codes_taken_while_hidden_;
-  }
-  const std::string& hint_while_hidden() const { return hint_while_hidden_; }
+  const std::vector<Byte>& leaving_codes() const { return leaving_codes_; }
+  const std::string& leaving_words() const { return leaving_words_; }
 
   // Every byte the program sent to the console, in order.
   const std::vector<Byte>& output() const { return output_; }
@@ -105,8 +104,8 @@ class ScriptedConsole final : public Console {
   std::deque<ScriptedKey> script_;
   std::deque<ArrivingKey> keyboard_;
   std::vector<Byte> output_;
-  std::vector<Byte> codes_taken_while_hidden_;
-  std::string hint_while_hidden_;
+  std::vector<Byte> leaving_codes_;
+  std::string leaving_words_;
   bool has_ended_ = false;
   int waits_ = 0;
   int bells_ = 0;

@@ -308,6 +308,35 @@ TEST(KeyDecoder, TakesSs3ArrowsAsArrowsOnlyWhereTheKeypadSendsThem) {
   EXPECT_EQ(drain(tmux), (Bytes{'8', '2', '0'}));
 }
 
+// A key at a time: an extended key's two bytes, an ordinary key's or a
+// typed character's one, a refused character's 00h; after a byte taken
+// alone, the rest of its key.
+TEST(KeyDecoder, GivesKeysWholeAsItMadeThem) {
+  using pc::KeySource;
+  const auto key = [](std::vector<pc::KeyByte> bytes) {
+    DecodedKey made;
+    for (const pc::KeyByte byte : bytes) {
+      made.bytes[made.size++] = byte;
+    }
+    return made;
+  };
+  KeyDecoder decoder;
+  decoder.feed(bytes_of("\x1b[18~\x1b[18~a\xc3\xa9\xe2\x82\xac\x1b[A"));
+  EXPECT_EQ(decoder.take_key_byte(), (pc::KeyByte{0, KeySource::kKeyboard}));
+  EXPECT_EQ(decoder.take_key(), key({{65, KeySource::kKeyboard}}));
+  const std::optional<DecodedKey> f7 = decoder.take_key();
+  ASSERT_TRUE(f7.has_value());
+  EXPECT_EQ(*f7, key({{0, KeySource::kKeyboard}, {65, KeySource::kKeyboard}}));
+  EXPECT_EQ(f7->code(), 65);
+  EXPECT_EQ(decoder.take_key(), key({{'a', KeySource::kKeyboard}}));
+  EXPECT_EQ(decoder.take_key(), key({{0x82, KeySource::kTypedCharacter}}));
+  EXPECT_EQ(decoder.take_key(), key({{0, KeySource::kRefusedCharacter}}));
+  EXPECT_EQ(decoder.take_key_byte(), (pc::KeyByte{0, KeySource::kKeyboard}));
+  EXPECT_EQ(decoder.take_key_byte(), (pc::KeyByte{0x48, KeySource::kKeyboard}));
+  EXPECT_EQ(decoder.take_key(), std::nullopt);
+  EXPECT_FALSE(decoder.has_key_bytes());
+}
+
 TEST(KeyDecoder, JoinsASequenceThatArrivesInPieces) {
   for (const Case& c : kSequences) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

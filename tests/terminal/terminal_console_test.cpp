@@ -299,6 +299,33 @@ TEST_F(PtyConsole, ATerminalTooSmallGetsANoticeAndItsKeysAreDropped) {
   EXPECT_EQ(console_->take_waiting_key(), std::nullopt);
 }
 
+// While the terminal is too small, the keys that the program says leave
+// where it waits are kept, an extended one with both its bytes, and the
+// notice names them; every other key is dropped, also an extended key or a
+// typed character of another code.
+TEST_F(PtyConsole, ATerminalTooSmallKeepsOnlyTheLeavingKeys) {
+  open_console();
+  const pc::Byte kLeaving[] = {65};
+  console_->set_leaving_keys(kLeaving, "F7 leaves");
+  resize_to(60, 20);
+  show();
+  EXPECT_NE(sent().find("or larger; F7 leaves."), std::string::npos);
+  // F8, "b", F7, an e with an acute accent, a euro sign, "A", Up.
+  type(
+      "\x1b[19~b\x1b[18~\xc3\xa9\xe2\x82\xac"
+      "A\x1b[A");
+  EXPECT_EQ(keys(3), (std::vector<pc::Byte>{0, 65, 'A'}));
+  now_ += 2ms;
+  EXPECT_EQ(console_->take_waiting_key(), std::nullopt);
+
+  // Where the program waits with no leaving key, the notice names none.
+  console_->set_leaving_keys({}, {});
+  show();
+  const std::string notice = sent();
+  EXPECT_NE(notice.find("or larger."), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("F7"), std::string::npos) << notice;
+}
+
 TEST_F(PtyConsole, EndsWhenTheTerminalHangsUp) {
   open_console();
   show();
