@@ -313,7 +313,7 @@ TEST(KeyDecoder, TakesSs3ArrowsAsArrowsOnlyWhereTheKeypadSendsThem) {
 // alone, the rest of its key.
 TEST(KeyDecoder, GivesKeysWholeAsItMadeThem) {
   using pc::KeySource;
-  const auto key = [](std::vector<pc::KeyByte> bytes) {
+  const auto key = [](const std::vector<pc::KeyByte>& bytes) {
     DecodedKey made;
     for (const pc::KeyByte byte : bytes) {
       made.bytes[made.size++] = byte;
