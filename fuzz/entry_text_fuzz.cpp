@@ -11,16 +11,17 @@
 #include <string_view>
 #include <variant>
 
+#include "operator_tools/entry_text.h"
+#include "operator_tools/shell_escapes.h"
 #include "pc/cp437.h"
-#include "wrapper/entry_text.h"
-#include "wrapper/shell_escapes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const korva::wrapper::EntryText converted =
-      korva::wrapper::entry_text_from_utf8(text);
-  if (const auto* refusal = std::get_if<korva::wrapper::Problem>(&converted)) {
+  const korva::operator_tools::EntryText converted =
+      korva::operator_tools::entry_text_from_utf8(text);
+  if (const auto* refusal =
+          std::get_if<korva::operator_tools::Problem>(&converted)) {
     if (refusal->message.empty()) {
       std::abort();
     }
@@ -41,20 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::abort();
     }
   }
-  for (const korva::wrapper::ShellEscape& escape :
-       korva::wrapper::shell_escapes(text)) {
+  for (const korva::operator_tools::ShellEscape& escape :
+       korva::operator_tools::shell_escapes(text)) {
     if (escape.word.empty() || escape.why.empty()) {
       std::abort();
     }
   }
   // What --check --user looks at: every program a word, every menu too.
-  for (const korva::wrapper::StartedProgram& program :
-       korva::wrapper::started_programs(text)) {
+  for (const korva::operator_tools::StartedProgram& program :
+       korva::operator_tools::started_programs(text)) {
     if (program.word.empty()) {
       std::abort();
     }
   }
-  for (const std::string& menu : korva::wrapper::sub_menus(text)) {
+  for (const std::string& menu : korva::operator_tools::sub_menus(text)) {
     if (menu.empty()) {
       std::abort();
     }

@@ -31,8 +31,9 @@ korva_fuzz_target(batch_line_fuzz
   LIBRARIES korva_wrapper
   SEEDS tests/wrapper/batch_test.cpp)
 korva_fuzz_target(entry_text_fuzz
-  LIBRARIES korva_wrapper korva_pc
-  SEEDS tests/wrapper/set_entry_test.cpp tests/wrapper/user_check_test.cpp)
+  LIBRARIES korva_operator_tools korva_pc
+  SEEDS tests/operator_tools/set_entry_test.cpp
+        tests/operator_tools/user_check_test.cpp)
 
 korva_fuzz_target(entries_load_fuzz
   LIBRARIES korva_menu korva_hand_off korva_pc korva_doubles

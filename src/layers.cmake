@@ -19,12 +19,13 @@ set(KORVA_LAYER_TABLE
   "korva_services         korva_pc korva_hand_off"
   "korva_menu             korva_pc korva_services korva_hand_off"
   "korva-menu             korva_menu korva_pc korva_hand_off korva_host korva_terminal"
-  "korva_wrapper          korva_pc korva_hand_off korva_host korva_terminal"
-  "korva                  korva_wrapper korva_pc korva_hand_off korva_host korva_terminal"
+  "korva_operator_tools   korva_pc korva_hand_off korva_host korva_terminal"
+  "korva_wrapper          korva_operator_tools korva_pc korva_hand_off korva_host korva_terminal"
+  "korva                  korva_wrapper korva_operator_tools korva_pc korva_hand_off korva_host korva_terminal"
   # The test doubles use what they stand in for; only tests, benchmarks and
   # fuzz targets link them.
   "korva_doubles          korva_pc korva_terminal"
-  "korva_wrapper_doubles  korva_doubles korva_wrapper korva_pc korva_hand_off korva_host"
+  "korva_wrapper_doubles  korva_doubles korva_wrapper korva_operator_tools korva_pc korva_hand_off korva_host"
 )
 
 # The folders that hold the house's own targets: a target defined in one of

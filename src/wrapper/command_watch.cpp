@@ -4,9 +4,14 @@
 #include <string>
 
 #include "hand_off/hand_off_contract.h"
-#include "wrapper/outer_settings.h"
+#include "operator_tools/outer_settings.h"
 
 namespace korva::wrapper {
+
+using operator_tools::EntryFile;
+using operator_tools::EntryStop;
+using operator_tools::is_idle_logout_of_sub_menu;
+using operator_tools::signal_name;
 
 bool is_run_form(std::string_view batch_text) {
   const std::vector<std::string> lines = batch_lines(batch_text);

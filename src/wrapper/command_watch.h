@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "wrapper/audit_log.h"
+#include "operator_tools/audit_log.h"
+#include "operator_tools/entry_reader.h"
 #include "wrapper/batch.h"
-#include "wrapper/entry_reader.h"
 #include "wrapper/program_runner.h"
 
 namespace korva::wrapper {
@@ -20,7 +20,7 @@ bool is_run_form(std::string_view batch_text);
 
 // The letter of the first entry whose command is `command_line` (trailing
 // blanks aside); '?' when no entry holds it.
-char entry_letter_of(const std::vector<EntryFile>& entries,
+char entry_letter_of(const std::vector<operator_tools::EntryFile>& entries,
                      std::string_view command_line);
 
 // Shows "Exit status N" for a status other than 0, then waits for a key;
@@ -36,8 +36,8 @@ class CommandWatch final : public LineWatch {
   // `idle_seconds` is the menu's idle time (0: none): with one, a command
   // that ends with kIdleLogoutStatus (a sub-menu left idle) ends the batch
   // file as a wait nobody answered does, without the pause.
-  CommandWatch(ProgramRunner& runner, AuditLog* audit, char letter, bool pauses,
-               int idle_seconds)
+  CommandWatch(ProgramRunner& runner, operator_tools::AuditLog* audit,
+               char letter, bool pauses, int idle_seconds)
       : runner_(runner),
         audit_(audit),
         letter_(letter),
@@ -50,7 +50,7 @@ class CommandWatch final : public LineWatch {
 
  private:
   ProgramRunner& runner_;
-  AuditLog* audit_;
+  operator_tools::AuditLog* audit_;
   char letter_;
   bool pauses_;
   int idle_seconds_;

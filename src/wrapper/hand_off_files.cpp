@@ -34,37 +34,6 @@ ssize_t read_block(int fd, std::span<char> buffer) {
 
 }  // namespace
 
-std::optional<std::string> find_name(int directory_fd, std::string_view name) {
-  const std::string exact(name);
-  struct stat st {};
-  if (fstatat(directory_fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    return exact;
-  }
-  return host::find_ignoring_case(directory_fd, name);
-}
-
-std::optional<std::string> find_name(const fs::path& directory,
-                                     std::string_view name) {
-  // The exact name is found in a directory one may only search, too.
-  const std::string exact(name);
-  struct stat st {};
-  if (fstatat(AT_FDCWD, (directory / exact).c_str(), &st,
-              AT_SYMLINK_NOFOLLOW) == 0) {
-    return exact;
-  }
-  const host::UniqueFd listed(
-      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (listed.get() < 0) {
-    return std::nullopt;
-  }
-  return find_name(listed.get(), name);
-}
-
-std::optional<std::string> find_name(const host::HeldDirectory& directory,
-                                     std::string_view name) {
-  return find_name(directory.fd(), name);
-}
-
 BatchFile read_batch_file(const host::HeldDirectory& directory,
                           std::size_t bound) {
   BatchFile batch;

@@ -13,6 +13,7 @@
 
 #include "hand_off/shown_table.h"
 #include "host/held_directory.h"
+#include "host/name_lookup.h"
 
 namespace korva::wrapper {
 
@@ -20,16 +21,8 @@ namespace korva::wrapper {
 // 1Ah is not the menu's.
 inline constexpr std::size_t kBatchFileBound = 64 * 1024;
 
-// The name that `name` stands for in `directory`, as the menu finds it: the
-// exact name first, then one equal to it ignoring ASCII case (the first in
-// byte order when several are); nothing when no entry bears it.
-std::optional<std::string> find_name(const std::filesystem::path& directory,
-                                     std::string_view name);
-// The same in the directory open at `directory_fd` (which stays open).
-std::optional<std::string> find_name(int directory_fd, std::string_view name);
-// The same in the directory held.
-std::optional<std::string> find_name(const host::HeldDirectory& directory,
-                                     std::string_view name);
+// The name that a name stands for in a directory, as the menu finds it.
+using host::find_name;
 
 enum class BatchFileStatus { kRead, kMissing, kNotRegular, kTooLong, kFailed };
 

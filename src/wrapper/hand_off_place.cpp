@@ -24,11 +24,13 @@
 #include "host/directory_listing.h"
 #include "host/root_user.h"
 #include "host/umask_guard.h"
+#include "operator_tools/user_access.h"
 #include "wrapper/hand_off_files.h"
-#include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
+
+using operator_tools::user_name;
 
 namespace fs = std::filesystem;
 
@@ -334,30 +336,6 @@ std::optional<Problem> listing_problem(const host::HeldDirectory& held,
   }
   return Problem{"cannot read the directory " + shown_name(directory) + ": " +
                  std::strerror(cause)};
-}
-
-std::optional<MovableStep> first_movable_on_way(const fs::path& path,
-                                                uid_t user) {
-  std::vector<host::WayStep> steps;
-  fs::path way;
-  for (const fs::path& part : path) {
-    way /= part;
-    struct stat st {};
-    if (lstat(way.c_str(), &st) != 0) {
-      return std::nullopt;
-    }
-    if (!steps.empty()) {
-      steps.back().next_owner = st.st_uid;
-    }
-    if (way != path) {
-      steps.push_back({way.string(), st.st_uid, st.st_gid, st.st_mode, {}});
-    }
-  }
-  const auto why = host::first_repointable(steps, user);
-  if (!why) {
-    return std::nullopt;
-  }
-  return MovableStep{steps[why->step], *why};
 }
 
 OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(

@@ -96,17 +96,6 @@ std::variant<WalkedDirectory, DirectoryRefusal> walk_to_menu(
 std::optional<Problem> listing_problem(const host::HeldDirectory& held,
                                        const std::filesystem::path& directory);
 
-// The first directory on the way to `path` (absolute, the directory itself
-// left out) through which a user other than `user` and root could re-point
-// the path, as host::first_repointable judges it, and why; judged by name,
-// for korva --check.
-struct MovableStep {
-  host::WayStep step;
-  host::Repointer why;
-};
-std::optional<MovableStep> first_movable_on_way(
-    const std::filesystem::path& path, uid_t user);
-
 // The places to try for the private directory, in order: the values of
 // XDG_RUNTIME_DIR and TMPDIR (either may be null) where they are absolute
 // paths, then /tmp. A relative value would name a place under whatever

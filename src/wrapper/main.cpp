@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/ending_signal_policy.h"
+#include "operator_tools/system_log.h"
 #include "wrapper/menu_location.h"
 #include "wrapper/program_runner.h"
-#include "wrapper/system_log.h"
 #include "wrapper/wrapper.h"
 
 namespace {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
               korva::wrapper::describe_candidates(candidates), is_login_shell);
           // The log waits for a stalled daemon only until a signal that
           // ends korva comes: the runner holds those back from now on.
-          korva::wrapper::HostSystemLog system_log(
+          korva::operator_tools::HostSystemLog system_log(
               korva::host::ending_signals_not_ignored());
           // The name korva was started by, for the hints that tell how to
           // start it again; a login shell's name ("-korva") is no command.

@@ -1,73 +1,12 @@
-// Where korva's messages go: a sink of text that korva writes to through a
-// handle. korva itself writes through stdio (main.cpp); a test hands in a
-// std::ostream. No std::ostream is built in korva: that sets up the C++
-// locale (and <iostream> its eight standard streams at start): memory that
-// korva would hold while every command runs, and their code linked in
-// (bench/README.md has the figures).
+// Where the round trip's messages go: the operator's tools' sink and handle
+// (operator_tools/output.h), named in the wrapper as everywhere else in it.
 #pragma once
 
-#include <charconv>
-#include <concepts>
-#include <memory>
-#include <ostream>
-#include <string_view>
+#include "operator_tools/output.h"
 
 namespace korva::wrapper {
 
-class OutputSink {
- public:
-  virtual ~OutputSink() = default;
-  virtual void write(std::string_view text) = 0;
-  // Sends on what was written; false when some of it did not go out.
-  virtual bool flush() = 0;
-};
-
-// The sink that a std::ostream is, for the tests.
-class StreamSink final : public OutputSink {
- public:
-  explicit StreamSink(std::ostream& stream) : stream_(stream) {}
-  void write(std::string_view text) override { stream_ << text; }
-  bool flush() override { return static_cast<bool>(stream_.flush()); }
-
- private:
-  std::ostream& stream_;
-};
-
-// A handle, passed by value: every copy writes to the same sink.
-class Output {
- public:
-  explicit Output(OutputSink& sink) : sink_(&sink) {}
-  // Not formatted: clang-format 14 takes a requires-clause for the start of
-  // the declaration after it and runs the two into one line.
-  // clang-format off
-  // A test's std::ostringstream, as it is passed: implicit on purpose.
-  template <typename Stream>
-    requires std::derived_from<Stream, std::ostream>
-  Output(Stream& stream)  // NOLINT(google-explicit-constructor)
-      : owned_(std::make_shared<StreamSink>(stream)), sink_(owned_.get()) {}
-  // clang-format on
-
-  Output& operator<<(std::string_view text) {
-    sink_->write(text);
-    return *this;
-  }
-  Output& operator<<(char c) { return *this << std::string_view(&c, 1); }
-  // clang-format off
-  template <std::integral Number>
-    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
-  Output& operator<<(Number number) {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-    return *this << std::string_view(text,
-                                     static_cast<std::size_t>(end - text));
-  }
-  // clang-format on
-
-  bool flush() { return sink_->flush(); }
-
- private:
-  std::shared_ptr<OutputSink> owned_;
-  OutputSink* sink_;
-};
+using operator_tools::Output;
+using operator_tools::OutputSink;
 
 }  // namespace korva::wrapper

@@ -16,24 +16,48 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
-#include "wrapper/account_facts.h"
-#include "wrapper/audit_log.h"
+#include "operator_tools/account_facts.h"
+#include "operator_tools/audit_log.h"
+#include "operator_tools/entry_commands.h"
+#include "operator_tools/entry_reader.h"
+#include "operator_tools/outer_settings.h"
+#include "operator_tools/sample_menu.h"
+#include "operator_tools/set_entry.h"
+#include "operator_tools/user_access.h"
 #include "wrapper/batch.h"
 #include "wrapper/command_line.h"
 #include "wrapper/command_watch.h"
-#include "wrapper/entry_commands.h"
-#include "wrapper/entry_reader.h"
+#include "wrapper/entry_run.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/hand_off_place.h"
-#include "wrapper/outer_settings.h"
 #include "wrapper/problem.h"
-#include "wrapper/sample_menu.h"
-#include "wrapper/set_entry.h"
 #include "wrapper/shown_entries.h"
-#include "wrapper/user_access.h"
 #include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
+
+using operator_tools::AuditLog;
+using operator_tools::full_name;
+using operator_tools::host_audit_place;
+using operator_tools::is_audit_logged;
+using operator_tools::kIdleLogoutStatus;
+using operator_tools::kOuterSettingsVariable;
+using operator_tools::ListForm;
+using operator_tools::load_settings;
+using operator_tools::look_up_user;
+using operator_tools::menu_without_directory;
+using operator_tools::MenuForm;
+using operator_tools::no_menu_problem;
+using operator_tools::outer_settings_of_this_process;
+using operator_tools::outer_settings_text;
+using operator_tools::read_entry_files;
+using operator_tools::refused_write_diagnosis;
+using operator_tools::Settings;
+using operator_tools::SettingsLoad;
+using operator_tools::stop_diagnosis;
+using operator_tools::SystemLog;
+using operator_tools::this_user;
+using operator_tools::UserIds;
 
 namespace fs = std::filesystem;
 

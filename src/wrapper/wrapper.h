@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "operator_tools/settings.h"
+#include "operator_tools/system_log.h"
 #include "wrapper/hand_off_place.h"
 #include "wrapper/output.h"
 #include "wrapper/program_runner.h"
-#include "wrapper/settings.h"
-#include "wrapper/system_log.h"
 
 namespace korva::wrapper {
 
 struct WrapperOptions {
   // The settings file's, with the command line's options added: is_locked
   // makes F3 and "=" do nothing, whoever may write the entries.
-  Settings settings;
+  operator_tools::Settings settings;
   // Where the audit log goes; none: nowhere.
-  SystemLog* system_log = nullptr;
+  operator_tools::SystemLog* system_log = nullptr;
   // Why the settings file was ignored: told before the first menu, held
   // until a key, and logged where the log is on.
   std::optional<std::string> settings_warning;
@@ -60,7 +60,8 @@ int run_wrapper(const std::filesystem::path& directory,
 // hints as `program_name`, the name it was started by (argv[0]);
 // `is_login_shell` as in WrapperOptions.
 int korva_main(std::span<const std::string> arguments, ProgramRunner& runner,
-               Output out, Output errors, SystemLog* system_log = nullptr,
+               Output out, Output errors,
+               operator_tools::SystemLog* system_log = nullptr,
                const std::vector<std::filesystem::path>& installed_help = {},
                bool is_login_shell = false,
                std::string_view program_name = "korva");

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/entry_reader.h"
+#include "operator_tools/entry_reader.h"
 
 namespace korva::wrapper {
+
+using operator_tools::EntryFile;
+using operator_tools::read_entry_files;
 
 namespace {
 

@@ -13,14 +13,26 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "operator_tools/audit_log.h"
+#include "operator_tools/outer_settings.h"
 #include "support/recording_runner.h"
+#include "support/recording_system_log.h"
+#include "support/stream_sink.h"
 #include "support/temp_dir.h"
-#include "wrapper/audit_log.h"
-#include "wrapper/outer_settings.h"
 #include "wrapper/wrapper.h"
 
 namespace korva::wrapper {
 namespace {
+
+using operator_tools::AuditLog;
+using operator_tools::AuditPlace;
+using operator_tools::kIdleLogoutStatus;
+using operator_tools::kOuterSettingsVariable;
+using operator_tools::outer_settings_text;
+using operator_tools::parse_outer_settings;
+using operator_tools::RecordingSystemLog;
+using operator_tools::Settings;
+using operator_tools::ssh_client_of;
 
 namespace fs = std::filesystem;
 

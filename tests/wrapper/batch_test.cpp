@@ -12,6 +12,7 @@
 
 #include "support/held.h"
 #include "support/recording_runner.h"
+#include "support/stream_sink.h"
 #include "support/temp_dir.h"
 
 namespace korva::wrapper {

@@ -18,11 +18,22 @@
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/shown_table.h"
 #include "support/recording_runner.h"
+#include "support/recording_system_log.h"
+#include "support/stream_sink.h"
 #include "support/temp_dir.h"
 #include "wrapper/wrapper.h"
 
 namespace korva::wrapper {
 namespace {
+
+using operator_tools::AuditClock;
+using operator_tools::AuditLog;
+using operator_tools::AuditPlace;
+using operator_tools::quoted_for_log;
+using operator_tools::RecordingSystemLog;
+using operator_tools::Settings;
+using operator_tools::signal_name;
+using operator_tools::status_for_log;
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;

@@ -19,6 +19,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/shown_table.h"
 #include "support/recording_runner.h"
+#include "support/stream_sink.h"
 #include "support/temp_dir.h"
 
 namespace korva::wrapper {

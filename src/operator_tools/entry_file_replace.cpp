@@ -1,0 +1,117 @@
+// The new file is made with O_EXCL beside the old one (a rename never
+// crosses a file system), written, given the old owner and mode on its own
+// descriptor, flushed to the disk, and renamed over the old name; the
+// directory is flushed after.
+#include "operator_tools/entry_file_replace.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/umask_guard.h"
+#include "host/unique_fd.h"
+#include "host/write_all.h"
+
+namespace korva::operator_tools {
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".korva-new-";
+// Names tried before giving up: each is random, so a clash is someone
+// else's doing.
+constexpr int kNameTries = 100;
+
+mode_t new_file_mode() { return 0666 & ~host::current_umask(); }
+
+std::string error_text() { return std::strerror(errno); }
+
+// Eight random letters and digits; empty, with errno set, where the kernel
+// gives no random bytes.
+std::string random_suffix() {
+  constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes) {
+    return {};
+  }
+  std::string suffix;
+  for (const unsigned char byte : bytes) {
+    suffix += kLetters[byte % kLetters.size()];
+  }
+  return suffix;
+}
+
+// A new file of this process's only, made in the directory under a name
+// nobody had; its name is left in `name`.
+host::UniqueFd make_temporary(int directory_fd, std::string& name) {
+  for (int i = 0; i < kNameTries; ++i) {
+    const std::string suffix = random_suffix();
+    if (suffix.empty()) {
+      break;
+    }
+    name = std::string(kTemporaryPrefix) + suffix;
+    const int fd = ::openat(
+        directory_fd, name.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) {
+      return host::UniqueFd(fd);
+    }
+  }
+  return host::UniqueFd(-1);
+}
+
+}  // namespace
+
+std::optional<Problem> replace_file(int directory_fd, const std::string& name,
+                                    std::string_view bytes) {
+  struct stat old {};
+  const bool has_old =
+      ::fstatat(directory_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (has_old && !S_ISREG(old.st_mode)) {
+    return Problem{
+        "it is not a regular file (a link, a directory or a device)"};
+  }
+  if (has_old &&
+      ::faccessat(directory_fd, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Problem{"this user cannot write it"};
+  }
+  std::string temporary;
+  host::UniqueFd file = make_temporary(directory_fd, temporary);
+  if (!file.is_open()) {
+    return Problem{"cannot make a new file in the directory: " + error_text()};
+  }
+  const auto fail = [&](std::string why) -> std::optional<Problem> {
+    ::unlinkat(directory_fd, temporary.c_str(), 0);
+    return Problem{std::move(why)};
+  };
+  if (const int error = host::write_all(file.get(), bytes); error != 0) {
+    errno = error;
+    return fail("cannot write the new file: " + error_text());
+  }
+  // The owner first: a change of owner clears the set-id bits of the mode.
+  if (has_old && ::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+    return fail("cannot give the new file the owner of the old one (uid " +
+                std::to_string(old.st_uid) + ", gid " +
+                std::to_string(old.st_gid) + "): " + error_text());
+  }
+  const mode_t mode = has_old ? (old.st_mode & 07777) : new_file_mode();
+  if (::fchmod(file.get(), mode) != 0) {
+    return fail("cannot set the new file's mode: " + error_text());
+  }
+  if (::fsync(file.get()) != 0 || !file.close()) {
+    return fail("cannot write the new file: " + error_text());
+  }
+  if (::renameat(directory_fd, temporary.c_str(), directory_fd, name.c_str()) !=
+      0) {
+    return fail("cannot put the new file in place: " + error_text());
+  }
+  // The rename itself reaches the disk with the directory.
+  ::fsync(directory_fd);
+  return std::nullopt;
+}
+
+}  // namespace korva::operator_tools
