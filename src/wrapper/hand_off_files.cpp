@@ -18,8 +18,6 @@
 
 namespace korva::wrapper {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Reads the next block of at most `buffer.size()` bytes; the count, 0 at the

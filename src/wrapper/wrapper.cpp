@@ -36,6 +36,7 @@
 
 namespace korva::wrapper {
 
+// What the round trip and its command line take from the operator's tools.
 using operator_tools::AuditLog;
 using operator_tools::full_name;
 using operator_tools::host_audit_place;
@@ -52,7 +53,6 @@ using operator_tools::outer_settings_of_this_process;
 using operator_tools::outer_settings_text;
 using operator_tools::read_entry_files;
 using operator_tools::refused_write_diagnosis;
-using operator_tools::Settings;
 using operator_tools::SettingsLoad;
 using operator_tools::stop_diagnosis;
 using operator_tools::SystemLog;
