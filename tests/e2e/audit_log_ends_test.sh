@@ -60,37 +60,30 @@ at_exit stop_daemon
 # --- A menu of root's, locked for nobody and logged, with an idle time; a
 # sub-menu in it that nobody may write, and one in that of root's, neither
 # with settings of its own.
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-korva="$work/bin/korva"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
+shared_programs
+private_place
 menu="$work/system"
 "$korva" --init --blank "$menu" >/dev/null 2>&1 || "$korva" --init "$menu" >/dev/null
 rm -f "$menu/korva.conf"
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
-entry "$menu/A" "Wait a minute" "echo MARK-A; sleep 60"
+entry_file "$menu/A" "Wait a minute" "echo MARK-A; sleep 60"
 # The menu comes back at once over what a command shows: what ran is noted
 # in a file (B then waits a little, so that what korva says before it can be
 # read).
 ran="$private_root/ran"
-entry "$menu/B" "Note B" "echo B >>../tmp/ran; sleep 2"
-entry "$menu/C" "The sub-menu" "korva sub"
-entry "$menu/D" "Outlive a hang-up" "trap '' HUP; sh outlive"
+entry_file "$menu/B" "Note B" "echo B >>../tmp/ran; sleep 2"
+entry_file "$menu/C" "The sub-menu" "korva sub"
+entry_file "$menu/D" "Outlive a hang-up" "trap '' HUP; sh outlive"
 printf 'echo MARK-D; sleep 2; echo after\n' >"$menu/outlive"
 printf 'log = yes\nidle-logout = 3\n' >"$menu/korva.conf"
 sub="$menu/sub"
 "$korva" --init --blank "$sub" >/dev/null
 rm -f "$sub/korva.conf"
-entry "$sub/A" "Note the sub-menu's run" "echo SUB >>../../tmp/ran"
-entry "$sub/B" "The deeper menu" "korva deeper"
+entry_file "$sub/A" "Note the sub-menu's run" "echo SUB >>../../tmp/ran"
+entry_file "$sub/B" "The deeper menu" "korva deeper"
 deeper="$sub/deeper"
 "$korva" --init --blank "$deeper" >/dev/null
 rm -f "$deeper/korva.conf"
-entry "$deeper/A" "Nothing to do down here" "true"
+entry_file "$deeper/A" "Nothing to do down here" "true"
 chmod -R go-w "$menu"
 chown -R nobody:nogroup "$sub"
 chown -R root:root "$deeper"
@@ -211,7 +204,7 @@ start_program "$as_nobody $korva $menu"
 wait_for "F7 - Exit"
 send_keys Down
 wait_for "B ►"
-entry "$menu/B" "Show a mark" "echo CHANGED-B"
+entry_file "$menu/B" "Show a mark" "echo CHANGED-B"
 send_keys F1
 wait_for "Execute Note B"
 send_keys y
@@ -226,7 +219,7 @@ settle refused
 has_line "$before" '\]: ?refused user="nobody" .* entry=B command="echo CHANGED-B" reason="entry B changed while the menu was shown"$' ||
   fail "no refused line: $(lines_after "$before")"
 has_line "$before" '\]: ?start ' && fail "a start line for the refused run: $(lines_after "$before")"
-entry "$menu/B" "Note B" "echo B >>../tmp/ran; sleep 2"
+entry_file "$menu/B" "Note B" "echo B >>../tmp/ran; sleep 2"
 
 # --- Walking away at the Run question: no, and the menu leaves as F7 does.
 fail_context="idle at the Run question"

@@ -45,23 +45,15 @@ stop_daemon() {
 at_exit stop_daemon
 
 # --- A system menu that the user nobody cannot write: locked for them.
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-korva="$work/bin/korva"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
+shared_programs
+private_place
 menu="$work/system"
 "$korva" --init --blank "$menu" >/dev/null 2>&1 || "$korva" --init "$menu" >/dev/null
 rm -f "$menu/korva.conf"
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
-entry "$menu/A" "Show a mark" "echo MARK-A"
-entry "$menu/B" "Fail with three" "sh fail-3 && exit 0"
+entry_file "$menu/A" "Show a mark" "echo MARK-A"
+entry_file "$menu/B" "Fail with three" "sh fail-3 && exit 0"
 printf 'echo MARK-B; read x; exit 3\n' >"$menu/fail-3"
 chmod -R go-w "$menu"
-as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
 
 # back_at_menu: the menu has started again, so the mark is gone.
 back_at_menu() { ! shows_pattern '^MARK-B' && shows "F7 - Exit"; }

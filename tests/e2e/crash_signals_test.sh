@@ -13,36 +13,15 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_harness.sh"
 harness_start crash_signals_test "$@"
 
-# Gone, or a zombie that this machine's init has not reaped yet.
-is_gone() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null || true)
-  [ -z "$state" ] || [ "${state:0:1}" = Z ]
-}
-
-# nobody must reach the programs and the work directory, wherever the build
-# tree lies: korva runs from a copy beside its menu program.
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
 marks="$work/marks"
-mkdir -m 1777 "$marks"
 system_menu="$work/system"
-"$build_dir/korva" --init "$system_menu" >/dev/null
 # Entry A notes its process id and waits.
-{
-  echo "echo \$\$ >$marks/command"
-  echo "printf 'RAN-%s\\n' A"
-  echo 'while :; do sleep 1 & wait $!; done'
-} >"$system_menu/wait"
-printf "%-36.36s\r\n%-36.36s\r\n" "Wait for ever" "sh ./wait" >"$system_menu/A"
-head -c 52 /dev/zero | tr '\0' '\032' >>"$system_menu/A"
-chmod -R go-w "$system_menu"
-as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
-
-private_left() { ls -A "$private_root"; }
+nobody_menu "$system_menu" "Wait for ever" wait <<SCRIPT
+echo \$\$ >$marks/command
+printf 'RAN-%s\\n' A
+while :; do sleep 1 & wait \$!; done
+SCRIPT
+mkdir -m 1777 "$marks"
 
 # No core file from the signals sent: the shell's limit is 0.
 # A second argument runs before the shell's second look at the modes.

@@ -17,13 +17,6 @@ source "$(dirname "$0")/tmux_harness.sh"
 harness_start ending_signals_test "$@"
 menu="$work/menu"
 
-# Gone, or a zombie that this machine's init has not reaped yet.
-is_gone() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null || true)
-  [ -z "$state" ] || [ "${state:0:1}" = Z ]
-}
-
 # The pane's shell notes the terminal's modes before and after korva, and
 # korva's status as the shell sees it (128 + the signal's number).
 start_korva() {
@@ -71,34 +64,20 @@ for row in "${cases[@]}"; do
 done
 
 # --- Every ending signal, for an ordinary user on a read-only menu ----------
-# nobody must reach the programs and the work directory, wherever the build
-# tree lies: korva runs from a copy beside its menu program.
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
 marks="$work/marks"
-mkdir -m 1777 "$marks"
 system_menu="$work/system"
-"$build_dir/korva" --init "$system_menu" >/dev/null
 ending_signals=(HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PIPE IO
   PWR STKFLT RTMIN RTMIN+1 RTMAX)
 # Entry A notes each of them that reaches it, then ends (by number: dash
 # knows not every name).
-{
+nobody_menu "$system_menu" "Catch a signal" catch < <(
   for signal in "${ending_signals[@]}"; do
     echo "trap 'echo $signal >>$marks/got; exit 0' $(kill -l "$signal")"
   done
   echo "printf 'RAN-%s\\n' A"
   echo 'while :; do sleep 1 & wait $!; done'
-} >"$system_menu/catch"
-printf "%-36.36s\r\n%-36.36s\r\n" "Catch a signal" "sh ./catch" >"$system_menu/A"
-head -c 52 /dev/zero | tr '\0' '\032' >>"$system_menu/A"
-chmod -R go-w "$system_menu"
-as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
-
-private_left() { ls -A "$private_root"; }
+)
+mkdir -m 1777 "$marks"
 
 if as_root_only "every ending signal for the user nobody on a read-only menu"; then
   for signal in "${ending_signals[@]}"; do
@@ -195,9 +174,7 @@ if as_root_only "too few descriptors, for the user nobody"; then
   fail_context="ulimit -n 6"
   limits_menu="$work/limits"
   "$build_dir/korva" --init "$limits_menu" >/dev/null
-  printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a line" "printf 'RAN-%s\\n' A; read x" \
-    >"$limits_menu/A"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$limits_menu/A"
+  entry_file "$limits_menu/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
   chmod -R go-w "$limits_menu"
   start_program "sh -c 'ulimit -n 6; exec $as_nobody $work/bin/korva $limits_menu'"
   wait_for "F7 - Exit"

@@ -27,29 +27,19 @@ as_other() { setpriv --reuid="$other" --regid="$other" --clear-groups "$@"; }
 
 # Both users must reach the programs and the work directory, wherever the
 # build tree lies: korva runs from a copy beside its menu program.
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-korva="$work/bin/korva"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
+shared_programs
+private_place
 # Where a command that ran leaves its mark: a short name, so that the
 # command fits an entry's 36 characters.
 marks=$(mktemp -d /tmp/kv.XXXXXX)
 chmod 1777 "$marks"
 
-# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
-
 # make_menu DIRECTORY: ten entries; A prints a mark and waits for a line.
 make_menu() {
   mkdir -p "$1"
-  entry "$1/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
+  entry_file "$1/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
   for letter in B C D E F G H I J; do
-    entry "$1/$letter" "Entry $letter" "true"
+    entry_file "$1/$letter" "Entry $letter" "true"
   done
   printf 'Help of the menu\r\n' >"$1/KORVA.HLP"
 }
@@ -133,7 +123,7 @@ system="$work/system"
 make_menu "$system"
 start_program "env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=$user --regid=$user --clear-groups $korva $system 2>$work/locked.err"
 wait_for "F7 - Exit"
-entry "$system/A" "Rewritten entry" "touch $marks/ran"
+entry_file "$system/A" "Rewritten entry" "touch $marks/ran"
 send_keys F1
 wait_for "Execute Wait for a line"
 send_keys y

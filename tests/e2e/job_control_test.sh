@@ -19,14 +19,11 @@ harness_start job_control_test "$@"
 menu="$work/menu"
 "$build_dir/korva" --init "$menu" >/dev/null
 rm "$menu/korva.conf"  # no pause: the menu comes straight back
-printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a line" "printf 'RAN-%s\\n' A; read x" \
-  >"$menu/A"
-head -c 52 /dev/zero | tr '\0' '\032' >>"$menu/A"
+entry_file "$menu/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
 # Entry B runs until the file "go" appears, then takes it away.
 printf '%s\n' "printf 'RAN-%s\\n' B" 'until [ -e go ]; do sleep 0.1; done' \
   'rm go' >"$menu/wait_for_go"
-printf "%-36.36s\r\n%-36.36s\r\n" "Wait for a file" "sh ./wait_for_go" >"$menu/B"
-head -c 52 /dev/zero | tr '\0' '\032' >>"$menu/B"
+entry_file "$menu/B" "Wait for a file" "sh ./wait_for_go"
 
 # back_at_menu MARK: the menu has started again, so MARK is gone.
 back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
@@ -166,25 +163,11 @@ shell_answers 7
 if as_root_only "a login shell (login -f for a throwaway user)"; then
   fail_context="login shell"
   login_user="korvat$$l"
-  # Its processes go first (a frozen login would keep userdel from working).
-  remove_login_user() {
-    local pid
-    if id "$login_user" >/dev/null 2>&1; then
-      for pid in $(pgrep -u "$login_user"); do
-        kill -KILL "$pid" 2>/dev/null || true
-      done
-      wait_until 10 sh -c "! pgrep -u $login_user >/dev/null" || true
-      userdel "$login_user" >/dev/null 2>&1 || true
-    fi
-  }
-  at_exit 'remove_login_user'
-  chmod 755 "$work"
-  mkdir -m 755 "$work/bin"
-  cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+  shared_programs
   login_home="$work/home"
   cp -r "$menu" "$login_home"
   rm -f "$login_home/0Z.BAT"
-  useradd -M -d "$login_home" -s "$work/bin/korva" "$login_user"
+  throwaway_user "$login_user" -d "$login_home" -s "$korva"
   chown -R "$login_user" "$login_home"
   # korva stays out of /etc/shells, as the operators' recipe leaves it:
   # login starts a shell whether or not it is listed there.
@@ -205,7 +188,7 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
   wait_until 30 sh -c "! pgrep -P $pane_shell >/dev/null" ||
     fail "the login session did not end after F7"
   shell_answers 8
-  remove_login_user
+  remove_throwaway_accounts
 fi
 
 # Started with &, korva would fight the shell for the terminal.

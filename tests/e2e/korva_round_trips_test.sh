@@ -24,15 +24,9 @@ wait_for_screen() {
   wait_until 30 screen_is_expected || fail_screen "$expected" "$1"
 }
 
-# An entry file as the menu writes it: 36 + CR LF + 36 + CR LF + 52 x 1Ah.
-entry() {
-  printf '%-36s\r\n%-36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
-
 "$build_dir/korva" --init "$menu" >/dev/null
-entry "$menu/H" "Write a file" "echo ran >> out.txt"
-entry "$menu/I" "A command that fails" "no-such-command-here; exit 3"
+entry_file "$menu/H" "Write a file" "echo ran >> out.txt"
+entry_file "$menu/I" "A command that fails" "no-such-command-here; exit 3"
 
 # The screen at every start: the sample entries, the two above, the pointer
 # on A, the prompt area blank.

@@ -24,31 +24,22 @@ throwaway_user "$user"
 throwaway_user "$owner"
 as_owner() { setpriv --reuid="$owner" --regid="$owner" --clear-groups "$@"; }
 
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$build_dir/tools/race_exchange" "$work/bin/"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
+shared_programs race_exchange
+private_place
 # The commands' log: a short name, so that a command fits its 36 characters.
 marks=$(mktemp -d /tmp/kv.XXXXXX)
 chmod 1777 "$marks"
 log="$marks/l"
-
-# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
 
 # The owner's menu, which the user may read but not change: locked. Entry
 # A's other version waits in the owner's own directory.
 menu="$work/menu"
 alt="$work/alt"
 mkdir -m 755 "$menu" "$alt"
-entry "$menu/A" "Shown X" "echo X>>$log"
-entry "$alt/A" "Shown Y" "echo Y>>$log"
+entry_file "$menu/A" "Shown X" "echo X>>$log"
+entry_file "$alt/A" "Shown Y" "echo Y>>$log"
 for letter in B C D E F G H I J; do
-  entry "$menu/$letter" "Entry $letter" "true"
+  entry_file "$menu/$letter" "Entry $letter" "true"
 done
 chown -R "$owner:$owner" "$menu" "$alt"
 

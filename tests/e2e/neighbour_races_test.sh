@@ -24,8 +24,6 @@ skip_unless_root neighbour_races_test "the neighbours and the user are throwaway
 harness_start neighbour_races_test "$@"
 needs_tool neighbour_races_test useradd passwd
 tries=${RACE_TRIES:-10}
-race="$build_dir/tools/race_exchange"
-[ -x "$race" ] || fail "no race tool at $race"
 
 user="korvat$$u"   # an ordinary user with a menu in the team directory
 other="korvat$$o"  # the neighbour, a member of the team
@@ -37,28 +35,19 @@ throwaway_user "$other" -G "$team"
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups "$@"; }
 as_other() { setpriv --reuid="$other" --regid="$other" --init-groups "$@"; }
 
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$race" "$work/bin/"
-korva="$work/bin/korva"
+shared_programs race_exchange
 race="$work/bin/race_exchange"
 # Where a command leaves its mark: a short name, so that the command fits
 # an entry's 36 characters.
 marks=$(mktemp -d /tmp/kv.XXXXXX)
 chmod 1777 "$marks"
 
-# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
-
 # make_menu DIRECTORY: ten entries; A runs ./report, which marks "real".
 make_menu() {
   mkdir -p "$1"
-  entry "$1/A" "The report" "./report"
+  entry_file "$1/A" "The report" "./report"
   for letter in B C D E F G H I J; do
-    entry "$1/$letter" "Entry $letter" "true"
+    entry_file "$1/$letter" "Entry $letter" "true"
   done
   printf '#!/bin/sh\ntouch %s/real\n' "$marks" >"$1/report"
   chmod 755 "$1/report"

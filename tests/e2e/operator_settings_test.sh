@@ -15,13 +15,8 @@ harness_start operator_settings_test "$@"
 korva="$build_dir/korva"
 menu="$work/menu"
 "$korva" --init --blank "$menu" >/dev/null 2>&1 || "$korva" --init "$menu" >/dev/null
-# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
-entry "$menu/A" "Fail" "false"
-entry "$menu/B" "Exit with three" "exit 3"
+entry_file "$menu/A" "Fail" "false"
+entry_file "$menu/B" "Exit with three" "exit 3"
 printf '# the operators menu\npause = yes\nidle-logout = 2\n' >"$menu/korva.conf"
 
 now() { date +%s.%N; }

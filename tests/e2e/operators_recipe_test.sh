@@ -69,27 +69,14 @@ account=korvat$$o
 second=korvat$$p
 team=korvat$$g
 caller=korvat$$c
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-korva="$work/bin/korva"
+shared_programs
 menu="$work/menu"
 
-# The accounts' processes go first (a login still running would keep
-# userdel from working), then the accounts and the group.
-remove_account() {
-  local pid name
-  for name in "$account" "$second" "$caller"; do
-    if id "$name" >/dev/null 2>&1; then
-      for pid in $(pgrep -u "$name"); do
-        kill -KILL "$pid" 2>/dev/null || true
-      done
-      wait_until 10 sh -c "! pgrep -u $name >/dev/null" || true
-      userdel "$name" >/dev/null 2>&1 || true
-    fi
-  done
-  groupdel "$team" 2>/dev/null || true
-}
+# The recipe makes the operators and their group; they go when the script
+# ends, once the daemons have (the hooks run the latest first).
+remove_at_exit_user "$account"
+remove_at_exit_user "$second"
+remove_at_exit_group "$team"
 sshd_pid=""
 stop_sshd() {
   if [ -n "$sshd_pid" ]; then
@@ -102,7 +89,7 @@ stop_daemon() {
   kill "$daemon_pid" 2>/dev/null || true
   wait "$daemon_pid" 2>/dev/null || true
 }
-at_exit 'stop_sshd; stop_daemon; remove_account'
+at_exit 'stop_sshd; stop_daemon'
 
 # readme_block NAME: the lines of the README's code block between the
 # markers "<!-- NAME" and "<!-- end of the NAME".
@@ -226,7 +213,7 @@ out=$(su "$account" -c 'echo SHELL-REACHED' 2>&1) || status=$?
 # and not the menu of the caller's own in the directory su was run from.
 password="Pw-$$-korva"
 echo "$account:$password" | chpasswd
-useradd -M -d /nonexistent -s /bin/sh "$caller"
+throwaway_user "$caller"
 callers_menu="$work/callers"
 mkdir -m 755 "$callers_menu"
 "$korva" --init --blank "$callers_menu" >/dev/null

@@ -15,39 +15,20 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_harness.sh"
 skip_unless_root root_writes_race_test "the rule is root's, and the operator a throwaway user"
 harness_start root_writes_race_test "$@"
+needs_tool root_writes_race_test useradd passwd
 tries=${RACE_TRIES:-50}
 
 op="korvat$$r"  # the operator who owns the directory above the menu
-remove_user() {
-  local pid
-  if id "$op" >/dev/null 2>&1; then
-    for pid in $(pgrep -u "$op"); do
-      kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait_until 10 sh -c "! pgrep -u $op >/dev/null" || true
-    userdel "$op" >/dev/null 2>&1 || true
-  fi
-}
-at_exit 'remove_user'
-useradd -M -d /nonexistent -s /bin/sh "$op"
+throwaway_user "$op"
 as_op() { setpriv --reuid="$op" --regid="$op" --clear-groups "$@"; }
 
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/tools/race_exchange" "$work/bin/"
+shared_programs race_exchange
 race="$work/bin/race_exchange"
-korva="$build_dir/korva"
 home="$work/home"
 mkdir -m 755 "$home"
 chown "$op:$op" "$home"
 secret="$work/rootonly"
 mkdir -m 700 "$secret"
-
-# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
 
 # fresh_place NAME [FILLED]: the operator's menu directory NAME in his home
 # (a menu of ten entries when FILLED) and his link beside it to the
@@ -57,7 +38,7 @@ fresh_place() {
   as_op mkdir -m 755 "$home/$1"
   if [ -n "${2:-}" ]; then
     for letter in A B C D E F G H I J; do
-      entry "$home/$1/$letter" "Entry $letter" "true"
+      entry_file "$home/$1/$letter" "Entry $letter" "true"
     done
     chown "$op:$op" "$home/$1"/?
   fi

@@ -18,45 +18,22 @@ skip_unless_root settings_file_race_test "the neighbour is a throwaway user"
 harness_start settings_file_race_test "$@"
 needs_tool settings_file_race_test useradd passwd
 tries=${RACE_TRIES:-5}
-race="$build_dir/tools/race_exchange"
-[ -x "$race" ] || fail "no race tool at $race"
 
 other="korvat$$o"  # the neighbour, a member of the team
 team="korvat$$g"
-remove_accounts() {
-  local pid
-  if id "$other" >/dev/null 2>&1; then
-    for pid in $(pgrep -u "$other"); do
-      kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait_until 10 sh -c "! pgrep -u $other >/dev/null" || true
-    userdel "$other" >/dev/null 2>&1 || true
-  fi
-  groupdel "$team" 2>/dev/null || true
-}
-at_exit 'remove_accounts'
-groupadd "$team"
-useradd -M -d /nonexistent -s /bin/sh -G "$team" "$other"
+throwaway_group "$team"
+throwaway_user "$other" -G "$team"
 as_other() { setpriv --reuid="$other" --regid="$other" --init-groups "$@"; }
 
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$race" "$work/bin/"
-korva="$work/bin/korva"
+shared_programs race_exchange
 race="$work/bin/race_exchange"
-
-# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
 
 # make_menu DIRECTORY WORD SETTINGS: ten entries named with WORD, and
 # SETTINGS as its korva.conf.
 make_menu() {
   mkdir -m 755 "$1"
   for letter in A B C D E F G H I J; do
-    entry "$1/$letter" "$2 entry $letter" "true"
+    entry_file "$1/$letter" "$2 entry $letter" "true"
   done
   printf '%s\n' "$3" >"$1/korva.conf"
 }

@@ -23,12 +23,8 @@ throwaway_user "$user"
 throwaway_user "$other"
 as_other() { setpriv --reuid="$other" --regid="$other" --clear-groups "$@"; }
 
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-korva="$work/bin/korva"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
+shared_programs
+private_place
 as_user="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=$user --regid=$user --clear-groups"
 
 # A team's directory: anybody may add a file, nobody move another's.

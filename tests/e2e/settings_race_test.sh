@@ -20,8 +20,6 @@ skip_unless_root settings_race_test "the neighbour and the user are throwaway us
 harness_start settings_race_test "$@"
 needs_tool settings_race_test useradd passwd
 tries=${RACE_TRIES:-20}
-race="$build_dir/tools/race_exchange"
-[ -x "$race" ] || fail "no race tool at $race"
 
 user="korvat$$u"   # the user whose menus they are
 other="korvat$$o"  # the neighbour, a member of the team
@@ -32,10 +30,7 @@ throwaway_user "$other" -G "$team"
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups "$@"; }
 as_other() { setpriv --reuid="$other" --regid="$other" --init-groups "$@"; }
 
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$race" "$work/bin/"
-korva="$work/bin/korva"
+shared_programs race_exchange
 race="$work/bin/race_exchange"
 
 teamdir="$work/team"

@@ -15,25 +15,15 @@ harness_start shared_menu_test "$@"
 
 # The user nobody must reach the programs and the work directory, wherever
 # the build tree lies: korva runs from a copy beside its menu program.
-chmod 755 "$work"
-mkdir -m 755 "$work/bin"
-cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
-korva="$work/bin/korva"
-private_root="$work/tmp"
-mkdir -m 1777 "$private_root"
-
-# entry FILE DESCRIPTION COMMAND: an entry file as the menu writes it.
-entry() {
-  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
-  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
-}
+shared_programs
+private_place
 
 # make_menu DIRECTORY: a menu whose entry A prints a mark and waits for a
 # line, and whose entry B just prints; without the sample's settings.
 make_menu() {
   "$korva" --init "$1" >/dev/null
   rm "$1/korva.conf"  # no pause: the menu comes straight back
-  entry "$1/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
+  entry_file "$1/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
 }
 
 # back_at_menu MARK: the menu has started again, so MARK is gone.
@@ -48,7 +38,6 @@ if as_root_only "the read-only system menu, as the user nobody"; then
   make_menu "$system_menu"
   chmod -R go-w "$system_menu"
   before=$(snapshot "$system_menu")
-  as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
 
   fail_context="read-only menu"
   start_program "$as_nobody $korva $system_menu"
@@ -110,7 +99,7 @@ fi
 close_panes
 shared_menu="$work/shared"
 make_menu "$shared_menu"
-entry "$shared_menu/B" "Wait for another line" "printf 'RAN-%s\\n' B; read x"
+entry_file "$shared_menu/B" "Wait for another line" "printf 'RAN-%s\\n' B; read x"
 
 # run_in PANE COMMAND: a pane of its own that notes COMMAND's exit code in
 # $work/PANE.status.

@@ -59,6 +59,7 @@ harness_start() {
   harness_failures=0
   harness_skipped=()
   harness_exit_hooks=()
+  private_root=""
   rm -rf "$keep"
   harness_close_inherited
   trap harness_exit EXIT
@@ -82,13 +83,11 @@ harness_groups=()
 throwaway_user() {
   local name=$1
   shift
-  harness_hook_accounts
-  harness_users+=("$name")
+  remove_at_exit_user "$name"
   useradd -M -d /nonexistent -s /bin/sh "$@" "$name"
 }
 throwaway_group() {
-  harness_hook_accounts
-  harness_groups+=("$1")
+  remove_at_exit_group "$1"
   groupadd "$1"
 }
 harness_hook_accounts() {
@@ -97,6 +96,80 @@ harness_hook_accounts() {
     at_exit remove_throwaway_accounts
   fi
 }
+
+# remove_at_exit_user NAME and remove_at_exit_group NAME: an account that
+# the script's own steps make (a recipe's useradd), removed when the script
+# ends as a throwaway one is.
+remove_at_exit_user() {
+  harness_hook_accounts
+  harness_users+=("$1")
+}
+remove_at_exit_group() {
+  harness_hook_accounts
+  harness_groups+=("$1")
+}
+
+# shared_programs [TOOL...]: korva and korva-menu, and the tools named
+# (tests/tools, from BUILD_DIR/tools), copied to $work/bin, where every user
+# reaches them wherever the build tree lies: korva runs from a copy beside
+# its menu program. Sets korva to the copy.
+# shellcheck disable=SC2120  # the tools are for the scripts that race
+shared_programs() {
+  local tool
+  chmod 755 "$work"
+  mkdir -m 755 "$work/bin"
+  cp "$build_dir/korva" "$build_dir/korva-menu" "$work/bin/"
+  for tool in "$@"; do
+    [ -x "$build_dir/tools/$tool" ] || fail "no $tool at $build_dir/tools/$tool"
+    cp "$build_dir/tools/$tool" "$work/bin/"
+  done
+  # shellcheck disable=SC2034  # for the caller
+  korva="$work/bin/korva"
+}
+
+# entry_file FILE DESCRIPTION COMMAND: an entry file as the menu writes it:
+# each field cut or padded to 36 characters with CR LF after it, then 1Ah
+# to the end of the 128-byte block.
+entry_file() {
+  printf '%-36.36s\r\n%-36.36s\r\n' "$2" "$3" >"$1"
+  head -c 52 /dev/zero | tr '\0' '\032' >>"$1"
+}
+
+# private_place: $private_root ($work/tmp, which anyone may write, sticky),
+# the TMPDIR in which the korvas that other users run make their private
+# hand-off directories, and $as_nobody, the words before a command that run
+# it as the user nobody with TMPDIR there. private_left lists what is left
+# in it.
+private_place() {
+  private_root="$work/tmp"
+  mkdir -m 1777 "$private_root"
+  # shellcheck disable=SC2034  # for the caller
+  as_nobody="env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=nobody --regid=nogroup --clear-groups"
+}
+private_left() { ls -A "$private_root"; }
+
+# nobody_menu DIRECTORY DESCRIPTION SCRIPT: a menu that the user nobody may
+# read but not change: the sample menu in DIRECTORY, made by root, whose
+# entry A, DESCRIPTION, runs `sh ./SCRIPT`, the script that standard input
+# holds. The programs are copied where nobody reaches them
+# (shared_programs) and private_place is made first.
+nobody_menu() {
+  [ -d "$work/bin" ] || shared_programs
+  [ -n "${private_root:-}" ] || private_place
+  "$work/bin/korva" --init "$1" >/dev/null
+  cat >"$1/$3"
+  entry_file "$1/A" "$2" "sh ./$3"
+  chmod -R go-w "$1"
+}
+
+# is_gone PID: the process has gone, or is a zombie that this machine's
+# init has not reaped yet.
+is_gone() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null || true)
+  [ -z "$state" ] || [ "${state:0:1}" = Z ]
+}
+
 # own_dev TMPFS_NAME: gives the script's mount namespace (it runs under
 # unshare --mount) a /dev of its own without the machine's log socket, so
 # that a test's own rsyslogd makes /dev/log and syslog(3) never reaches the
