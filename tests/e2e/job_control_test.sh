@@ -59,11 +59,24 @@ run_waiting_entry
 send_keys 'C-\'
 leave_menu
 
+# After fg, korva hands the terminal on to the command: its group is the
+# terminal's foreground group (the command leads the group, as korva's only
+# child). Until then what is typed is not the command's: a line typed ahead
+# may be taken by the shell's line editor as its next command line, and a
+# Ctrl-C reaches the shell, or the shell above korva, and korva.
+command_has_terminal() {
+  local korva_pid command_pid
+  korva_pid=$(pgrep -x -s "$(tm display -p -t "$pane" '#{pane_pid}')" korva) || return 1
+  command_pid=$(pgrep -P "$korva_pid") || return 1
+  [ "$(ps -o tpgid= -p "$korva_pid" | tr -d ' ')" = "$command_pid" ]
+}
+
 fail_context="Ctrl-Z and fg"
 run_waiting_entry
 send_keys C-z
 wait_for "Stopped"
 send_keys "fg" Enter
+wait_until 30 command_has_terminal || fail "korva did not hand the terminal on after fg"
 # The command reads the line: only then does the menu come back.
 send_keys "a line" Enter
 leave_menu
@@ -86,6 +99,7 @@ wait_for "Stopped"
 send_keys "bg" Enter
 shell_answers 1
 send_keys "fg" Enter
+wait_until 30 command_has_terminal || fail "korva did not hand the terminal on after fg"
 send_keys C-c
 leave_menu
 shell_answers 2
@@ -131,14 +145,6 @@ wait_for "Stopped"
 send_keys "bg" Enter
 shell_answers 9
 send_keys "fg" Enter
-# korva hands the terminal on to the command: its group is the terminal's
-# foreground group (the command leads the group, as korva's only child).
-command_has_terminal() {
-  local korva_pid command_pid
-  korva_pid=$(pgrep -x -s "$(tm display -p -t "$pane" '#{pane_pid}')" korva) || return 1
-  command_pid=$(pgrep -P "$korva_pid") || return 1
-  [ "$(ps -o tpgid= -p "$korva_pid" | tr -d ' ')" = "$command_pid" ]
-}
 wait_until 30 command_has_terminal || fail "korva did not hand the terminal on after fg"
 send_keys C-c
 wait_until 30 back_at_menu RAN-B || fail "Ctrl-C did not end the command alone"

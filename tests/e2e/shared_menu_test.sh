@@ -41,7 +41,9 @@ if as_root_only "the read-only system menu, as the user nobody"; then
 
   fail_context="read-only menu"
   start_program "$as_nobody $korva $system_menu"
-  wait_for "F7 - Exit"
+  # The pointer is drawn after the last line of the frame: only then is the
+  # screen whole (a loaded machine may show the frame before it).
+  wait_for "A ► Wait for a line"
   screen_at_start=$(capture)
   send_keys F3
   wait_for "This menu cannot be changed"
