@@ -23,7 +23,6 @@
 namespace {
 
 using korva::hand_off::EntryFile;
-using korva::hand_off::EntryStop;
 
 constexpr int kFirstEntryRow = 5;  // the row of entry A
 
@@ -94,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   const std::optional<std::string> stopped = report(console.output());
   for (const EntryFile& entry : read) {
-    if (entry.stop != EntryStop::kNone) {
-      if (stopped != korva::hand_off::stop_message(entry.stop)) {
+    if (entry.stop) {
+      if (stopped != korva::hand_off::run_time_error_message(*entry.stop)) {
         std::abort();  // the menu stops on another report, or on none
       }
       return 0;

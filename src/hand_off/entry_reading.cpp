@@ -1,12 +1,13 @@
-// Reading entry files by the menu's rules: blocks through the disk, the first
-// 1Ah or the physical end ends the file, LF is passed over, CR ends a record
-// of at most 250 characters, and only two records are read. Alongside, the
-// lines as an editor shows them, so that a fault names the line to mend.
+// Reading entry files by the menu's rules (text_file_reading.h), two records
+// and no more. Alongside, the lines as an editor shows them, so that a fault
+// names the line to mend.
 #include "hand_off/entry_reading.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
+#include "hand_off/text_file_reading.h"
 #include "pc/control_bytes.h"
 #include "pc/cp437.h"
 #include "pc/utf8.h"
@@ -16,73 +17,25 @@ namespace korva::hand_off {
 namespace {
 
 using pc::Byte;
-using pc::kCarriageReturn;
-using pc::kLineFeed;
 
-struct StopName {
-  EntryStop stop;
-  std::string_view message;
-};
-
-constexpr StopName kStopNames[] = {
-    {EntryStop::kNone, ""},
-    {EntryStop::kInputOutputError, "INPUT/OUTPUT ERROR"},
-    {EntryStop::kLineTooLong, "LINE LENGTH EXCEEDS 250 CHARACTERS"},
-    {EntryStop::kDiskIsFull, "DISK IS FULL"},
-};
-
-// The bytes of an open file as the menu takes them: block after block, the
-// end at the first 1Ah or where the data ends.
-class MenuByteStream {
+// The bytes of an open entry file, and whether their end is a 1Ah that the
+// file holds rather than the 1Ah fill of a short last block.
+class EntryFileBytes : public FileBytes {
  public:
-  // `size` is the file's length, which tells a 1Ah in the file from the
-  // 1Ah fill of a short last block.
-  MenuByteStream(pc::Disk& disk, pc::FileId file, std::uint64_t size)
-      : disk_(disk), file_(file), size_(size) {}
+  // `size` is the file's length, which tells the two apart.
+  EntryFileBytes(pc::Disk& disk, pc::FileId file, std::uint64_t size)
+      : FileBytes(disk, file), size_(size) {}
 
-  std::optional<Byte> next() {
-    if (is_ended_) {
-      return std::nullopt;
-    }
-    if (!is_block_started_ || position_ == pc::kBlockSize) {
-      if (is_block_started_) {
-        ++block_index_;
-      }
-      position_ = 0;
-      if (disk_.read_block(file_, block_index_, block_) ==
-          pc::ReadStatus::kEndOfFile) {
-        is_ended_ = true;
-        return std::nullopt;
-      }
-      is_block_started_ = true;
-    }
-    const Byte byte = block_[position_];
-    if (byte == pc::kEndOfFileMark) {
-      is_ended_ = true;
-      // A short last block comes filled with 1Ah behind the real data.
-      is_at_end_mark_ = offset() < size_;
-      return std::nullopt;
-    }
-    ++position_;
-    return byte;
+  bool is_at_end_mark() const {
+    const FileWindow& at = window();
+    // Only a 1Ah leaves the block started at the end: the position stands
+    // on it.
+    return at.is_end_reached && at.is_block_started &&
+           std::uint64_t{at.block_index} * pc::kBlockSize + at.position < size_;
   }
-
-  bool is_at_end_mark() const { return is_at_end_mark_; }
 
  private:
-  std::uint64_t offset() const {
-    return std::uint64_t{block_index_} * pc::kBlockSize + position_;
-  }
-
-  pc::Disk& disk_;
-  pc::FileId file_;
   std::uint64_t size_;
-  pc::Block block_{};
-  std::uint32_t block_index_ = 0;
-  std::size_t position_ = 0;
-  bool is_block_started_ = false;
-  bool is_ended_ = false;
-  bool is_at_end_mark_ = false;
 };
 
 // True when `text` is valid UTF-8 and holds at least one character beyond
@@ -117,18 +70,19 @@ std::vector<ControlByteAt> control_bytes_of(std::string_view text) {
 // and a lone LF each end one), and notes where the reading went wrong.
 class EntryParser {
  public:
-  explicit EntryParser(MenuByteStream& bytes) : bytes_(bytes) {}
+  explicit EntryParser(EntryFileBytes& bytes) : bytes_(bytes) {}
 
   void parse(EntryFile& entry) {
     std::string records[2];
     for (int record = 1; record <= 2; ++record) {
       const int start_line = line_;
-      const std::optional<EntryStop> stop = read_record(records[record - 1]);
-      if (stop) {
-        entry.stop = *stop;
+      const RecordRead read = read_record(record, records[record - 1]);
+      if (read.stop) {
+        entry.stop = read.stop;
         classify(entry, record, records[record - 1]);
         return;
       }
+      ++line_;  // its CR
       note_warnings(entry, record, start_line, records[record - 1]);
     }
     entry.description = field(records[0]);
@@ -136,38 +90,32 @@ class EntryParser {
   }
 
  private:
-  // Fills `text` with the next record; the stop when the menu would stop.
-  std::optional<EntryStop> read_record(std::string& text) {
+  // Fills `text` with record number `record` by the menu's rules, noting
+  // the lines its LF bytes end.
+  RecordRead read_record(int record, std::string& text) {
     lone_line_feed_line_ = 0;
-    for (;;) {
-      const std::optional<Byte> byte = bytes_.next();
-      if (!byte) {
-        return EntryStop::kInputOutputError;
-      }
-      ++bytes_taken_;
-      const bool follows_cr = was_cr_;
-      was_cr_ = *byte == kCarriageReturn;
-      if (*byte == kLineFeed) {
-        if (!follows_cr) {
-          if (lone_line_feed_line_ == 0) {
-            lone_line_feed_line_ = line_;
+    bool is_line_feed_seen = false;
+    std::array<Byte, kRecordLimit> buffer;
+    const RecordRead read =
+        hand_off::read_record(bytes_, buffer, [&](std::size_t stored) {
+          // Right behind the CR that ended the record before, an LF ends
+          // no line of its own.
+          const bool follows_cr =
+              record > 1 && stored == 0 && !is_line_feed_seen;
+          is_line_feed_seen = true;
+          if (!follows_cr) {
+            if (lone_line_feed_line_ == 0) {
+              lone_line_feed_line_ = line_;
+            }
+            if (first_lone_line_feed_line_ == 0) {
+              first_lone_line_feed_line_ = line_;
+            }
+            ++line_;
           }
-          if (first_lone_line_feed_line_ == 0) {
-            first_lone_line_feed_line_ = line_;
-          }
-          ++line_;
-        }
-        continue;
-      }
-      if (*byte == kCarriageReturn) {
-        ++line_;
-        return std::nullopt;
-      }
-      if (text.size() == kEntryRecordLimit) {
-        return EntryStop::kLineTooLong;
-      }
-      text.push_back(static_cast<char>(*byte));
-    }
+        });
+    text.assign(buffer.begin(),
+                buffer.begin() + static_cast<std::ptrdiff_t>(read.length));
+    return read;
   }
 
   void classify(EntryFile& entry, int record, const std::string& text) const {
@@ -181,9 +129,10 @@ class EntryParser {
       std::erase_if(entry.warnings, [](const EntryWarning& warning) {
         return warning.kind == EntryWarningKind::kLoneLineFeed;
       });
-    } else if (entry.stop == EntryStop::kLineTooLong) {
+    } else if (entry.stop == RunTimeError::kLineLengthExceeded) {
       entry.fault = EntryFault::kLineTooLong;
-    } else if (bytes_taken_ == 0) {
+    } else if (record == 1 && text.empty()) {
+      // No LF either, as it would be lone: no byte before the end.
       entry.fault = EntryFault::kEmpty;
     } else if (record == 2 && text.empty()) {
       entry.fault = EntryFault::kOneLine;
@@ -218,24 +167,13 @@ class EntryParser {
     }
   }
 
-  MenuByteStream& bytes_;
+  EntryFileBytes& bytes_;
   int line_ = 1;
   int lone_line_feed_line_ = 0;        // first lone LF of the record being read
   int first_lone_line_feed_line_ = 0;  // and of the file
-  std::uint64_t bytes_taken_ = 0;
-  bool was_cr_ = false;
 };
 
 }  // namespace
-
-std::string_view stop_message(EntryStop stop) {
-  for (const StopName& name : kStopNames) {
-    if (name.stop == stop) {
-      return name.message;
-    }
-  }
-  return {};
-}
 
 EntryFile read_entry_file(pc::Disk& disk, char letter) {
   EntryFile entry;
@@ -247,18 +185,18 @@ EntryFile read_entry_file(pc::Disk& disk, char letter) {
   const std::optional<pc::FileId> file = disk.open(name);
   if (!file) {
     if (!entry.exists) {
-      entry.stop = EntryStop::kInputOutputError;
+      entry.stop = RunTimeError::kInputOutputError;
       entry.fault = EntryFault::kMissing;
       return entry;
     }
     // The menu's create refuses a name that something bears.
-    entry.stop = EntryStop::kDiskIsFull;
+    entry.stop = RunTimeError::kDiskIsFull;
     entry.fault = found.kind == pc::NameKind::kFile ? EntryFault::kUnreadable
                                                     : EntryFault::kNotAFile;
     return entry;
   }
   entry.size = found.size;
-  MenuByteStream bytes(disk, *file, entry.size);
+  EntryFileBytes bytes(disk, *file, entry.size);
   EntryParser(bytes).parse(entry);
   disk.close(*file);
   return entry;

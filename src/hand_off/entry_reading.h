@@ -1,31 +1,22 @@
 // The entry files A to J read the way the menu reads them at start-up, for
 // korva's own commands: what each entry holds, or why the menu would stop on
 // it, in terms a person can mend. Files are found and read through the
-// menu's own disk, so the name rules and the blocks are the menu's; nothing
-// is created or written. The menu's loading (menu/entries.cpp) and these
-// rules change together: the wrapper's tests and the entries-load fuzz
-// target compare them.
+// menu's own disk, and their records by the reading rules the menu's READ
+// follows (text_file_reading.h), so the name rules, the blocks and the
+// records are the menu's; nothing is created or written.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "hand_off/run_time_error.h"
 #include "pc/disk.h"
 
 namespace korva::hand_off {
-
-inline constexpr std::size_t kEntryRecordLimit = 250;
-
-// How the menu's loading would end on an entry file.
-enum class EntryStop {
-  kNone,              // both records read
-  kInputOutputError,  // the file ends before a record's CR
-  kLineTooLong,       // a record reaches a 251st character
-  kDiskIsFull,        // something bears the name that is no readable file
-};
 
 // What is wrong with an entry file that stops the menu.
 enum class EntryFault {
@@ -77,15 +68,16 @@ struct EntryFile {
   std::uint64_t size = 0;   // bytes, for a regular file
   std::string description;  // 36 characters, blank-padded
   std::string command;      // 36 characters, blank-padded
-  EntryStop stop = EntryStop::kNone;
+  // The error the menu's loading would stop with: INPUT/OUTPUT ERROR where
+  // the file ends before a record's CR, LINE LENGTH EXCEEDS 250 CHARACTERS
+  // where a record reaches a 251st character, DISK IS FULL where something
+  // bears the name that is no readable file; nothing when both records read.
+  std::optional<RunTimeError> stop;
   EntryFault fault = EntryFault::kNone;
   int fault_line = 0;           // line of the file at fault, from 1
   bool is_at_end_mark = false;  // the end that cut it off is a 1Ah byte
   std::vector<EntryWarning> warnings;
 };
-
-// The message of the menu's report for a stop ("INPUT/OUTPUT ERROR", ...).
-std::string_view stop_message(EntryStop stop);
 
 // Reads entry `letter` ('A' to 'J') from `disk` as the menu's loading
 // does. A missing file is reported, never created (the

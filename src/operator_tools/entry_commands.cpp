@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "hand_off/text_file_reading.h"
 #include "host/name_lookup.h"
 #include "operator_tools/account_facts.h"
 #include "operator_tools/entry_reader.h"
@@ -91,9 +92,9 @@ std::string fault_text(const fs::path& directory, const EntryFile& entry) {
       return path + ": line " + line + " has no CR LF before " + end_kind +
              ": the menu would stop; end the line with CR LF";
     case EntryFault::kLineTooLong:
-      return path + ": line " + line +
-             " holds more than 250 characters: the menu would stop; shorten "
-             "it (the menu shows 36)";
+      return path + ": line " + line + " holds more than " +
+             std::to_string(hand_off::kRecordLimit) +
+             " characters: the menu would stop; shorten it (the menu shows 36)";
   }
   return path;
 }
@@ -195,7 +196,7 @@ std::string null_field(std::string_view text, ListForm form) {
 
 const EntryFile* first_stop(const std::vector<EntryFile>& entries) {
   for (const EntryFile& entry : entries) {
-    if (entry.stop != EntryStop::kNone) {
+    if (entry.stop) {
       return &entry;
     }
   }
@@ -296,7 +297,7 @@ int check_entries(const fs::path& directory, const UserIds& user, Output out,
   for (std::size_t i = 0; i < menus.size() && i < kSubMenuLimit; ++i) {
     const MenuToCheck& menu = menus[i];
     for (const EntryFile& entry : menu.entries) {
-      if (entry.stop != EntryStop::kNone) {
+      if (entry.stop) {
         write(fault_text(menu.directory, entry), true);
       }
       for (const EntryWarning& warning : entry.warnings) {
@@ -317,7 +318,7 @@ int check_entries(const fs::path& directory, const UserIds& user, Output out,
     // Added once this menu is done with, since adding may move it.
     std::vector<MenuToCheck> opened;
     for (const EntryFile& entry : menu.entries) {
-      if (entry.stop != EntryStop::kNone) {
+      if (entry.stop) {
         continue;
       }
       for (const std::string& sub_menu : sub_menus(entry.command)) {

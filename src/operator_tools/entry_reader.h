@@ -13,13 +13,12 @@ namespace korva::operator_tools {
 using hand_off::as_shown;
 using hand_off::EntryFault;
 using hand_off::EntryFile;
-using hand_off::EntryStop;
 using hand_off::EntryWarning;
 using hand_off::EntryWarningKind;
 using hand_off::holds_a_menu;
-using hand_off::kEntryRecordLimit;
 using hand_off::read_entry_file;
-using hand_off::stop_message;
+using hand_off::run_time_error_message;
+using hand_off::RunTimeError;
 
 // The ten entry files of `directory`, A to J.
 std::vector<EntryFile> read_entry_files(const std::filesystem::path& directory);

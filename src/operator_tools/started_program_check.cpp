@@ -192,7 +192,7 @@ std::vector<AccessFinding> check_started_programs(
     return resolved.empty() ? program : resolved;
   };
   for (const EntryFile& entry : entries) {
-    if (entry.stop != EntryStop::kNone) {
+    if (entry.stop) {
       continue;
     }
     for (const StartedProgram& started : started_programs(entry.command)) {

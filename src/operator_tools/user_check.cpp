@@ -360,7 +360,7 @@ class AccessCheck {
 
   void check_shell_escapes() {
     for (const EntryFile& entry : entries_) {
-      if (entry.stop != EntryStop::kNone) {
+      if (entry.stop) {
         continue;
       }
       for (const ShellEscape& escape : shell_escapes(entry.command)) {

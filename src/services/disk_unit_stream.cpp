@@ -9,7 +9,6 @@ namespace korva::services {
 namespace {
 
 using pc::kBlockSize;
-using pc::kEndOfFileMark;
 
 // Moves a disk unit's buffer on to the next block of the file, saving the
 // buffer first if it holds bytes that the file lacks.
@@ -17,10 +16,7 @@ void advance_block(RunState& run, DiskUnit& unit) {
   if (unit.is_unsaved) {
     write_unit_block(run, unit);
   }
-  ++unit.block_index;
-  unit.position = 0;
-  unit.is_block_started = false;
-  unit.block.fill(kEndOfFileMark);
+  hand_off::move_to_next_block(unit);
 }
 
 }  // namespace
@@ -39,43 +35,12 @@ void put_file_byte(RunState& run, DiskUnit& unit, Byte byte) {
 }
 
 std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit) {
-  if (unit.is_end_reached) {
-    return std::nullopt;
+  // The reading moves the window on by itself; what was written into the
+  // buffer reaches the file first.
+  if (!unit.is_end_reached && unit.position == kBlockSize && unit.is_unsaved) {
+    write_unit_block(run, unit);
   }
-  if (unit.position == kBlockSize) {
-    advance_block(run, unit);
-  }
-  if (!unit.is_block_started) {
-    if (run.disk().read_block(unit.file, unit.block_index, unit.block) ==
-        pc::ReadStatus::kEndOfFile) {
-      unit.is_end_reached = true;
-      return std::nullopt;
-    }
-    unit.is_block_started = true;
-  }
-  const Byte byte = unit.block[unit.position++];
-  unit.was_read = true;
-  if (byte == kEndOfFileMark) {
-    // The mark stays where it is; the position stands on it.
-    --unit.position;
-    unit.is_end_reached = true;
-    return std::nullopt;
-  }
-  return byte;
-}
-
-std::span<const Byte> buffered_file_bytes(const DiskUnit& unit) {
-  if (unit.is_end_reached || !unit.is_block_started) {
-    return {};
-  }
-  return std::span<const Byte>(unit.block).subspan(unit.position);
-}
-
-void skip_buffered_file_bytes(DiskUnit& unit, std::size_t count) {
-  if (count > 0) {
-    unit.position += count;
-    unit.was_read = true;
-  }
+  return hand_off::take_byte(run.disk(), unit);
 }
 
 }  // namespace korva::services

@@ -1,6 +1,8 @@
 // A disk unit's file as a stream of bytes: its 128-byte block buffer filled
-// and saved a block at a time, or read a block at a time up to the first 1Ah.
-// Knows nothing of records or layouts.
+// and saved a block at a time, or read a block at a time up to the first 1Ah
+// by the menu's reading rules (hand_off/text_file_reading.h), the block
+// saved first where it holds bytes that the file lacks. Knows nothing of
+// records or layouts.
 #pragma once
 
 #include <optional>
@@ -18,14 +20,21 @@ void put_file_byte(RunState& run, DiskUnit& unit, Byte byte);
 // data left), and nothing on every later call until the unit is closed.
 std::optional<Byte> take_file_byte(RunState& run, DiskUnit& unit);
 
-// The bytes take_file_byte would give next without a block to read: the
-// rest of the buffer from the unit's position, 1Ah included (where
-// take_file_byte would stop); empty where it would read a block or has met
-// the end. For a reader that looks at a record's bytes a buffer at a time.
-std::span<const Byte> buffered_file_bytes(const DiskUnit& unit);
+// The unit's bytes as the reading rules take a record's from them: those at
+// hand in its buffer, and the next through take_file_byte.
+class UnitBytes {
+ public:
+  UnitBytes(RunState& run, DiskUnit& unit) : run_(run), unit_(unit) {}
 
-// Takes the first `count` of buffered_file_bytes(unit), none of them 1Ah,
-// as that many calls of take_file_byte would.
-void skip_buffered_file_bytes(DiskUnit& unit, std::size_t count);
+  std::span<const Byte> buffered() const {
+    return hand_off::buffered_bytes(unit_);
+  }
+  void skip(std::size_t count) { hand_off::skip_buffered_bytes(unit_, count); }
+  std::optional<Byte> take() { return take_file_byte(run_, unit_); }
+
+ private:
+  RunState& run_;
+  DiskUnit& unit_;
+};
 
 }  // namespace korva::services

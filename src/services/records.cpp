@@ -24,7 +24,6 @@ constexpr Byte kPauseKey = 0x13;  // Ctrl-S
 // The 250th character is one too many for a written record (as for a typed
 // one); a record read from a file may fill all 250 positions.
 constexpr std::size_t kWrittenRecordLimit = kRecordBufferSize - 1;
-constexpr std::size_t kFileRecordLimit = kRecordBufferSize;
 
 // One byte taken from the keyboard if one waits: Ctrl-C ends the run, Ctrl-S
 // pauses until the next key, anything else is thrown away.
@@ -102,50 +101,16 @@ class RecordWriter {
   bool has_line_end_ = true;
 };
 
-// Fills the record buffer with the file's next record: LF is passed over
-// wherever it stands, CR ends the record.
+// Fills the record buffer with the file's next record, by the menu's
+// reading rules; the end of the file or a record too long ends the run.
 void read_file_record(RunState& run, DiskUnit& unit) {
   run.record.fill(kBlank);
-  std::size_t stored = 0;
-  while (true) {
-    // The record's plain bytes in the buffer in one pass; a CR, the 1Ah,
-    // a byte past the limit and a block to read go the byte-wise way below.
-    const std::span<const Byte> buffered = buffered_file_bytes(unit);
-    std::size_t used = 0;
-    for (; used < buffered.size(); ++used) {
-      const Byte byte = buffered[used];
-      // Above 1Ah only plain characters: CR, LF and 1Ah lie below.
-      if (byte > pc::kEndOfFileMark && stored < kFileRecordLimit) {
-        run.record[stored++] = byte;
-        continue;
-      }
-      if (byte == kCarriageReturn || byte == pc::kEndOfFileMark) {
-        break;
-      }
-      if (byte != kLineFeed) {
-        if (stored == kFileRecordLimit) {
-          break;
-        }
-        run.record[stored++] = byte;
-      }
-    }
-    skip_buffered_file_bytes(unit, used);
-    const std::optional<Byte> byte = take_file_byte(run, unit);
-    if (!byte) {
-      run_time_error(run, RunTimeError::kInputOutputError);
-    }
-    if (*byte == kLineFeed) {
-      continue;
-    }
-    if (*byte == kCarriageReturn) {
-      run.record_length = stored;
-      return;
-    }
-    if (stored == kFileRecordLimit) {
-      run_time_error(run, RunTimeError::kLineLengthExceeded);
-    }
-    run.record[stored++] = *byte;
+  UnitBytes bytes(run, unit);
+  const hand_off::RecordRead read = hand_off::read_record(bytes, run.record);
+  if (read.stop) {
+    run_time_error(run, *read.stop);
   }
+  run.record_length = read.length;
 }
 
 // The record being taken apart by a READ; a record is read from the unit

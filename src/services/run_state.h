@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "hand_off/text_file_reading.h"
 #include "pc/console.h"
 #include "pc/disk.h"
 #include "services/values.h"
@@ -24,23 +25,18 @@ struct RunEnded {
 
 enum class UnitState { kClosed, kConsole, kDiskFile };
 
-// One disk unit: its file control block, block buffer, position and flags.
-// The buffer is a window on block `block_index` of the file.
-struct DiskUnit {
+// One disk unit: its file control block, and the window on its file (block
+// buffer, position, end reached, block started, read flag) with the flags
+// of its writing. The buffer is a window on block `block_index` of the file,
+// read by the menu's reading rules.
+struct DiskUnit : hand_off::FileWindow {
   pc::FileName file_name;
-  pc::FileId file = 0;
-  std::uint32_t block_index = 0;  // place of the block buffer in the file
-  pc::Block block{};
-  std::size_t position = 0;  // next byte to read or fill, 0 to 128
-  bool is_end_reached = false;
-  bool is_block_started = false;  // the buffer holds block `block_index`
-  bool was_read = false;
   bool was_written = false;
   bool is_unsaved = false;  // the buffer holds bytes not yet in the file
 };
 
 constexpr int kUnitCount = 8;
-constexpr std::size_t kRecordBufferSize = 250;
+constexpr std::size_t kRecordBufferSize = hand_off::kRecordLimit;
 // What the record buffer holds where no character was put, and what a text
 // reads as past its end.
 constexpr Byte kBlank = ' ';

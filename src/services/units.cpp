@@ -22,37 +22,6 @@ constexpr Number kIntegerLimit = 100000;  // six digits before the point
 constexpr int kFirstDiskUnit = 2;
 constexpr std::string_view kRoutineName = "MAIN  ";
 
-struct ErrorMessage {
-  int number;
-  std::string_view message;
-};
-
-// The report's messages by error number. Error 3 is for a call with the
-// wrong number of arguments, which no caller of these functions can make;
-// its message stays with the others.
-constexpr ErrorMessage kErrorMessages[] = {
-    {2, "CONVERT FLOAT TO INTEGER"},
-    {3, "ARGUMENT COUNT"},
-    {12, "ILLEGAL I/O UNIT"},
-    {13, "UNIT ALREADY OPEN"},
-    {14, "DISK IS FULL"},
-    {15, "UNIT NOT OPEN"},
-    {17, "LINE LENGTH EXCEEDS 250 CHARACTERS"},
-    {18, "ILLEGAL FORMAT STATEMENT"},
-    {19, "INPUT/OUTPUT ERROR"},
-    {23, "CONSOLE ABORT"},
-};
-
-std::string_view error_message(RunTimeError error) {
-  for (const ErrorMessage& entry : kErrorMessages) {
-    if (entry.number == static_cast<int>(error)) {
-      return entry.message;
-    }
-  }
-  assert(false && "every error has a message");
-  return {};
-}
-
 // "A" (41h) to "z" (7Ah) lose bit 5, which upper-cases the letters.
 Byte upper_cased(Byte byte) {
   return byte >= 'A' && byte <= 'z' ? byte & ~kCaseBit : byte;
@@ -207,7 +176,7 @@ void run_time_error(RunState& run, RunTimeError error) {
   constexpr std::string_view kGap = "\r\n\r\n";
   put_text(console, kGap);
   put_text(console, "Runtime error: ");
-  put_text(console, error_message(error));
+  put_text(console, hand_off::run_time_error_message(error));
   put_text(console, kGap);
   put_text(console, "Pgm was executing line ???? in routine ");
   put_text(console, kRoutineName);

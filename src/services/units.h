@@ -5,23 +5,16 @@
 #include <span>
 #include <string_view>
 
+#include "hand_off/run_time_error.h"
 #include "pc/disk.h"
 #include "services/run_state.h"
 #include "services/values.h"
 
 namespace korva::services {
 
-enum class RunTimeError {
-  kConvertFloatToInteger = 2,
-  kIllegalIoUnit = 12,
-  kUnitAlreadyOpen = 13,
-  kDiskIsFull = 14,
-  kUnitNotOpen = 15,
-  kLineLengthExceeded = 17,
-  kIllegalFormatStatement = 18,
-  kInputOutputError = 19,
-  kConsoleAbort = 23,
-};
+// The run-time errors by number, and their messages, as korva knows them
+// too.
+using hand_off::RunTimeError;
 
 // A name argument: its characters from the first on, until the name rules
 // stop; the end of the span reads as NUL. Pass a LETTER word with the rest

@@ -9,7 +9,6 @@
 namespace korva::wrapper {
 
 using operator_tools::EntryFile;
-using operator_tools::EntryStop;
 using operator_tools::is_idle_logout_of_sub_menu;
 using operator_tools::signal_name;
 
@@ -23,8 +22,7 @@ char entry_letter_of(const std::vector<EntryFile>& entries,
                      std::string_view command_line) {
   const std::string_view wanted = without_trailing_blanks(command_line);
   for (const EntryFile& entry : entries) {
-    if (entry.stop == EntryStop::kNone &&
-        without_trailing_blanks(entry.command) == wanted) {
+    if (!entry.stop && without_trailing_blanks(entry.command) == wanted) {
       return entry.letter;
     }
   }

@@ -26,7 +26,6 @@ using hand_off::kExitFailure;
 using operator_tools::AuditLog;
 using operator_tools::check_command;
 using operator_tools::EntryFile;
-using operator_tools::EntryStop;
 using operator_tools::fault_text;
 using operator_tools::full_name;
 using operator_tools::menu_entries;
@@ -56,7 +55,7 @@ int run_entry(const host::HeldDirectory& where, const fs::path& directory,
     return kExitFailure;
   }
   const EntryFile& entry = (*entries)[hand_off::kEntryLetters.find(letter)];
-  if (entry.stop != EntryStop::kNone) {
+  if (entry.stop) {
     report(errors, fault_text(directory, entry));
     report(errors, check_command(directory) + " tells more");
     return kExitFailure;

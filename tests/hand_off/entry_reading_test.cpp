@@ -62,8 +62,8 @@ Verdict menu_verdict(const TempDir& dir) {
 }
 
 Verdict reading_verdict(const EntryFile& entry) {
-  if (entry.stop != EntryStop::kNone) {
-    return {"", std::string(stop_message(entry.stop))};
+  if (entry.stop) {
+    return {"", std::string(run_time_error_message(*entry.stop))};
   }
   return {"C   " + as_shown(entry.description) + " | " +
               as_shown(entry.command) + " ",
@@ -210,7 +210,7 @@ TEST(EntryReading, AgreesWithTheMenusLoading) {
       EXPECT_EQ(entries[2].fault_line, fixture.fault_line);
     }
     for (const std::size_t other : {0u, 1u, 3u, 9u}) {
-      EXPECT_EQ(entries[other].stop, EntryStop::kNone) << other;
+      EXPECT_EQ(entries[other].stop, std::nullopt) << other;
     }
   }
 }
