@@ -37,8 +37,9 @@ Reading read_file(const std::string& bytes) {
   for (int n = 0; n < 3; ++n) {
     std::array<pc::Byte, kRecordLimit> record{};
     std::vector<std::size_t>& line_feeds = reading.line_feeds.emplace_back();
-    const RecordRead read = read_record(
-        file, record, [&](std::size_t stored) { line_feeds.push_back(stored); });
+    const RecordRead read = read_record(file, record, [&](std::size_t stored) {
+      line_feeds.push_back(stored);
+    });
     const std::string text(
         record.begin(),
         record.begin() + static_cast<std::ptrdiff_t>(read.length));
@@ -63,38 +64,53 @@ TEST(ReadRecord, TakesRecordsByTheMenusRules) {
   };
   const auto kIo = RunTimeError::kInputOutputError;
   const Case kCases[] = {
-      {"CR LF", "Data\r\nDB.EXE\r\nthird\r\n", {"Data", "DB.EXE", "third"},
-       std::nullopt, ""},
+      {"CR LF",
+       "Data\r\nDB.EXE\r\nthird\r\n",
+       {"Data", "DB.EXE", "third"},
+       std::nullopt,
+       ""},
       {"CR alone", "a\rb\rc\r", {"a", "b", "c"}, std::nullopt, ""},
-      {"LF is passed over wherever it stands", "\na\nb\r\n\nc\r\r",
+      {"LF is passed over wherever it stands",
+       "\na\nb\r\n\nc\r\r",
        {"ab", "c", ""},
        std::nullopt,
        ""},
       {"a lone LF ends nothing: the file ends first", "a\nb\n", {}, kIo, "ab"},
       {"an empty file", "", {}, kIo, ""},
       {"the end of the data before the CR", "a\r\nbc", {"a"}, kIo, "bc"},
-      {"the first 1Ah ends the file", "a\r\x1A" "b\r\nc\r\n", {"a"}, kIo, ""},
+      {"the first 1Ah ends the file",
+       "a\r\x1A"
+       "b\r\nc\r\n",
+       {"a"},
+       kIo,
+       ""},
       {"a 1Ah inside a record", "ab\x1A\r\n", {}, kIo, "ab"},
       {"tab, NUL and other control bytes stay characters",
        "a\tb\0c\x1B\x7F\r"s,
        {"a\tb\0c\x1B\x7F"s},
        kIo,
        ""},
-      {"250 characters are accepted", k250 + "\r" + k250 + "\r",
+      {"250 characters are accepted",
+       k250 + "\r" + k250 + "\r",
        {k250, k250},
        kIo,
        ""},
-      {"the 251st ends the record", k250 + "y\r", {},
-       RunTimeError::kLineLengthExceeded, k250},
-      {"an LF behind the 250th does not count", k250 + "\n\r", {k250}, kIo,
-       ""},
+      {"the 251st ends the record",
+       k250 + "y\r",
+       {},
+       RunTimeError::kLineLengthExceeded,
+       k250},
+      {"an LF behind the 250th does not count", k250 + "\n\r", {k250}, kIo, ""},
       {"a record across the block boundary",
        std::string(120, 'a') + "\r\n" + std::string(20, 'b') + "\r\n",
        {std::string(120, 'a'), std::string(20, 'b')},
        kIo,
        ""},
       {"a whole block, then the end of the data",
-       std::string(126, 'a') + "\r\n", {std::string(126, 'a')}, kIo, ""},
+       std::string(126, 'a') + "\r\n",
+       {std::string(126, 'a')},
+       kIo,
+       ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -106,10 +122,9 @@ TEST(ReadRecord, TakesRecordsByTheMenusRules) {
 }
 
 TEST(ReadRecord, TellsOfEachLineFeedWithTheCharactersStoredBeforeIt) {
-  const Reading reading = read_file("\nab\n\r\ncd\r" + std::string(130, 'e') +
-                                    "\n\r");
-  const std::vector<std::vector<std::size_t>> expected = {
-      {0, 2}, {0}, {130}};
+  const Reading reading =
+      read_file("\nab\n\r\ncd\r" + std::string(130, 'e') + "\n\r");
+  const std::vector<std::vector<std::size_t>> expected = {{0, 2}, {0}, {130}};
   EXPECT_EQ(reading.line_feeds, expected);
 }
 
