@@ -65,8 +65,9 @@ inline constexpr std::string_view kStartMenuLine = "KORVA";
 // its hand-off file written; korva did what it was asked. 1: the program
 // could not do its part: korva, or the menu before it touched the terminal
 // (a terminal type that cannot place the cursor, a hand-off directory that
-// is not one), its reason on standard error. 255: the menu stopped: a
-// run-time error, its report on the screen, or no terminal to run on
+// is not one), its reason on standard error; also, without a word, a menu
+// whose korva ended before it began. 255: the menu stopped: a run-time
+// error, its report on the screen, or no terminal to run on
 // (korva-menu </dev/null), its reason on standard error. korva ends with
 // the menu's 1 or 255 too.
 inline constexpr int kExitDone = 0;

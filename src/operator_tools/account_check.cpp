@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-#include "operator_tools/visible_text.h"
+#include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
+
+using terminal::as_visible;
 
 namespace {
 

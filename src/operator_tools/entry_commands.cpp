@@ -23,9 +23,12 @@
 #include "operator_tools/shell_word.h"
 #include "operator_tools/system_log.h"
 #include "operator_tools/user_check.h"
-#include "operator_tools/visible_text.h"
+#include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
+
+using terminal::as_visible;
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

@@ -25,10 +25,13 @@
 #include "operator_tools/problem.h"
 #include "operator_tools/settings.h"
 #include "operator_tools/shell_word.h"
-#include "operator_tools/visible_text.h"
 #include "operator_tools/write_place.h"
+#include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
+
+using terminal::as_visible;
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

@@ -14,10 +14,12 @@
 #include "operator_tools/entry_file_replace.h"
 #include "operator_tools/entry_text.h"
 #include "operator_tools/problem.h"
-#include "operator_tools/visible_text.h"
 #include "operator_tools/write_place.h"
+#include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
+
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

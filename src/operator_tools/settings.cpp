@@ -16,9 +16,12 @@
 #include "host/held_directory.h"
 #include "host/root_user.h"
 #include "host/unique_fd.h"
-#include "operator_tools/visible_text.h"
+#include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
+
+using terminal::as_visible;
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

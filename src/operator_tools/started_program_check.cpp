@@ -11,9 +11,12 @@
 #include <set>
 
 #include "operator_tools/shell_escapes.h"
-#include "operator_tools/visible_text.h"
+#include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
+
+using terminal::as_visible;
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

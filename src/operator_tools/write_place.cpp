@@ -16,9 +16,12 @@
 #include "host/directory_way.h"
 #include "host/root_user.h"
 #include "operator_tools/user_access.h"
-#include "operator_tools/visible_text.h"
+#include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
+
+using terminal::as_visible;
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

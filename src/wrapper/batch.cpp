@@ -8,11 +8,13 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/name_rule.h"
+#include "terminal/visible_text.h"
 #include "wrapper/hand_off_files.h"
 #include "wrapper/problem.h"
-#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
+
+using terminal::as_visible;
 
 namespace {
 

@@ -10,12 +10,14 @@
 #include "hand_off/hand_off_contract.h"
 #include "operator_tools/entry_commands.h"
 #include "operator_tools/entry_reader.h"
+#include "terminal/visible_text.h"
 #include "wrapper/batch.h"
 #include "wrapper/command_watch.h"
 #include "wrapper/problem.h"
-#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
+
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

@@ -25,10 +25,13 @@
 #include "host/root_user.h"
 #include "host/umask_guard.h"
 #include "operator_tools/user_access.h"
+#include "terminal/visible_text.h"
 #include "wrapper/hand_off_files.h"
-#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
+
+using terminal::as_visible;
+using terminal::shown_name;
 
 using operator_tools::user_name;
 

@@ -5,9 +5,11 @@
 #include <system_error>
 
 #include "hand_off/hand_off_contract.h"
-#include "wrapper/visible_text.h"
+#include "terminal/visible_text.h"
 
 namespace korva::wrapper {
+
+using terminal::shown_name;
 
 namespace fs = std::filesystem;
 

@@ -28,12 +28,14 @@
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_raw_mode.h"
 #include "terminal/terminal_type.h"
+#include "terminal/visible_text.h"
 #include "wrapper/key_end.h"
 #include "wrapper/menu_environment.h"
 #include "wrapper/problem.h"
-#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
+
+using terminal::as_visible;
 
 namespace {
 

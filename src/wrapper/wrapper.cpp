@@ -24,6 +24,7 @@
 #include "operator_tools/sample_menu.h"
 #include "operator_tools/set_entry.h"
 #include "operator_tools/user_access.h"
+#include "terminal/visible_text.h"
 #include "wrapper/batch.h"
 #include "wrapper/command_line.h"
 #include "wrapper/command_watch.h"
@@ -32,9 +33,11 @@
 #include "wrapper/hand_off_place.h"
 #include "wrapper/problem.h"
 #include "wrapper/shown_entries.h"
-#include "wrapper/visible_text.h"
 
 namespace korva::wrapper {
+
+using terminal::as_visible;
+using terminal::shown_name;
 
 // What the round trip and its command line take from the operator's tools.
 using operator_tools::AuditLog;
