@@ -125,8 +125,8 @@ std::string known_keys() {
   return known;
 }
 
-SettingsError whole_file_error(const fs::path& file, std::string reason) {
-  return {file, 0, std::move(reason)};
+Problem whole_file_problem(const fs::path& file, std::string_view reason) {
+  return settings_problem(file, 0, reason);
 }
 
 // What a file that is not regular is, in words.
@@ -166,9 +166,10 @@ std::optional<std::string> ignored_because(const fs::path& file,
   return std::nullopt;
 }
 
-// Reads all of `fd` into `text`; why not, or that it is longer than any
-// settings file needs.
-std::optional<std::string> read_bounded(int fd, std::string& text) {
+// All of `fd`, the settings file `file`; or why it cannot be read, or that
+// it is longer than any settings file needs.
+OrProblem<std::string> read_bounded(int fd, const fs::path& file) {
+  std::string text;
   char block[4096];
   for (;;) {
     const ssize_t count = ::read(fd, block, sizeof block);
@@ -176,28 +177,32 @@ std::optional<std::string> read_bounded(int fd, std::string& text) {
       continue;
     }
     if (count < 0) {
-      return std::string("cannot read it: ") + std::strerror(errno);
+      return whole_file_problem(
+          file, std::string("cannot read it: ") + std::strerror(errno));
     }
     if (count == 0) {
-      return std::nullopt;
+      return text;
     }
     text.append(block, static_cast<std::size_t>(count));
     if (text.size() > kSettingsFileBound) {
-      return "longer than " + std::to_string(kSettingsFileBound) +
-             " bytes, which no settings file needs";
+      return whole_file_problem(
+          file, "longer than " + std::to_string(kSettingsFileBound) +
+                    " bytes, which no settings file needs");
     }
   }
 }
 
 }  // namespace
 
-std::string SettingsError::message() const {
-  return shown_name(file) + (line == 0 ? "" : ":" + std::to_string(line)) +
-         ": " + reason;
+Problem settings_problem(const fs::path& file, std::size_t line,
+                         std::string_view reason) {
+  return Problem{shown_name(file) +
+                 (line == 0 ? "" : ":" + std::to_string(line)) + ": " +
+                 std::string(reason)};
 }
 
-std::variant<Settings, SettingsError> parse_settings(std::string_view text,
-                                                     const fs::path& file) {
+OrProblem<Settings> parse_settings(std::string_view text,
+                                   const fs::path& file) {
   Settings settings;
   std::optional<std::size_t> line_of[std::size(kKeys)];
   std::size_t line_number = 0;
@@ -212,8 +217,8 @@ std::variant<Settings, SettingsError> parse_settings(std::string_view text,
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      return SettingsError{file, line_number,
-                           "expected 'key = value', not " + shown(line)};
+      return settings_problem(file, line_number,
+                              "expected 'key = value', not " + shown(line));
     }
     const std::string_view key = trim(line.substr(0, equals));
     const std::string_view value = trim(line.substr(equals + 1));
@@ -222,18 +227,19 @@ std::variant<Settings, SettingsError> parse_settings(std::string_view text,
       ++index;
     }
     if (index == std::size(kKeys)) {
-      return SettingsError{
+      return settings_problem(
           file, line_number,
-          "unknown key " + shown(key) + " (known: " + known_keys() + ")"};
+          "unknown key " + shown(key) + " (known: " + known_keys() + ")");
     }
     if (line_of[index]) {
-      return SettingsError{file, line_number,
-                           std::string(key) + " given again (first on line " +
-                               std::to_string(*line_of[index]) + ")"};
+      return settings_problem(file, line_number,
+                              std::string(key) +
+                                  " given again (first on line " +
+                                  std::to_string(*line_of[index]) + ")");
     }
     line_of[index] = line_number;
     if (auto reason = kKeys[index].set(settings, key, value)) {
-      return SettingsError{file, line_number, std::move(*reason)};
+      return settings_problem(file, line_number, *reason);
     }
   }
   return settings;
@@ -261,14 +267,14 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
       load.warning = ignored_because(load.file, status, user.uid);
     }
     if (!load.warning) {
-      load.error = whole_file_error(
+      load.error = whole_file_problem(
           load.file, std::string("cannot read it: ") + std::strerror(cause));
     }
     errno = cause;
     return load;
   }
   if (::fstat(fd.get(), &status) != 0) {
-    load.error = whole_file_error(
+    load.error = whole_file_problem(
         load.file, std::string("cannot read it: ") + std::strerror(errno));
     return load;
   }
@@ -279,18 +285,19 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
   if (user.uid != ::geteuid() &&
       !may(user, {status.st_uid, status.st_gid, status.st_mode},
            Access::kRead)) {
-    load.error = whole_file_error(
+    load.error = whole_file_problem(
         load.file, std::string("cannot read it: ") + std::strerror(EACCES));
     return load;
   }
-  std::string text;
-  if (auto fault = read_bounded(fd.get(), text)) {
-    load.error = whole_file_error(load.file, std::move(*fault));
+  OrProblem<std::string> text = read_bounded(fd.get(), load.file);
+  if (auto* problem = std::get_if<Problem>(&text)) {
+    load.error = std::move(*problem);
     return load;
   }
-  auto parsed = parse_settings(text, load.file);
-  if (auto* error = std::get_if<SettingsError>(&parsed)) {
-    load.error = std::move(*error);
+  OrProblem<Settings> parsed =
+      parse_settings(std::get<std::string>(text), load.file);
+  if (auto* problem = std::get_if<Problem>(&parsed)) {
+    load.error = std::move(*problem);
   } else {
     load.settings = std::get<Settings>(parsed);
   }

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "host/held_directory.h"
+#include "operator_tools/problem.h"
 #include "operator_tools/user_access.h"
 
 namespace korva::operator_tools {
@@ -49,26 +49,21 @@ struct SettingOptions {
   bool pauses = false;     // --pause
 };
 
-// A fault of a settings file: where, and what is wrong there.
-struct SettingsError {
-  std::filesystem::path file;
-  std::size_t line = 0;  // 1 on; 0 when the fault is the whole file's
-  std::string reason;
-  // "FILE:LINE: REASON", or "FILE: REASON" for the whole file.
-  std::string message() const;
-  friend bool operator==(const SettingsError&, const SettingsError&) = default;
-};
+// A fault of the settings file `file`: "FILE:LINE: REASON" (lines count
+// from 1), or "FILE: REASON" for a fault of the whole file (`line` 0).
+Problem settings_problem(const std::filesystem::path& file, std::size_t line,
+                         std::string_view reason);
 
 // The settings that `text` (a settings file's bytes) gives, or its first
-// fault; the error's file is `file`.
-std::variant<Settings, SettingsError> parse_settings(
+// fault, named in `file`.
+OrProblem<Settings> parse_settings(
     std::string_view text,
     const std::filesystem::path& file = kSettingsFileName);
 
 // What a menu directory's settings file gives for a user.
 struct SettingsLoad {
   Settings settings;                   // defaults when none applies
-  std::optional<SettingsError> error;  // the menu must not start
+  std::optional<Problem> error;        // the menu must not start
   std::optional<std::string> warning;  // the file was ignored, and why
   std::filesystem::path file;          // where the file is looked for
 };

@@ -184,8 +184,7 @@ class AccessCheck {
     }
     const SettingsLoad load = load_settings(directory_, user_);
     if (load.error) {
-      fault(load.error->message() + ": korva would not start for " +
-            user_.name);
+      fault(load.error->message + ": korva would not start for " + user_.name);
       return std::nullopt;
     }
     if (load.warning) {

@@ -109,7 +109,7 @@ std::optional<SettingsLoad> menu_settings(const host::HeldDirectory& directory,
                                           Output errors) {
   SettingsLoad load = load_settings(directory, this_user());
   if (load.error) {
-    report(errors, load.error->message());
+    report(errors, *load.error);
     return std::nullopt;
   }
   // A menu started from another one keeps what that one had stricter.

@@ -95,24 +95,24 @@ TEST(ParseSettings, GivesTheSettingsOrTheFaultWithItsLine) {
     const auto parsed = parse_settings(c.text, "menu/korva.conf");
     if (c.settings) {
       ASSERT_TRUE(std::holds_alternative<Settings>(parsed))
-          << std::get<SettingsError>(parsed).message();
+          << std::get<Problem>(parsed).message;
       EXPECT_EQ(std::get<Settings>(parsed), *c.settings);
     } else {
-      ASSERT_TRUE(std::holds_alternative<SettingsError>(parsed));
-      EXPECT_EQ(
-          std::get<SettingsError>(parsed),
-          (SettingsError{"menu/korva.conf", c.line, std::string(c.reason)}));
+      ASSERT_TRUE(std::holds_alternative<Problem>(parsed));
+      EXPECT_EQ(std::get<Problem>(parsed).message,
+                "menu/korva.conf:" + std::to_string(c.line) + ": " +
+                    std::string(c.reason));
     }
   }
 }
 
 TEST(ParseSettings, TheMessageNamesTheFileAndTheLine) {
   EXPECT_EQ(
-      (SettingsError{"/srv/menu/korva.conf", 4, "log given again"}).message(),
+      settings_problem("/srv/menu/korva.conf", 4, "log given again").message,
       "/srv/menu/korva.conf:4: log given again");
-  EXPECT_EQ((SettingsError{"/srv/menu/korva.conf", 0, "not a regular file"})
-                .message(),
-            "/srv/menu/korva.conf: not a regular file");
+  EXPECT_EQ(
+      settings_problem("/srv/menu/korva.conf", 0, "not a regular file").message,
+      "/srv/menu/korva.conf: not a regular file");
 }
 
 TEST(LoadSettings, NoFileGivesTheDefaults) {
@@ -133,8 +133,11 @@ TEST(LoadSettings, ReadsTheUsersOwnFileAndNamesTheFileOfAFault) {
   directory.write_file("korva.conf", "pause = yes\nidle-logout = soon\n");
   const SettingsLoad load = load_settings(directory.path(), this_user());
   ASSERT_TRUE(load.error);
-  EXPECT_EQ(load.error->file, directory.path() / "korva.conf");
-  EXPECT_EQ(load.error->line, 2u);
+  // The fault names the file and its line.
+  const std::string where = (directory.path() / "korva.conf").string() + ":2: ";
+  EXPECT_EQ(load.error->message.substr(0, where.size()), where);
+  EXPECT_TRUE(load.error->message.ends_with(", not 'soon'"))
+      << load.error->message;
   EXPECT_EQ(load.settings, Settings());
 }
 
@@ -228,7 +231,7 @@ TEST(LoadSettings, WhatIsNoRegularFileIsIgnoredUnreadWithAWarning) {
     const std::filesystem::path file = directory.path() / "korva.conf";
     c.make(file, elsewhere.path() / "secret");
     const SettingsLoad load = load_settings(directory.path(), this_user());
-    EXPECT_FALSE(load.error) << load.error->message();
+    EXPECT_FALSE(load.error) << load.error->message;
     ASSERT_TRUE(load.warning);
     EXPECT_EQ(*load.warning, file.string() + " is " + std::string(c.is) +
                                  ", not a regular file; ignored");
@@ -243,9 +246,9 @@ TEST(LoadSettings, AFileKorvaCannotUseIsAnErrorOfTheWholeFile) {
                          std::string(kSettingsFileBound + 1, '#'));
     const SettingsLoad load = load_settings(directory.path(), this_user());
     ASSERT_TRUE(load.error);
-    EXPECT_EQ(load.error->line, 0u);
-    EXPECT_NE(load.error->reason.find("longer than 65536 bytes"),
-              std::string::npos);
+    EXPECT_EQ(load.error->message,
+              (directory.path() / "korva.conf").string() +
+                  ": longer than 65536 bytes, which no settings file needs");
   }
   if (::geteuid() != 0) {
     test_support::TempDir directory;
@@ -253,7 +256,8 @@ TEST(LoadSettings, AFileKorvaCannotUseIsAnErrorOfTheWholeFile) {
     ::chmod((directory.path() / "korva.conf").c_str(), 0);
     const SettingsLoad load = load_settings(directory.path(), this_user());
     ASSERT_TRUE(load.error);
-    EXPECT_EQ(load.error->reason, "cannot read it: Permission denied");
+    EXPECT_EQ(load.error->message, (directory.path() / "korva.conf").string() +
+                                       ": cannot read it: Permission denied");
   }
 }
 
@@ -270,12 +274,13 @@ TEST(LoadSettings, ReadForAnotherUserTheModeBitsMustLetThatUserRead) {
   ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
   const SettingsLoad load = load_settings(directory.path(), someone(4242));
   ASSERT_TRUE(load.error);
-  EXPECT_EQ(load.error->message(),
+  EXPECT_EQ(load.error->message,
             file.string() + ": cannot read it: Permission denied");
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   const SettingsLoad readable = load_settings(directory.path(), someone(4242));
   ASSERT_TRUE(readable.error);
-  EXPECT_EQ(readable.error->line, 1u);
+  EXPECT_EQ(readable.error->message.substr(0, file.string().size() + 3),
+            file.string() + ":1:");
 }
 
 TEST(LoadSettings, ThroughTheHeldDirectoryWhateverItsNameLeadsToNow) {
