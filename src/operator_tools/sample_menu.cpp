@@ -172,17 +172,17 @@ std::span<const SampleEntry> sample_entries() { return kSampleEntries; }
 
 std::string_view sample_settings() { return kSampleSettings; }
 
-int init_menu(const fs::path& directory, Output out, Output errors,
-              const std::function<void(const fs::path&)>& before_write,
-              const std::vector<fs::path>& installed_help, MenuForm form,
-              std::string_view program_name) {
+std::optional<Problem> init_menu(
+    const fs::path& directory, Output out,
+    const std::function<void(const fs::path&)>& before_write,
+    const std::vector<fs::path>& installed_help, MenuForm form,
+    std::string_view program_name) {
   std::string help(help_text());
   if (const auto installed = first_regular_file(installed_help)) {
     OrProblem<std::string> read = read_file(*installed);
     if (const auto* problem = std::get_if<Problem>(&read)) {
-      report(errors, "cannot read the help text " + installed->string() + ": " +
-                         problem->message + "; the menu was not made");
-      return hand_off::kExitFailure;
+      return Problem{"cannot read the help text " + installed->string() + ": " +
+                     problem->message + "; the menu was not made"};
     }
     help = std::get<std::string>(std::move(read));
   }
@@ -211,8 +211,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
   OrProblem<host::UniqueFd> place =
       open_write_place(directory, /*makes_missing=*/true);
   if (const auto* refusal = std::get_if<Problem>(&place)) {
-    report(errors, *refusal);
-    return hand_off::kExitFailure;
+    return *refusal;
   }
   // Every file below is made, checked and taken back through this one
   // descriptor: all of them land in the directory the walk opened.
@@ -229,8 +228,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     for (const std::string& name : existing) {
       message += " " + name;
     }
-    report(errors, message + "; nothing was written");
-    return hand_off::kExitFailure;
+    return Problem{message + "; nothing was written"};
   }
   // Half a menu would not start, and a second --init would refuse it: on a
   // failure the files written so far go again.
@@ -241,12 +239,11 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     }
     if (const auto problem =
             write_file(directory_fd, file.name, file.bytes, file.is_entry)) {
-      report(errors, "cannot write " + shown_name(directory / file.name) +
-                         ": " + problem->message + "; the menu was not made");
       for (const std::string& name : written) {
         ::unlinkat(directory_fd, name.c_str(), 0);
       }
-      return hand_off::kExitFailure;
+      return Problem{"cannot write " + shown_name(directory / file.name) +
+                     ": " + problem->message + "; the menu was not made"};
     }
     written.push_back(file.name);
   }
@@ -269,7 +266,7 @@ int init_menu(const fs::path& directory, Output out, Output errors,
     report(out, "made a menu in " + shown_name(directory) +
                     "; start it with: " + korva + " " + shell_name);
   }
-  return hand_off::kExitDone;
+  return std::nullopt;
 }
 
 }  // namespace korva::operator_tools

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "operator_tools/output.h"
+#include "operator_tools/problem.h"
 
 namespace korva::operator_tools {
 
@@ -37,13 +39,13 @@ enum class MenuForm {
 // entry file of 0 bytes is filled, but only through its own name, never a
 // link, and only while it is the user's own and still empty. The help text
 // is a copy of the first of `installed_help` that is a regular file, so a
-// site changes it in one place, else the copy built into korva. 0 on
-// success, 1 with a message on `errors` otherwise; the message on `out`
-// says how to go on, naming korva as `program_name` (argv[0], so that it
-// also holds where korva is not on PATH). `before_write`, for tests, is
-// called with each file's path between the check and its open.
-int init_menu(
-    const std::filesystem::path& directory, Output out, Output errors,
+// site changes it in one place, else the copy built into korva. Nothing
+// when the menu is made, and the message on `out` says how to go on, naming
+// korva as `program_name` (argv[0], so that it also holds where korva is not
+// on PATH); the problem otherwise. `before_write`, for tests, is called with
+// each file's path between the check and its open.
+std::optional<Problem> init_menu(
+    const std::filesystem::path& directory, Output out,
     const std::function<void(const std::filesystem::path&)>& before_write = {},
     const std::vector<std::filesystem::path>& installed_help = {},
     MenuForm form = MenuForm::kSample, std::string_view program_name = "korva");

@@ -23,16 +23,9 @@ using terminal::shown_name;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-using hand_off::kExitDone;
-using hand_off::kExitFailure;
-
-}  // namespace
-
-int set_entry(const fs::path& directory, char letter,
-              std::string_view description, std::string_view command,
-              Output errors) {
+std::optional<Problem> set_entry(const fs::path& directory, char letter,
+                                 std::string_view description,
+                                 std::string_view command) {
   struct Text {
     std::string_view name;
     std::string_view utf8;
@@ -42,24 +35,21 @@ int set_entry(const fs::path& directory, char letter,
   for (Text& text : texts) {
     EntryText converted = entry_text_from_utf8(text.utf8);
     if (const auto* refusal = std::get_if<Problem>(&converted)) {
-      report(errors, "the " + std::string(text.name) + " of entry " +
-                         std::string(1, letter) + " " + refusal->message +
-                         "; nothing was written");
-      return kExitFailure;
+      return Problem{"the " + std::string(text.name) + " of entry " +
+                     std::string(1, letter) + " " + refusal->message +
+                     "; nothing was written"};
     }
     text.bytes = std::get<std::string>(std::move(converted));
   }
   OrProblem<host::UniqueFd> place =
       open_write_place(directory, /*makes_missing=*/false);
   if (const auto* refusal = std::get_if<Problem>(&place)) {
-    report(errors, *refusal);
-    return kExitFailure;
+    return *refusal;
   }
   const int directory_fd = std::get<host::UniqueFd>(place).get();
   if (const auto problem = no_menu_problem(directory, directory_fd)) {
-    report(errors, problem->message +
-                       " (or --init --blank for a menu of blank entries)");
-    return kExitFailure;
+    return Problem{problem->message +
+                   " (or --init --blank for a menu of blank entries)"};
   }
   // The file the menu reads for this letter: a lower-case name where only
   // that one is there.
@@ -69,11 +59,10 @@ int set_entry(const fs::path& directory, char letter,
   if (const auto why_not = replace_file(
           directory_fd, name,
           hand_off::entry_file_bytes(texts[0].bytes, texts[1].bytes))) {
-    report(errors, "cannot write " + shown_name(directory / name) + ": " +
-                       why_not->message + "; nothing was written");
-    return kExitFailure;
+    return Problem{"cannot write " + shown_name(directory / name) + ": " +
+                   why_not->message + "; nothing was written"};
   }
-  return kExitDone;
+  return std::nullopt;
 }
 
 }  // namespace korva::operator_tools

@@ -3,17 +3,18 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
-#include "operator_tools/output.h"
+#include "operator_tools/problem.h"
 
 namespace korva::operator_tools {
 
-// Writes entry `letter` ('A' to 'J') of the menu in `directory`. 0; 1 with
-// the reason on `errors`, and no file changed, when a text cannot be an
-// entry's or the file cannot be replaced.
-int set_entry(const std::filesystem::path& directory, char letter,
-              std::string_view description, std::string_view command,
-              Output errors);
+// Writes entry `letter` ('A' to 'J') of the menu in `directory`. Nothing
+// when it is written; the problem, and no file changed, when a text cannot
+// be an entry's or the file cannot be replaced.
+std::optional<Problem> set_entry(const std::filesystem::path& directory,
+                                 char letter, std::string_view description,
+                                 std::string_view command);
 
 }  // namespace korva::operator_tools

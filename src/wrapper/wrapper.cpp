@@ -43,6 +43,7 @@ using terminal::shown_name;
 using operator_tools::AuditLog;
 using operator_tools::full_name;
 using operator_tools::host_audit_place;
+using operator_tools::init_menu;
 using operator_tools::is_audit_logged;
 using operator_tools::kIdleLogoutStatus;
 using operator_tools::kOuterSettingsVariable;
@@ -56,6 +57,7 @@ using operator_tools::outer_settings_of_this_process;
 using operator_tools::outer_settings_text;
 using operator_tools::read_entry_files;
 using operator_tools::refused_write_diagnosis;
+using operator_tools::set_entry;
 using operator_tools::SettingsLoad;
 using operator_tools::stop_diagnosis;
 using operator_tools::SystemLog;
@@ -141,6 +143,16 @@ int usage_error(Output errors, const std::string& message) {
   report(errors, as_visible(message));
   errors << "Try 'korva --help' for more information.\n";
   return kUsageError;
+}
+
+// The exit status of a command that went well, or that met `problem`, told
+// on `errors`.
+int status_of(Output errors, const std::optional<Problem>& problem) {
+  if (problem) {
+    report(errors, *problem);
+    return kExitFailure;
+  }
+  return kExitDone;
 }
 
 }  // namespace
@@ -538,10 +550,11 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
       out << "korva " << KORVA_VERSION << "\n";
       return kExitDone;
     case Action::kInit:
-      return init_menu(
-          command_line.directory, out, errors, {}, installed_help,
-          command_line.is_blank ? MenuForm::kBlank : MenuForm::kSample,
-          program_name);
+      return status_of(
+          errors, init_menu(command_line.directory, out, {}, installed_help,
+                            command_line.is_blank ? MenuForm::kBlank
+                                                  : MenuForm::kSample,
+                            program_name));
     case Action::kRun:
     case Action::kList:
     case Action::kCheck:
@@ -591,8 +604,9 @@ int carry_out(const CommandLine& command_line, ProgramRunner& runner,
                            /*is_account_checked=*/!command_line.user.empty());
     }
     case Action::kSetEntry:
-      return set_entry(directory, command_line.letter, command_line.description,
-                       command_line.command, errors);
+      return status_of(
+          errors, set_entry(directory, command_line.letter,
+                            command_line.description, command_line.command));
     default:
       break;
   }

@@ -56,7 +56,7 @@ Result korva(std::vector<std::string> arguments) {
 // The sample menu, with entries changed by the test.
 void make_menu(const TempDir& dir) {
   std::ostringstream ignored;
-  ASSERT_EQ(init_menu(dir.path(), ignored, ignored), 0);
+  ASSERT_FALSE(init_menu(dir.path(), ignored));
 }
 
 std::vector<std::string> names_in(const TempDir& dir) {
@@ -447,15 +447,15 @@ TEST(Init, FillsEmptyEntryFilesAndKeepsEveryByte) {
   dir.write_file("A", "");
   dir.write_file("B", "");
   std::ostringstream out;
-  std::ostringstream errors;
-  EXPECT_EQ(init_menu(dir.path(), out, errors), 0) << errors.str();
+  const auto problem = init_menu(dir.path(), out);
+  EXPECT_FALSE(problem) << problem->message;
   EXPECT_EQ(dir.read_file("A").size(), 128u);
   EXPECT_EQ(korva({"--check", dir.path().string()}).exit_code, 0);
 
   TempDir kept;
   kept.write_file("A", "");
   kept.write_file("B", "x");
-  EXPECT_EQ(init_menu(kept.path(), out, errors), 1);
+  EXPECT_TRUE(init_menu(kept.path(), out));
   EXPECT_EQ(kept.read_file("A"), "");
   EXPECT_EQ(kept.read_file("B"), "x");
   EXPECT_FALSE(kept.exists("C"));

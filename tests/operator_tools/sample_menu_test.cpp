@@ -78,8 +78,8 @@ TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
   test_support::TempDir parent;
   const fs::path directory = parent.path() / "new" / "menu";
   std::ostringstream out;
-  std::ostringstream errors;
-  ASSERT_EQ(init_menu(directory, out, errors), 0) << errors.str();
+  const auto problem = init_menu(directory, out);
+  ASSERT_FALSE(problem) << problem->message;
   const char letters[] = "ABCDEFGHIJ";
   for (std::size_t i = 0; i < 10; ++i) {
     SCOPED_TRACE(letters[i]);
@@ -95,7 +95,6 @@ TEST(InitMenu, WritesTenEntryFilesAndTheHelpIntoANewDirectory) {
   EXPECT_EQ(std::distance(fs::directory_iterator(directory),
                           fs::directory_iterator()),
             12);
-  EXPECT_EQ(errors.str(), "");
 }
 
 TEST(InitMenu, CopiesTheInstalledHelpTextWhereThereIsOne) {
@@ -119,9 +118,8 @@ TEST(InitMenu, CopiesTheInstalledHelpTextWhereThereIsOne) {
     SCOPED_TRACE(c.name);
     test_support::TempDir directory;
     std::ostringstream out;
-    std::ostringstream errors;
-    ASSERT_EQ(init_menu(directory.path(), out, errors, {}, c.installed_help), 0)
-        << errors.str();
+    const auto problem = init_menu(directory.path(), out, {}, c.installed_help);
+    ASSERT_FALSE(problem) << problem->message;
     EXPECT_EQ(directory.read_file("KORVA.HLP"), c.help);
   }
 }
@@ -132,11 +130,11 @@ TEST(InitMenu, WritesNothingWhenTheInstalledHelpTextCannotBeRead) {
   const fs::path unreadable = "/proc/self/mem";
   test_support::TempDir directory;
   std::ostringstream out;
-  std::ostringstream errors;
-  EXPECT_EQ(init_menu(directory.path(), out, errors, {}, {unreadable}), 1);
-  EXPECT_NE(errors.str().find("cannot read the help text /proc/self/mem"),
-            std::string::npos)
-      << errors.str();
+  const auto problem = init_menu(directory.path(), out, {}, {unreadable});
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(
+      problem->message.rfind("cannot read the help text /proc/self/mem", 0), 0u)
+      << problem->message;
   EXPECT_TRUE(fs::is_empty(directory.path()));
 }
 
@@ -170,8 +168,8 @@ TEST(InitMenu, EndsWithAHintThatAShellTakesAsItStands) {
     test_support::TempDir parent;
     const std::string name = (parent.path() / c.name).string();
     std::ostringstream out;
-    std::ostringstream errors;
-    ASSERT_EQ(init_menu(name, out, errors), 0) << errors.str();
+    const auto problem = init_menu(name, out);
+    ASSERT_FALSE(problem) << problem->message;
     const std::string word = std::string(c.word);
     const std::string quoted_parent =
         word[0] == '\'' ? "'" + parent.path().string() + "/" + word.substr(1)
@@ -206,11 +204,9 @@ TEST(InitMenu, ItsHintNamesKorvaAsItWasStarted) {
     const fs::path here = fs::current_path();
     fs::current_path(parent.path());
     std::ostringstream out;
-    std::ostringstream errors;
-    const int code =
-        init_menu("menu", out, errors, {}, {}, c.form, c.program_name);
+    const auto problem = init_menu("menu", out, {}, {}, c.form, c.program_name);
     fs::current_path(here);
-    ASSERT_EQ(code, 0) << errors.str();
+    ASSERT_FALSE(problem) << problem->message;
     const std::string made = c.form == MenuForm::kBlank
                                  ? "made a menu of blank entries in menu; "
                                  : "made a menu in menu; ";
@@ -224,11 +220,10 @@ TEST(InitMenu, RefusesWhenAnyOfItsFilesExistsAndWritesNone) {
     test_support::TempDir directory;
     directory.write_file(name, "mine");
     std::ostringstream out;
-    std::ostringstream errors;
-    EXPECT_EQ(init_menu(directory.path(), out, errors), 1);
-    EXPECT_NE(errors.str().find(std::string(" ") + name), std::string::npos)
-        << errors.str();
-    EXPECT_NE(errors.str().find("nothing was written"), std::string::npos);
+    const auto problem = init_menu(directory.path(), out);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->message, directory.path().string() + " already holds " +
+                                    name + "; nothing was written");
     EXPECT_EQ(directory.read_file(name), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()),
                             fs::directory_iterator()),
@@ -242,10 +237,9 @@ TEST(InitMenu, ABlankMenuKeepsASettingsFileThatIsThereAlready) {
   test_support::TempDir directory;
   directory.write_file("korva.conf", "locked = yes\n");
   std::ostringstream out;
-  std::ostringstream errors;
-  EXPECT_EQ(init_menu(directory.path(), out, errors, {}, {}, MenuForm::kBlank),
-            0)
-      << errors.str();
+  const auto problem =
+      init_menu(directory.path(), out, {}, {}, MenuForm::kBlank);
+  EXPECT_FALSE(problem) << problem->message;
   EXPECT_EQ(directory.read_file("korva.conf"), "locked = yes\n");
   EXPECT_TRUE(fs::exists(directory.path() / "J"));
 }
@@ -254,9 +248,10 @@ TEST(InitMenu, RefusesAFileWhereTheDirectoryShouldBe) {
   test_support::TempDir parent;
   parent.write_file("plain", "");
   std::ostringstream out;
-  std::ostringstream errors;
-  EXPECT_EQ(init_menu(parent.path() / "plain", out, errors), 1);
-  EXPECT_NE(errors.str().find("cannot make the directory"), std::string::npos);
+  const auto problem = init_menu(parent.path() / "plain", out);
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem->message.find("cannot make the directory"),
+            std::string::npos);
 }
 
 // Files may grow to `limit` bytes only (as on a full disk, writes beyond it
@@ -282,20 +277,21 @@ class FileSizeLimit {
 TEST(InitMenu, TakesBackWhatItWroteWhenAFileCannotBeWrittenWhole) {
   test_support::TempDir directory;
   std::ostringstream out;
-  std::ostringstream errors;
+  std::optional<Problem> problem;
   {
     // The entry files fit; the help text, written last, does not.
     ASSERT_GT(help_text().size(), 2 * hand_off::kBlockSize);
     const FileSizeLimit limit(2 * hand_off::kBlockSize);
-    EXPECT_EQ(init_menu(directory.path(), out, errors), 1);
+    problem = init_menu(directory.path(), out);
   }
-  EXPECT_NE(errors.str().find("cannot write"), std::string::npos)
-      << errors.str();
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->message.rfind("cannot write", 0), 0u) << problem->message;
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()),
                           fs::directory_iterator()),
             0);
   // Nothing is in the way of a second try.
-  EXPECT_EQ(init_menu(directory.path(), out, errors), 0) << errors.str();
+  problem = init_menu(directory.path(), out);
+  EXPECT_FALSE(problem) << problem->message;
 }
 
 // An entry file of 0 bytes that is swapped for something else between the
@@ -359,19 +355,19 @@ TEST(InitMenu, FillsAnEmptyEntryOnlyWhileItIsTheUsersOwnEmptyFile) {
       }
     };
     std::ostringstream out;
-    std::ostringstream errors;
-    const int code = init_menu(directory.path(), out, errors, swap);
+    const auto problem = init_menu(directory.path(), out, swap);
     EXPECT_EQ(outside.read_file("secret"), "root only");
     if (c.message.empty()) {
-      EXPECT_EQ(code, 0) << errors.str();
+      EXPECT_FALSE(problem) << problem->message;
       EXPECT_EQ(directory.read_file("A").size(), hand_off::kBlockSize);
       continue;
     }
-    EXPECT_EQ(code, 1);
-    EXPECT_NE(errors.str().find("cannot write " + entry.string() + ": "),
-              std::string::npos)
-        << errors.str();
-    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(
+        problem->message.rfind("cannot write " + entry.string() + ": ", 0), 0u)
+        << problem->message;
+    EXPECT_NE(problem->message.find(c.message), std::string::npos)
+        << problem->message;
   }
 }
 

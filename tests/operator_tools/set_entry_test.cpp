@@ -57,8 +57,7 @@ Result korva(std::vector<std::string> arguments) {
 
 void make_blank_menu(const TempDir& dir) {
   std::ostringstream ignored;
-  ASSERT_EQ(init_menu(dir.path(), ignored, ignored, {}, {}, MenuForm::kBlank),
-            0);
+  ASSERT_FALSE(init_menu(dir.path(), ignored, {}, {}, MenuForm::kBlank));
 }
 
 TEST(InitBlank, WritesTenBlankEntriesAsTheMenuStoresThemAndTheHelpText) {
@@ -226,13 +225,12 @@ TEST(SetEntry, AReaderMeetsTheOldEntryOrTheNewOneNeverAMix) {
       ++reads;
     }
   });
-  std::ostringstream errors;
   for (int i = 0; i < 300; ++i) {
     const bool is_even = i % 2 == 0;
-    ASSERT_EQ(set_entry(dir.path(), 'G', is_even ? "Second entry" : "First",
-                        is_even ? "echo two; echo three" : "echo one", errors),
-              0)
-        << errors.str();
+    const auto problem =
+        set_entry(dir.path(), 'G', is_even ? "Second entry" : "First",
+                  is_even ? "echo two; echo three" : "echo one");
+    ASSERT_FALSE(problem) << problem->message;
   }
   is_done = true;
   reader.join();
@@ -285,7 +283,7 @@ TEST(RootWrites, RefusesAWayAnotherUserCouldRePointAndNamesTheDirectory) {
     const fs::path menu = parent / "menu";
     fs::create_directories(menu);
     std::ostringstream ignored;
-    ASSERT_EQ(init_menu(menu, ignored, ignored, {}, {}, MenuForm::kBlank), 0);
+    ASSERT_FALSE(init_menu(menu, ignored, {}, {}, MenuForm::kBlank));
     const std::string old_entry = dir.read_file("parent/menu/C");
     ASSERT_EQ(chown(parent.c_str(), c.parent_owner, 0), 0);
     ASSERT_EQ(chmod(parent.c_str(), c.parent_mode), 0);
@@ -359,8 +357,8 @@ TEST(InitMenu, WritesEveryFileIntoTheDirectoryItOpenedWhateverThePathBecomes) {
     }
   };
   std::ostringstream out;
-  std::ostringstream errors;
-  ASSERT_EQ(init_menu(menu, out, errors, exchange), 0) << errors.str();
+  const auto problem = init_menu(menu, out, exchange);
+  ASSERT_FALSE(problem) << problem->message;
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
   for (const char letter : hand_off::kEntryLetters) {
     EXPECT_TRUE(dir.exists("moved/"s + letter)) << letter;

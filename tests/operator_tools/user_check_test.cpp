@@ -393,9 +393,8 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
          "could change the entry"}}},
       {"vi in a locked menu",
        [](const fs::path& menu) {
-         std::ostringstream ignored;
-         set_entry(menu, 'F', "Notes", "vi notes.txt", ignored);
-         set_entry(menu, 'G', "Manual", "man korva", ignored);
+         set_entry(menu, 'F', "Notes", "vi notes.txt");
+         set_entry(menu, 'G', "Manual", "man korva");
        },
        true,
        {{kWarning,
@@ -407,8 +406,7 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
          "pager"}}},
       {"vi in the user's own menu",
        [uid, gid](const fs::path& menu) {
-         std::ostringstream ignored;
-         set_entry(menu, 'F', "Notes", "vi notes.txt", ignored);
+         set_entry(menu, 'F', "Notes", "vi notes.txt");
          give_to(menu, uid, gid);
          for (const char letter : std::string_view("ABCDEFGHIJ")) {
            give_to(menu / std::string(1, letter), uid, gid);
@@ -418,21 +416,19 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
        {}},
       {"a script the entry runs that anybody may change",
        [](const fs::path& menu) {
-         std::ostringstream ignored;
          put(menu / "report", "#!/bin/sh\ndf\n");
          set_mode(menu / "report", 0777);
-         set_entry(menu, 'B', "Report", "./report", ignored);
+         set_entry(menu, 'B', "Report", "./report");
          // the same script once more: judged once
-         set_entry(menu, 'C', "Report again", "sh report", ignored);
+         set_entry(menu, 'C', "Report again", "sh report");
        },
        true,
        {{kFault, "/menu/B: entry B runs "}}},
       {"a script of root's alone",
        [](const fs::path& menu) {
-         std::ostringstream ignored;
          put(menu / "report", "#!/bin/sh\ndf\n");
          set_mode(menu / "report", 0755);
-         set_entry(menu, 'B', "Report", "./report", ignored);
+         set_entry(menu, 'B', "Report", "./report");
        },
        true,
        {}},
@@ -480,8 +476,8 @@ TEST(CheckForUser, JudgesTheMenuAsTheUserMeetsIt) {
     set_mode(dir.path(), 0755);
     const fs::path menu = dir.path() / "menu";
     std::ostringstream ignored;
-    ASSERT_EQ(init_menu(menu, ignored, ignored, {}, {}, MenuForm::kBlank), 0);
-    set_entry(menu, 'A', "Free space", "df -h", ignored);
+    ASSERT_FALSE(init_menu(menu, ignored, {}, {}, MenuForm::kBlank));
+    set_entry(menu, 'A', "Free space", "df -h");
     set_mode(menu, 0755);
     for (const fs::directory_entry& file : fs::directory_iterator(menu)) {
       set_mode(file.path(), 0644);
@@ -521,15 +517,14 @@ TEST(CheckForUser, FollowsSubMenusIntoTheirDirectories) {
   set_mode(dir.path(), 0755);
   const fs::path menu = dir.path() / "menu";
   std::ostringstream ignored;
-  ASSERT_EQ(init_menu(menu, ignored, ignored, {}, {}, MenuForm::kBlank), 0);
-  ASSERT_EQ(init_menu(menu / "net", ignored, ignored, {}, {}, MenuForm::kBlank),
-            0);
-  set_entry(menu, 'A', "Network", "korva net", ignored);
-  set_entry(menu / "net", 'A', "Notes", "vi notes", ignored);
-  set_entry(menu / "net", 'B', "Back", "korva ..", ignored);
+  ASSERT_FALSE(init_menu(menu, ignored, {}, {}, MenuForm::kBlank));
+  ASSERT_FALSE(init_menu(menu / "net", ignored, {}, {}, MenuForm::kBlank));
+  set_entry(menu, 'A', "Network", "korva net");
+  set_entry(menu / "net", 'A', "Notes", "vi notes");
+  set_entry(menu / "net", 'B', "Back", "korva ..");
   put(menu / "net" / "report", "#!/bin/sh\n");
   set_mode(menu / "net" / "report", 0777);
-  set_entry(menu / "net", 'C', "Report", "./report", ignored);
+  set_entry(menu / "net", 'C', "Report", "./report");
   for (const fs::path& each : {menu, menu / "net"}) {
     set_mode(each, 0755);
     for (const fs::directory_entry& file : fs::directory_iterator(each)) {
