@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <variant>
 
 #include "host/umask_guard.h"
 #include "host/unique_fd.h"
@@ -46,22 +49,31 @@ std::string random_suffix() {
 }
 
 // A new file of this process's only, made in the directory under a name
-// nobody had; its name is left in `name`.
-host::UniqueFd make_temporary(int directory_fd, std::string& name) {
+// nobody had.
+struct TemporaryFile {
+  host::UniqueFd file;
+  std::string name;
+};
+
+// The new file, or why none could be made.
+OrProblem<TemporaryFile> make_temporary(int directory_fd) {
   for (int i = 0; i < kNameTries; ++i) {
     const std::string suffix = random_suffix();
     if (suffix.empty()) {
       break;
     }
-    name = std::string(kTemporaryPrefix) + suffix;
-    const int fd = ::openat(
+    std::string name = std::string(kTemporaryPrefix) + suffix;
+    host::UniqueFd file(::openat(
         directory_fd, name.c_str(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) {
-      return host::UniqueFd(fd);
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (file.is_open()) {
+      return TemporaryFile{std::move(file), std::move(name)};
+    }
+    if (errno != EEXIST) {
+      break;
     }
   }
-  return host::UniqueFd(-1);
+  return Problem{"cannot make a new file in the directory: " + error_text()};
 }
 
 }  // namespace
@@ -79,11 +91,12 @@ std::optional<Problem> replace_file(int directory_fd, const std::string& name,
       ::faccessat(directory_fd, name.c_str(), W_OK, AT_EACCESS) != 0) {
     return Problem{"this user cannot write it"};
   }
-  std::string temporary;
-  host::UniqueFd file = make_temporary(directory_fd, temporary);
-  if (!file.is_open()) {
-    return Problem{"cannot make a new file in the directory: " + error_text()};
+  OrProblem<TemporaryFile> made = make_temporary(directory_fd);
+  if (auto* problem = std::get_if<Problem>(&made)) {
+    return std::move(*problem);
   }
+  host::UniqueFd& file = std::get<TemporaryFile>(made).file;
+  const std::string& temporary = std::get<TemporaryFile>(made).name;
   const auto fail = [&](std::string why) -> std::optional<Problem> {
     ::unlinkat(directory_fd, temporary.c_str(), 0);
     return Problem{std::move(why)};
