@@ -36,24 +36,15 @@ own_dev korva-audit-dev
 
 # --- The daemon: authpriv to a file of the test's own, nothing else.
 audit_conf
-daemon_pid=""
-start_daemon() {
-  rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
-    >"$work/rsyslogd.out" 2>&1 &
-  daemon_pid=$!
-  wait_until 20 test -S /dev/log || fail "rsyslogd made no /dev/log"
-}
+# The stalled log socket's program (below), ended with the daemon.
 stall_pid=""
 stop_daemon() {
-  local pid
-  for pid in "$daemon_pid" "$stall_pid"; do
-    if [ -n "$pid" ]; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  daemon_pid=""
-  stall_pid=""
+  stop_audit_daemon
+  if [ -n "$stall_pid" ]; then
+    kill "$stall_pid" 2>/dev/null || true
+    wait "$stall_pid" 2>/dev/null || true
+    stall_pid=""
+  fi
 }
 at_exit stop_daemon
 
@@ -109,7 +100,7 @@ korva_pid() {
   pgrep -P "$shell_pid" -x korva | head -n 1
 }
 
-start_daemon
+start_audit_daemon
 
 # --- SIGTERM while a command runs: the command is told too, and the end
 # line says that korva got it.

@@ -28,21 +28,6 @@ own_dev korva-audit-dev
 
 # --- The daemon: authpriv to a file of the test's own, nothing else.
 audit_conf
-daemon_pid=""
-start_daemon() {
-  rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
-    >"$work/rsyslogd.out" 2>&1 &
-  daemon_pid=$!
-  wait_until 20 test -S /dev/log || fail "rsyslogd made no /dev/log"
-}
-stop_daemon() {
-  if [ -n "$daemon_pid" ]; then
-    kill "$daemon_pid" 2>/dev/null || true
-    wait "$daemon_pid" 2>/dev/null || true
-    daemon_pid=""
-  fi
-}
-at_exit stop_daemon
 
 # --- A system menu that the user nobody cannot write: locked for them.
 shared_programs
@@ -80,7 +65,7 @@ run_entry_b() {
 audit_lines() { grep -F ' korva[' "$audit_file" 2>/dev/null || true; }
 
 fail_context="locked menu, log on by default"
-start_daemon
+start_audit_daemon
 run_entry_b
 wait_until 10 test "$(audit_lines | wc -l)" -ge 2 ||
   fail "the log holds $(audit_lines | wc -l) lines of korva's, not 2: $(cat "$audit_file" 2>/dev/null)"
@@ -107,14 +92,14 @@ wait_until 10 grep -qF "korva-test" "$audit_file" || fail "the marker did not ar
 rm "$menu/korva.conf"
 
 fail_context="no daemon"
-stop_daemon
+stop_audit_daemon
 rm -f /dev/log
 run_entry_b
 # Killed, with its socket left behind.
-start_daemon
-kill -KILL "$daemon_pid"
-wait "$daemon_pid" 2>/dev/null || true
-daemon_pid=""
+start_audit_daemon
+kill -KILL "$audit_daemon_pid"
+wait "$audit_daemon_pid" 2>/dev/null || true
+audit_daemon_pid=""
 [ -S /dev/log ] || fail "the killed daemon left no socket behind"
 run_entry_b
 

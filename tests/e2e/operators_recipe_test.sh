@@ -60,10 +60,7 @@ mkdir -m 755 /run/sshd
 # rsyslogd with authpriv to a file of the test's own.
 own_dev korva-recipe-dev
 audit_conf
-rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
-  >"$work/rsyslogd.out" 2>&1 &
-daemon_pid=$!
-wait_until 20 test -S /dev/log || fail "rsyslogd made no /dev/log"
+start_audit_daemon
 
 account=korvat$$o
 second=korvat$$p
@@ -73,7 +70,7 @@ shared_programs
 menu="$work/menu"
 
 # The recipe makes the operators and their group; they go when the script
-# ends, once the daemons have (the hooks run the latest first).
+# ends, once sshd has (the hooks run the latest first).
 remove_at_exit_user "$account"
 remove_at_exit_user "$second"
 remove_at_exit_group "$team"
@@ -85,11 +82,7 @@ stop_sshd() {
     sshd_pid=""
   fi
 }
-stop_daemon() {
-  kill "$daemon_pid" 2>/dev/null || true
-  wait "$daemon_pid" 2>/dev/null || true
-}
-at_exit 'stop_sshd; stop_daemon'
+at_exit stop_sshd
 
 # readme_block NAME: the lines of the README's code block between the
 # markers "<!-- NAME" and "<!-- end of the NAME".

@@ -217,6 +217,28 @@ authpriv.* action(type="omfile" file="$audit_file" template="plain")
 CONF
 }
 
+# start_audit_daemon and stop_audit_daemon: the test's own rsyslogd on
+# audit_conf's configuration, its pid in audit_daemon_pid; the start waits
+# for its /dev/log, and the first one hooks the stop into at_exit.
+audit_daemon_pid=""
+start_audit_daemon() {
+  if [ -z "${harness_daemon_hooked:-}" ]; then
+    harness_daemon_hooked=yes
+    at_exit stop_audit_daemon
+  fi
+  rsyslogd -n -f "$work/rsyslog.conf" -i "$work/rsyslogd.pid" \
+    >"$work/rsyslogd.out" 2>&1 &
+  audit_daemon_pid=$!
+  wait_until 20 test -S /dev/log || fail "rsyslogd made no /dev/log"
+}
+stop_audit_daemon() {
+  if [ -n "$audit_daemon_pid" ]; then
+    kill "$audit_daemon_pid" 2>/dev/null || true
+    wait "$audit_daemon_pid" 2>/dev/null || true
+    audit_daemon_pid=""
+  fi
+}
+
 remove_throwaway_accounts() {
   local name pid
   for name in "${harness_users[@]}"; do
