@@ -26,13 +26,13 @@ printf '%s\n' "printf 'RAN-%s\\n' B" 'until [ -e go ]; do sleep 0.1; done' \
 entry_file "$menu/B" "Wait for a file" "sh ./wait_for_go"
 
 # back_at_menu MARK: the menu has started again, so MARK is gone.
-back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
+back_at_menu() { ! shows "$1" && menu_shown; }
 
 # run_waiting_entry: from the shell's prompt, korva below an sh, and entry A
 # running and waiting for its line.
 run_waiting_entry() {
   send_keys "clear; sh -c '$build_dir/korva $menu; echo AFTER=\$?'" Enter
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F1
   wait_for "Execute Wait for a line"
   send_keys y
@@ -104,22 +104,28 @@ send_keys C-c
 leave_menu
 shell_answers 2
 
+# run_entry_b_in_background N: from the shell's prompt, korva below an sh,
+# entry B running, stopped with Ctrl-Z and continued with bg; the shell
+# answers (ANSWER-N).
+run_entry_b_in_background() {
+  send_keys "clear; sh -c '$build_dir/korva $menu; echo AFTER=\$?'" Enter
+  wait_for_menu
+  send_keys Down
+  wait_for "B ► Wait for a file"
+  send_keys F1
+  wait_for "Execute Wait for a file"
+  send_keys y
+  wait_for "RAN-B"
+  send_keys C-z
+  wait_for "Stopped"
+  send_keys "bg" Enter
+  shell_answers "$1"
+}
+
 # A command that goes on in the background and ends there: korva stops
 # before it takes the terminal for the menu, and shows it only after fg.
 fail_context="Ctrl-Z, bg, the command ends, fg"
-send_keys "clear; sh -c '$build_dir/korva $menu; echo AFTER=\$?'" Enter
-wait_for "F7 - Exit"
-# Keys typed while the menu writes are lost, as on the old machine.
-send_keys Down
-wait_for "B ► Wait for a file"
-send_keys F1
-wait_for "Execute Wait for a file"
-send_keys y
-wait_for "RAN-B"
-send_keys C-z
-wait_for "Stopped"
-send_keys "bg" Enter
-shell_answers 3
+run_entry_b_in_background 3
 touch "$menu/go"
 wait_until 30 test ! -e "$menu/go" || fail "the command did not go on after bg"
 shell_answers 4
@@ -132,18 +138,7 @@ shell_answers 5
 # fg while the command still goes on in the background: the command gets
 # the terminal back, so Ctrl-C ends the command alone.
 fail_context="Ctrl-Z, bg, fg while the command goes on"
-send_keys "clear; sh -c '$build_dir/korva $menu; echo AFTER=\$?'" Enter
-wait_for "F7 - Exit"
-send_keys Down
-wait_for "B ► Wait for a file"
-send_keys F1
-wait_for "Execute Wait for a file"
-send_keys y
-wait_for "RAN-B"
-send_keys C-z
-wait_for "Stopped"
-send_keys "bg" Enter
-shell_answers 9
+run_entry_b_in_background 9
 send_keys "fg" Enter
 wait_until 30 command_has_terminal || fail "korva did not hand the terminal on after fg"
 send_keys C-c
@@ -178,7 +173,7 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
   # korva stays out of /etc/shells, as the operators' recipe leaves it:
   # login starts a shell whether or not it is listed there.
   send_keys "clear; login -f $login_user" Enter
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F1
   wait_for "Execute Wait for a line"
   send_keys y
@@ -205,7 +200,7 @@ shows "korva: started in the background" || fail "korva did not say why it ended
 
 fail_context="Ctrl-Z without job control"
 start_program "$build_dir/korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F1
 wait_for "Execute Wait for a line"
 send_keys y

@@ -27,7 +27,7 @@ make_menu() {
 }
 
 # back_at_menu MARK: the menu has started again, so MARK is gone.
-back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
+back_at_menu() { ! shows "$1" && menu_shown; }
 
 # A listing with a checksum of every file, to see that nothing changed.
 snapshot() { (cd "$1" && ls -la --time-style=+ . && md5sum ./*); }
@@ -41,9 +41,7 @@ if as_root_only "the read-only system menu, as the user nobody"; then
 
   fail_context="read-only menu"
   start_program "$as_nobody $korva $system_menu"
-  # The pointer is drawn after the last line of the frame: only then is the
-  # screen whole (a loaded machine may show the frame before it).
-  wait_for "A ► Wait for a line"
+  wait_for_menu
   screen_at_start=$(capture)
   send_keys F3
   wait_for "This menu cannot be changed"
@@ -80,7 +78,7 @@ if as_root_only "the read-only system menu, as the user nobody"; then
   # with it.
   fail_context="read-only menu, SIGTERM"
   start_program "$as_nobody $korva $system_menu"
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F1
   wait_for "Execute Wait for a line"
   send_keys y
@@ -113,9 +111,9 @@ run_in() {
 
 fail_context="two korvas"
 run_in one "$korva $shared_menu"
-wait_for "F7 - Exit"
+wait_for_menu
 run_in two "$korva $shared_menu"
-wait_for "F7 - Exit"
+wait_for_menu
 
 # The first korva hands off in the directory, as a single user's does.
 pane=one

@@ -332,6 +332,17 @@ wait_for() {
   wait_until "$limit" shows "$1" || fail "no \"$1\" on the screen within ${limit}s"
 }
 
+# menu_shown: the menu's main screen is whole: its line of keys and the
+# pointer, which the menu draws after it. wait_for_menu [LIMIT] polls until
+# it is, or fails after LIMIT seconds: a key sent while the menu still
+# draws is taken by the drawing's keyboard checks and lost, and a loaded
+# machine may show the keys' line well before the pointer.
+menu_shown() { shows "F7 - Exit" && shows_pattern '^[A-J] ►'; }
+wait_for_menu() {
+  local limit=${1:-30}
+  wait_until "$limit" menu_shown || fail "no whole menu on the screen within ${limit}s"
+}
+
 # start_program COMMAND [BEFORE [AFTER]]: a fresh pane (the old ones are
 # closed) whose shell runs BEFORE, COMMAND with LANG=C.UTF-8, notes COMMAND's
 # exit code for wait_for_exit, runs AFTER and stays, so that the screen can be
