@@ -206,6 +206,8 @@ const EntryFile* first_stop(const std::vector<EntryFile>& entries) {
   return nullptr;
 }
 
+}  // namespace
+
 std::optional<Problem> no_menu_problem(const fs::path& directory,
                                        const std::vector<EntryFile>& entries) {
   if (holds_a_menu(entries)) {
@@ -215,24 +217,6 @@ std::optional<Problem> no_menu_problem(const fs::path& directory,
       shown_name(directory) +
       " holds no menu (no entry file A to J); make one with: korva --init " +
       as_visible(as_shell_word(directory.string()))};
-}
-
-}  // namespace
-
-// The ten entry files `entries` of `directory`; nothing, with the reason on
-// `errors`, where they hold no menu.
-std::optional<std::vector<EntryFile>> menu_entries(
-    const fs::path& directory, std::vector<EntryFile> entries, Output errors) {
-  if (const auto problem = no_menu_problem(directory, entries)) {
-    report(errors, *problem);
-    return std::nullopt;
-  }
-  return entries;
-}
-
-std::optional<std::vector<EntryFile>> menu_entries(const fs::path& directory,
-                                                   Output errors) {
-  return menu_entries(directory, read_entry_files(directory), errors);
 }
 
 fs::path full_name(const fs::path& directory) {
@@ -252,17 +236,17 @@ std::optional<Problem> no_menu_problem(const fs::path& directory,
 
 int list_entries(const fs::path& directory, ListForm form, Output out,
                  Output errors) {
-  const std::optional<std::vector<EntryFile>> entries =
-      menu_entries(directory, errors);
-  if (!entries) {
+  const std::vector<EntryFile> entries = read_entry_files(directory);
+  if (const auto problem = no_menu_problem(directory, entries)) {
+    report(errors, *problem);
     return kExitFailure;
   }
-  if (const EntryFile* stop = first_stop(*entries)) {
+  if (const EntryFile* stop = first_stop(entries)) {
     report(errors, "the menu would not start: " + fault_text(directory, *stop));
     report(errors, check_command(directory) + " tells more");
     return kExitFailure;
   }
-  for (const EntryFile& entry : *entries) {
+  for (const EntryFile& entry : entries) {
     if (form != ListForm::kScreen) {
       out << entry.letter << kNul << null_field(entry.description, form)
           << null_field(entry.command, form);
@@ -275,9 +259,9 @@ int list_entries(const fs::path& directory, ListForm form, Output out,
 
 int check_entries(const fs::path& directory, const UserIds& user, Output out,
                   Output errors, bool is_account_checked) {
-  const std::optional<std::vector<EntryFile>> entries =
-      menu_entries(directory, errors);
-  if (!entries) {
+  const std::vector<EntryFile> entries = read_entry_files(directory);
+  if (const auto problem = no_menu_problem(directory, entries)) {
+    report(errors, *problem);
     return kExitFailure;
   }
   // The menu, then each sub-menu that an entry opens (korva OTHERDIR),
@@ -287,7 +271,7 @@ int check_entries(const fs::path& directory, const UserIds& user, Output out,
     std::vector<EntryFile> entries;
     bool is_started_locked = false;
   };
-  std::vector<MenuToCheck> menus{{directory, *entries, false}};
+  std::vector<MenuToCheck> menus{{directory, entries, false}};
   std::set<fs::path> seen{full_name(directory)};
   bool would_stop = false;
   bool has_findings = false;

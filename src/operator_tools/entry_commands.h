@@ -47,15 +47,6 @@ int list_entries(const std::filesystem::path& directory, ListForm form,
 int check_entries(const std::filesystem::path& directory, const UserIds& user,
                   Output out, Output errors, bool is_account_checked = false);
 
-// The ten entry files `entries` of `directory`; nothing, with the reason on
-// `errors`, where they hold no menu (--run's reading of them).
-std::optional<std::vector<EntryFile>> menu_entries(
-    const std::filesystem::path& directory, std::vector<EntryFile> entries,
-    Output errors);
-// The same, read from `directory`.
-std::optional<std::vector<EntryFile>> menu_entries(
-    const std::filesystem::path& directory, Output errors);
-
 // What is wrong with entry file `entry` of `directory` that stops the menu,
 // and what to do.
 std::string fault_text(const std::filesystem::path& directory,
@@ -68,6 +59,9 @@ std::string check_command(const std::filesystem::path& directory);
 // Why korva does not start the menu in a directory where none of A to J
 // holds a byte, or nothing when it holds a menu.
 std::optional<Problem> no_menu_problem(const std::filesystem::path& directory);
+// The same for the entry files `entries` read from `directory`.
+std::optional<Problem> no_menu_problem(const std::filesystem::path& directory,
+                                       const std::vector<EntryFile>& entries);
 // The same for `directory` open at `directory_fd`, read through it.
 std::optional<Problem> no_menu_problem(const std::filesystem::path& directory,
                                        int directory_fd);

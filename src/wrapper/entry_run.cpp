@@ -30,7 +30,7 @@ using operator_tools::check_command;
 using operator_tools::EntryFile;
 using operator_tools::fault_text;
 using operator_tools::full_name;
-using operator_tools::menu_entries;
+using operator_tools::no_menu_problem;
 using operator_tools::read_entry_files;
 
 }  // namespace
@@ -51,12 +51,12 @@ int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
 int run_entry(const host::HeldDirectory& where, const fs::path& directory,
               char letter, ProgramRunner& runner, Output errors,
               AuditLog* audit) {
-  const std::optional<std::vector<EntryFile>> entries =
-      menu_entries(directory, read_entry_files(where), errors);
-  if (!entries) {
+  const std::vector<EntryFile> entries = read_entry_files(where);
+  if (const auto problem = no_menu_problem(directory, entries)) {
+    report(errors, *problem);
     return kExitFailure;
   }
-  const EntryFile& entry = (*entries)[hand_off::kEntryLetters.find(letter)];
+  const EntryFile& entry = entries[hand_off::kEntryLetters.find(letter)];
   if (entry.stop) {
     report(errors, fault_text(directory, entry));
     report(errors, check_command(directory) + " tells more");
