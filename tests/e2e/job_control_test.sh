@@ -159,6 +159,19 @@ no_korva_left() { ! pgrep -x -s "$(tm display -p -t "$pane" '#{pane_pid}')" korv
 wait_until 30 no_korva_left || fail "korva's job did not end"
 shell_answers 7
 
+# ctrl_z_goes_on: from the menu, entry A runs and waits for its line; where
+# nothing above korva would continue it, Ctrl-Z stops nothing: the command
+# reads the line typed next and the menu comes back.
+ctrl_z_goes_on() {
+  send_keys F1
+  wait_for "Execute Wait for a line"
+  send_keys y
+  wait_for "RAN-A"
+  send_keys C-z
+  send_keys "a line" Enter
+  wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
+}
+
 # A login shell: login waits for korva and sees no stop, so korva must not
 # stop; the command simply goes on after Ctrl-Z.
 if as_root_only "a login shell (login -f for a throwaway user)"; then
@@ -174,13 +187,7 @@ if as_root_only "a login shell (login -f for a throwaway user)"; then
   # login starts a shell whether or not it is listed there.
   send_keys "clear; login -f $login_user" Enter
   wait_for_menu
-  send_keys F1
-  wait_for "Execute Wait for a line"
-  send_keys y
-  wait_for "RAN-A"
-  send_keys C-z
-  send_keys "a line" Enter
-  wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
+  ctrl_z_goes_on
   send_keys F7
   # Keys typed before the session has ended would reach korva, not the
   # shell, and be lost there (the menu drops keys typed ahead): the shell is
@@ -201,13 +208,7 @@ shows "korva: started in the background" || fail "korva did not say why it ended
 fail_context="Ctrl-Z without job control"
 start_program "$build_dir/korva $menu"
 wait_for_menu
-send_keys F1
-wait_for "Execute Wait for a line"
-send_keys y
-wait_for "RAN-A"
-send_keys C-z
-send_keys "a line" Enter
-wait_until 30 back_at_menu RAN-A || fail "the command did not go on after Ctrl-Z"
+ctrl_z_goes_on
 send_keys F7
 wait_for_exit
 [ "$status" = 0 ] || fail "korva ended with $status, not 0"
