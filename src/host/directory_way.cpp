@@ -12,7 +12,9 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "host/root_user.h"
 
@@ -201,6 +203,60 @@ std::variant<OpenedWay, WayFailure> open_directory_way(
   }
   steps.push_back(step_of(end, std::nullopt));
   return OpenedWay{std::move(directory), std::move(steps)};
+}
+
+OrSystemError<WalkedDirectory> open_walking(const fs::path& path, uid_t user) {
+  // Every step but the last needs only to be passed through; two are held
+  // at a time.
+  UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  fs::path way = "/";
+  std::vector<std::string> names;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty()) {
+      names.push_back(part.string());
+    }
+  }
+  // The directories above the one walked to, each with the owner of the
+  // name followed out of it.
+  std::vector<WayStep> steps;
+  struct stat here {};
+  if (at.is_open() && fstat(at.get(), &here) != 0) {
+    at = UniqueFd(-1);
+  }
+  for (std::size_t i = 0; at.is_open() && i < names.size(); ++i) {
+    const bool is_last = i + 1 == names.size();
+    UniqueFd next(openat(
+        at.get(), names[i].c_str(),
+        (is_last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat there {};
+    if (next.is_open() && fstat(next.get(), &there) != 0) {
+      next = UniqueFd(-1);
+    }
+    steps.push_back(
+        {way.string(), here.st_uid, here.st_gid, here.st_mode,
+         next.is_open() ? std::optional<uid_t>(there.st_uid) : std::nullopt});
+    at = std::move(next);
+    here = there;
+    way /= names[i];
+  }
+  if (at.is_open() && names.empty()) {
+    at = UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (at.is_open()) {
+    std::optional<fs::path> movable_at;
+    if (const auto why = first_repointable(steps, user)) {
+      movable_at = steps[why->step].path;
+    }
+    return WalkedDirectory{HeldDirectory(std::move(at), path), movable_at};
+  }
+  // A link, a name that changed under the walk, or no descriptor for the
+  // next step: the directory that the name leads to now, which cannot count
+  // as fixed.
+  std::optional<HeldDirectory> opened = HeldDirectory::open(path);
+  if (!opened) {
+    return error_of(kOpenStep);
+  }
+  return WalkedDirectory{std::move(*opened), way};
 }
 
 }  // namespace korva::host

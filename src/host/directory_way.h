@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/held_directory.h"
+#include "host/system_error.h"
 #include "host/unique_fd.h"
 
 namespace korva::host {
@@ -82,5 +84,24 @@ struct WayFailure {
 // way already walked.
 std::variant<OpenedWay, WayFailure> open_directory_way(
     const std::filesystem::path& path, const WayOptions& options = {});
+
+// A directory opened by walking down to it from "/", one directory at a
+// time, never through a link, so that every directory judged on the way is
+// one the descriptor was reached through.
+struct WalkedDirectory {
+  HeldDirectory directory;
+  // The first directory on the way (the one walked to left out) through
+  // which another user could re-point the path (first_repointable), or
+  // where the walk met a link or a change, or ran out of descriptors, and
+  // the directory was opened by its name instead; nothing when there is
+  // none.
+  std::optional<std::filesystem::path> movable_at;
+};
+
+// Opens `path` (absolute, without links, as a full name gives it) for
+// `user`. Fails at kOpenStep when it cannot be opened at all, by the walk
+// or by its name.
+OrSystemError<WalkedDirectory> open_walking(const std::filesystem::path& path,
+                                            uid_t user);
 
 }  // namespace korva::host

@@ -4,10 +4,14 @@
 // by. The name is kept for messages and prompts only, never to reach it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "host/system_error.h"
 #include "host/unique_fd.h"
 
 namespace korva::host {
@@ -39,8 +43,62 @@ class HeldDirectory {
 // Opens `name` in `directory` for reading as a regular file, without
 // blocking on a FIFO and without taking a terminal, and with blocking reads
 // from then on; with `follows_links` false a symbolic link is not followed.
-// Not open, with errno set (EINVAL: no regular file), where it cannot.
-UniqueFd open_regular_in(const HeldDirectory& directory, std::string_view name,
-                         bool follows_links);
+// Fails at kOpenStep (EINVAL: no regular file; ELOOP: a link not followed).
+OrSystemError<UniqueFd> open_regular_in(const HeldDirectory& directory,
+                                        std::string_view name,
+                                        bool follows_links);
+
+// The steps below fail at.
+inline constexpr std::string_view kStatusStep = "look at";
+inline constexpr std::string_view kMakeDirectoryStep = "make a directory";
+inline constexpr std::string_view kChangeModeStep = "change the mode";
+
+// The status of the directory held itself.
+OrSystemError<struct stat> status_of(const HeldDirectory& directory);
+// The status of what bears `name` in the directory held, a symbolic link as
+// itself; ".." is the directory it lies in now.
+OrSystemError<struct stat> status_in(const HeldDirectory& directory,
+                                     std::string_view name);
+// The status of what `path` names, links followed.
+OrSystemError<struct stat> status_at(const std::filesystem::path& path);
+
+// Whether this user (by the effective ids) may write `name` in the
+// directory held.
+bool may_write_in(const HeldDirectory& directory, std::string_view name);
+// Whether this user may create and delete files in the directory held (a
+// file system that is not read-only, and the permission).
+bool may_change_entries(const HeldDirectory& directory);
+
+// Takes the advisory lock on the directory held, unless another holds it;
+// false where it is held or the file system has no such locks. It goes with
+// the last descriptor on the directory.
+bool lock_alone(const HeldDirectory& directory);
+
+// Removes the file `name` of the directory held, where there is one.
+void remove_file_in(const HeldDirectory& directory, std::string_view name);
+// Removes every file in the directory held, without following a name out
+// of it.
+void remove_files(const HeldDirectory& directory);
+// Removes the empty directory held, which lies under `name` in the
+// directory it is in now (found through its own ".."), only while that name
+// is still this directory.
+void remove_held_directory(const HeldDirectory& directory,
+                           std::string_view name);
+
+// A directory just made, and what it was opened as.
+struct MadeDirectory {
+  std::string path;
+  // Opened without following a link; fails at kOpenStep.
+  OrSystemError<UniqueFd> opened;
+};
+// Makes a fresh directory from `pattern` (mkdtemp's, ending in XXXXXX)
+// that only this user may enter, whatever the umask, and opens it. Fails at
+// kMakeDirectoryStep.
+OrSystemError<MadeDirectory> make_fresh_directory(std::string pattern);
+// Removes the empty directory `path` (one made a moment ago).
+void remove_empty_directory(const std::string& path);
+// Gives the directory held the mode `mode`.
+std::optional<SystemError> set_mode(const HeldDirectory& directory,
+                                    mode_t mode);
 
 }  // namespace korva::host

@@ -8,8 +8,8 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/name_rule.h"
+#include "host/text_files.h"
 #include "terminal/visible_text.h"
-#include "wrapper/hand_off_files.h"
 #include "wrapper/problem.h"
 
 namespace korva::wrapper {
@@ -149,7 +149,7 @@ class Interpreter {
       runner_.write_text(bytes);
     };
     for (const std::string& candidate : {std::string(name), upper_name}) {
-      if (copy_text_file(directory_, candidate, show)) {
+      if (!host::copy_marked_text(directory_, candidate, show)) {
         return;
       }
     }

@@ -1,132 +1,73 @@
-// The wrapper's reading of files, on POSIX: every open is non-blocking (a
-// FIFO planted under the name never hangs korva), close-on-exec and checked
-// to be a regular file before a byte is read.
+// The hand-off files as korva judges them; the reading is the host's.
 #include "wrapper/hand_off_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <span>
+#include <string>
+#include <variant>
 
 #include "hand_off/hand_off_contract.h"
 #include "host/name_lookup.h"
-#include "host/unique_fd.h"
+#include "host/system_error.h"
+#include "host/text_files.h"
+#include "terminal/visible_text.h"
 
 namespace korva::wrapper {
 
+using terminal::shown_name;
+
 namespace {
 
-// Reads the next block of at most `buffer.size()` bytes; the count, 0 at the
-// end, -1 on an error.
-ssize_t read_block(int fd, std::span<char> buffer) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer.data(), buffer.size());
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
+// A table and a byte more at most: a longer file is no table.
+constexpr std::size_t kShownTableMost = 1024;
 
 }  // namespace
 
-BatchFile read_batch_file(const host::HeldDirectory& directory,
-                          std::size_t bound) {
-  BatchFile batch;
+OrProblem<BatchFile> read_batch_file(const host::HeldDirectory& directory,
+                                     std::size_t bound) {
   const std::optional<std::string> name =
-      find_name(directory, hand_off::kBatchFileName);
-  batch.path = directory.name() / (name ? *name : hand_off::kBatchFileName);
+      host::find_name(directory, hand_off::kBatchFileName);
   if (!name) {
-    return batch;
+    return Problem{"the menu left no " + std::string(hand_off::kBatchFileName) +
+                   " in " + shown_name(directory.name())};
   }
-  // A link is never followed: the file carried out is the one the menu
-  // wrote, not one that a name in the directory points to.
-  const host::UniqueFd file =
-      host::open_regular_in(directory, *name, /*follows_links=*/false);
-  if (file.get() < 0) {
-    batch.status = (errno == EINVAL || errno == ELOOP)
-                       ? BatchFileStatus::kNotRegular
-                       : BatchFileStatus::kFailed;
-    batch.error = std::strerror(errno);
-    return batch;
+  BatchFile batch{directory.name() / *name, {}};
+  const host::OrSystemError<host::MarkedText> read =
+      host::read_marked_text(directory, *name, bound);
+  if (const auto* failure = std::get_if<host::SystemError>(&read)) {
+    if (failure->step == host::kOpenStep &&
+        (failure->error == EINVAL || failure->error == ELOOP)) {
+      return Problem{
+          shown_name(batch.path) +
+          " is not a regular file (a link, a directory or a device); "
+          "not carried out"};
+    }
+    return Problem{"cannot read " + shown_name(batch.path) + ": " +
+                   std::strerror(failure->error)};
   }
-  std::array<char, hand_off::kBlockSize> block{};
-  for (;;) {
-    const ssize_t n = read_block(file.get(), block);
-    if (n < 0) {
-      batch.status = BatchFileStatus::kFailed;
-      batch.error = std::strerror(errno);
-      return batch;
-    }
-    batch.bytes_read += static_cast<std::uint64_t>(n);
-    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
-    const std::size_t mark = bytes.find(hand_off::kEndOfFileMark);
-    batch.text += bytes.substr(0, mark);
-    if (batch.text.size() > bound) {
-      batch.status = BatchFileStatus::kTooLong;
-      batch.text.clear();
-      return batch;
-    }
-    if (n == 0 || mark != std::string_view::npos) {
-      batch.status = BatchFileStatus::kRead;
-      return batch;
-    }
+  const host::MarkedText& marked = std::get<host::MarkedText>(read);
+  if (marked.is_too_long) {
+    return Problem{shown_name(batch.path) + " holds more than " +
+                   std::to_string(bound) +
+                   " bytes before its end mark, which no menu writes; not "
+                   "carried out"};
   }
-}
-
-bool copy_text_file(const host::HeldDirectory& directory, std::string_view name,
-                    const std::function<void(std::string_view)>& sink) {
-  const host::UniqueFd file =
-      host::open_regular_in(directory, name, /*follows_links=*/true);
-  if (file.get() < 0) {
-    return false;
-  }
-  std::array<char, kCopyBlockSize> block{};
-  for (;;) {
-    const ssize_t n = read_block(file.get(), block);
-    if (n <= 0) {
-      return true;
-    }
-    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
-    const std::size_t mark = bytes.find(hand_off::kEndOfFileMark);
-    sink(bytes.substr(0, mark));
-    if (mark != std::string_view::npos) {
-      return true;
-    }
-  }
+  batch.text = marked.text;
+  return batch;
 }
 
 void drop_shown_table(const host::HeldDirectory& directory) {
-  unlinkat(directory.fd(), std::string(hand_off::kShownTableFileName).c_str(),
-           0);
+  host::remove_file_in(directory, hand_off::kShownTableFileName);
 }
 
 std::optional<hand_off::ShownTable> take_shown_table(
     const host::HeldDirectory& directory) {
-  const host::UniqueFd file = host::open_regular_in(
-      directory, hand_off::kShownTableFileName, /*follows_links=*/false);
-  drop_shown_table(directory);
-  struct stat st {};
-  if (!file.is_open() || fstat(file.get(), &st) != 0 ||
-      st.st_uid != geteuid()) {
+  const std::optional<std::string> bytes = host::take_own_file(
+      directory, hand_off::kShownTableFileName, kShownTableMost);
+  if (!bytes) {
     return std::nullopt;
   }
-  // A table and a byte more at most: a longer file is no table.
-  std::array<char, 1024> block{};
-  std::string bytes;
-  for (;;) {
-    const ssize_t n = read_block(file.get(), block);
-    if (n <= 0) {
-      break;
-    }
-    bytes.append(block.data(), static_cast<std::size_t>(n));
-    if (bytes.size() > block.size()) {
-      return std::nullopt;
-    }
-  }
-  return hand_off::parse_shown_table(bytes);
+  return hand_off::parse_shown_table(*bytes);
 }
 
 }  // namespace korva::wrapper

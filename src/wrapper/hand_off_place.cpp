@@ -1,11 +1,11 @@
-// The hand-off place on POSIX: the menu directory opened by a walk from "/"
-// and held, flock on it, access checks with the user's effective ids
-// through its descriptor, and the private directory made by mkdtemp, then
-// judged, used and removed through its own descriptor.
+// The hand-off place: the menu directory opened by the host's walk from "/"
+// and held, its lock, access checks with the user's effective ids through
+// its descriptor, and the private directory made fresh, then judged, used
+// and removed through its own descriptor. The mechanics are the host's
+// (host/held_directory.h, host/directory_way.h); what is fit is decided
+// here.
 #include "wrapper/hand_off_place.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +22,10 @@
 #include "hand_off/shown_table.h"
 #include "host/crash_cleanup.h"
 #include "host/directory_listing.h"
+#include "host/directory_way.h"
+#include "host/name_lookup.h"
 #include "host/root_user.h"
-#include "host/umask_guard.h"
+#include "host/system_error.h"
 #include "operator_tools/user_access.h"
 #include "terminal/visible_text.h"
 #include "wrapper/hand_off_files.h"
@@ -41,40 +43,32 @@ namespace {
 
 constexpr mode_t kGroupOrOtherWrite = S_IWGRP | S_IWOTH;
 
-// True when this user may write `name` in the directory held.
-bool can_write(const host::HeldDirectory& directory, const char* name) {
-  return faccessat(directory.fd(), name, W_OK, AT_EACCESS) == 0;
-}
-
-// True when the user may create and delete files in the directory held.
-bool can_write_directory(const host::HeldDirectory& directory) {
-  return faccessat(directory.fd(), ".", W_OK | X_OK, AT_EACCESS) == 0;
-}
-
 // What the hand-off rule looks at in the directory held; nothing when it
 // cannot be looked at.
 std::optional<HandOffFacts> hand_off_facts(
     const host::HeldDirectory& directory) {
-  struct stat st {};
-  if (fstat(directory.fd(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  const host::OrSystemError<struct stat> status = host::status_of(directory);
+  const struct stat* st = std::get_if<struct stat>(&status);
+  if (st == nullptr || !S_ISDIR(st->st_mode)) {
     return std::nullopt;
   }
   HandOffFacts facts;
-  facts.directory_owner = st.st_uid;
-  facts.directory_mode = st.st_mode;
-  facts.may_write_directory = can_write_directory(directory);
-  if (const auto name = find_name(directory, hand_off::kBatchFileName)) {
-    struct stat file {};
-    if (fstatat(directory.fd(), name->c_str(), &file, AT_SYMLINK_NOFOLLOW) !=
-        0) {
+  facts.directory_owner = st->st_uid;
+  facts.directory_mode = st->st_mode;
+  facts.may_write_directory = host::may_change_entries(directory);
+  if (const auto name = host::find_name(directory, hand_off::kBatchFileName)) {
+    const host::OrSystemError<struct stat> found =
+        host::status_in(directory, *name);
+    const struct stat* file = std::get_if<struct stat>(&found);
+    if (file == nullptr) {
       return std::nullopt;  // there a moment ago: someone is at work there
     }
     facts.batch_file = HandOffFacts::BatchFile{
-        .owner = file.st_uid,
-        .mode = file.st_mode,
-        .links = file.st_nlink,
+        .owner = file->st_uid,
+        .mode = file->st_mode,
+        .links = file->st_nlink,
         .may_write =
-            S_ISREG(file.st_mode) && can_write(directory, name->c_str())};
+            S_ISREG(file->st_mode) && host::may_write_in(directory, *name)};
   }
   return facts;
 }
@@ -106,57 +100,65 @@ struct MadePrivate {
 // the menu needs every other one.
 OrProblem<MadePrivate> make_private_directory_in(const std::string& parent) {
   const std::string shown_parent = shown_name(parent);
-  struct stat st {};
-  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  const host::OrSystemError<struct stat> parent_status =
+      host::status_at(parent);
+  const struct stat* st = std::get_if<struct stat>(&parent_status);
+  if (st == nullptr || !S_ISDIR(st->st_mode)) {
     errno = 0;
     return Problem{"cannot make a directory for the hand-off in " +
                    shown_parent + ": not a directory"};
   }
-  if (const auto problem = private_parent_problem(st, geteuid())) {
+  if (const auto problem = private_parent_problem(*st, geteuid())) {
     errno = 0;
     return Problem{"cannot make a directory for the hand-off in " +
                    shown_parent + ": " + *problem};
   }
-  std::string name = (fs::path(parent) / "korva-XXXXXX").string();
-  const char* made = nullptr;
-  int cause = 0;
-  {
-    // korva runs one thread: the mask is its own for this one call.
-    const host::UmaskGuard mask(S_IRWXG | S_IRWXO);
-    made = mkdtemp(name.data());
-    cause = errno;
-  }
-  if (made == nullptr) {
+  host::OrSystemError<host::MadeDirectory> fresh =
+      host::make_fresh_directory((fs::path(parent) / "korva-XXXXXX").string());
+  if (const auto* failure = std::get_if<host::SystemError>(&fresh)) {
     Problem problem{"cannot make a directory for the hand-off in " +
-                    shown_parent + ": " + std::strerror(cause)};
-    errno = cause;
+                    shown_parent + ": " + std::strerror(failure->error)};
+    errno = failure->error;
     return problem;
   }
-  host::UniqueFd fd(
-      ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.is_open() && is_out_of_descriptors(errno)) {
+  host::MadeDirectory& made = std::get<host::MadeDirectory>(fresh);
+  std::string& name = made.path;
+  const auto* not_opened = std::get_if<host::SystemError>(&made.opened);
+  if (not_opened != nullptr && is_out_of_descriptors(not_opened->error)) {
     // korva's own failure, not the directory's: what it made goes again.
-    const int refused = errno;
+    const int refused = not_opened->error;
     Problem problem{"cannot open the directory made for the hand-off, " +
                     as_visible(name) + ": " + std::strerror(refused)};
-    rmdir(name.c_str());
+    host::remove_empty_directory(name);
     errno = refused;
     return problem;
   }
-  struct stat made_st {};
-  struct stat made_in {};
-  const bool is_own = fd.is_open() && fstat(fd.get(), &made_st) == 0 &&
-                      S_ISDIR(made_st.st_mode) && made_st.st_uid == geteuid() &&
-                      fchmod(fd.get(), S_IRWXU) == 0;
-  if (!is_own || fstatat(fd.get(), "..", &made_in, 0) != 0 ||
-      !is_fit_private_parent(made_in, geteuid())) {
+  const Problem not_own{"the directory made for the hand-off, " +
+                        shown_name(name) +
+                        ", is not this user's own; not used"};
+  if (not_opened != nullptr) {
     errno = 0;
-    return Problem{"the directory made for the hand-off, " + shown_name(name) +
-                   ", is not this user's own; not used"};
+    return not_own;
+  }
+  host::HeldDirectory held(std::get<host::UniqueFd>(std::move(made.opened)),
+                           name);
+  const host::OrSystemError<struct stat> made_status = host::status_of(held);
+  const struct stat* made_st = std::get_if<struct stat>(&made_status);
+  const bool is_own = made_st != nullptr && S_ISDIR(made_st->st_mode) &&
+                      made_st->st_uid == geteuid() &&
+                      !host::set_mode(held, S_IRWXU);
+  if (!is_own) {
+    errno = 0;
+    return not_own;
+  }
+  const host::OrSystemError<struct stat> made_in = host::status_in(held, "..");
+  const struct stat* made_in_st = std::get_if<struct stat>(&made_in);
+  if (made_in_st == nullptr || !is_fit_private_parent(*made_in_st, geteuid())) {
+    errno = 0;
+    return not_own;
   }
   std::string base = fs::path(name).filename().string();
-  return MadePrivate{host::HeldDirectory(std::move(fd), std::move(name)),
-                     std::move(base)};
+  return MadePrivate{std::move(held), std::move(base)};
 }
 
 // A fresh directory of this user's own, in the first place that takes one.
@@ -175,23 +177,6 @@ OrProblem<MadePrivate> make_private_directory() {
     }
   }
   return made;
-}
-
-// Removes what lies in the directory held (the menu makes files only),
-// without following a name out of it.
-void remove_entries(const host::HeldDirectory& directory) {
-  std::vector<std::string> names;
-  {
-    host::DirectoryListing entries(directory.fd());
-    while (const std::optional<std::string_view> name = entries.next()) {
-      if (*name != "." && *name != "..") {
-        names.emplace_back(*name);
-      }
-    }
-  }
-  for (const std::string& name : names) {
-    unlinkat(directory.fd(), name.c_str(), 0);
-  }
 }
 
 }  // namespace
@@ -245,77 +230,24 @@ std::vector<std::string> private_parent_candidates(const char* runtime_dir,
   return places;
 }
 
-std::optional<WalkedDirectory> open_walking(const fs::path& path, uid_t user) {
-  // Every step but the last needs only to be passed through; two are held
-  // at a time.
-  host::UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  fs::path way = "/";
-  std::vector<std::string> names;
-  for (const fs::path& part : path.relative_path()) {
-    if (!part.empty()) {
-      names.push_back(part.string());
-    }
-  }
-  // The directories above the menu's, each with the owner of the name
-  // followed out of it.
-  std::vector<host::WayStep> steps;
-  struct stat here {};
-  if (at.is_open() && fstat(at.get(), &here) != 0) {
-    at = host::UniqueFd(-1);
-  }
-  for (std::size_t i = 0; at.is_open() && i < names.size(); ++i) {
-    const bool is_last = i + 1 == names.size();
-    host::UniqueFd next(openat(
-        at.get(), names[i].c_str(),
-        (is_last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat there {};
-    if (next.is_open() && fstat(next.get(), &there) != 0) {
-      next = host::UniqueFd(-1);
-    }
-    steps.push_back(
-        {way.string(), here.st_uid, here.st_gid, here.st_mode,
-         next.is_open() ? std::optional<uid_t>(there.st_uid) : std::nullopt});
-    at = std::move(next);
-    here = there;
-    way /= names[i];
-  }
-  if (at.is_open() && names.empty()) {
-    at = host::UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  }
-  if (at.is_open()) {
-    std::optional<fs::path> movable_at;
-    if (const auto why = host::first_repointable(steps, user)) {
-      movable_at = steps[why->step].path;
-    }
-    return WalkedDirectory{host::HeldDirectory(std::move(at), path),
-                           movable_at};
-  }
-  // A link, a name that changed under the walk, or no descriptor for the
-  // next step: the directory that the name leads to now, which cannot count
-  // as fixed.
-  std::optional<host::HeldDirectory> opened = host::HeldDirectory::open(path);
-  if (!opened) {
-    return std::nullopt;
-  }
-  return WalkedDirectory{std::move(*opened), way};
-}
-
 std::variant<WalkedDirectory, DirectoryRefusal> walk_to_menu(
     const fs::path& directory, const fs::path& full) {
-  std::optional<WalkedDirectory> walked = open_walking(full, geteuid());
-  if (walked) {
-    return std::move(*walked);
+  host::OrSystemError<WalkedDirectory> walked =
+      host::open_walking(full, geteuid());
+  if (auto* opened = std::get_if<WalkedDirectory>(&walked)) {
+    return std::move(*opened);
   }
-  const int cause = errno;
+  const int cause = std::get<host::SystemError>(walked).error;
   // The name only chooses the words: nothing is done with what it finds.
   // What cannot be looked at is as good as missing, as a look by name
   // always said.
-  struct stat st {};
-  if (stat(directory.c_str(), &st) != 0) {
+  const host::OrSystemError<struct stat> status = host::status_at(directory);
+  const struct stat* st = std::get_if<struct stat>(&status);
+  if (st == nullptr) {
     return DirectoryRefusal{
         Problem{"no such directory: " + shown_name(directory)}, true};
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (!S_ISDIR(st->st_mode)) {
     return DirectoryRefusal{
         Problem{"not a directory: " + shown_name(directory)}, true};
   }
@@ -343,14 +275,14 @@ std::optional<Problem> listing_problem(const host::HeldDirectory& held,
 
 OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
     const fs::path& menu_directory) {
-  std::optional<WalkedDirectory> walked =
-      open_walking(menu_directory, geteuid());
-  if (!walked) {
+  host::OrSystemError<WalkedDirectory> walked =
+      host::open_walking(menu_directory, geteuid());
+  if (const auto* failure = std::get_if<host::SystemError>(&walked)) {
     return Problem{"cannot open the menu directory " +
                    as_visible(menu_directory.string()) + ": " +
-                   std::strerror(errno)};
+                   std::strerror(failure->error)};
   }
-  return take(std::move(*walked));
+  return take(std::get<WalkedDirectory>(std::move(walked)));
 }
 
 OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
@@ -361,7 +293,7 @@ OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
   // A lock that cannot be taken (held, or a file system without flock)
   // cannot promise that the directory is this korva's alone; a path that
   // someone else can re-point could lead korva's next look elsewhere.
-  const bool holds_lock = flock(place->menu_->fd(), LOCK_EX | LOCK_NB) == 0;
+  const bool holds_lock = host::lock_alone(*place->menu_);
   if (holds_lock && !is_movable && can_hand_off_in(*place->menu_)) {
     return place;
   }
@@ -391,44 +323,43 @@ HandOffPlace::~HandOffPlace() {
     return;
   }
   host::forget_crash_directory();
-  remove_entries(*private_);
-  // The directory it lies in now, found from itself; only the one held goes.
-  const host::UniqueFd parent(
-      openat(private_->fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  struct stat held {};
-  struct stat named {};
-  if (parent.is_open() && fstat(private_->fd(), &held) == 0 &&
-      fstatat(parent.get(), private_name_.c_str(), &named,
-              AT_SYMLINK_NOFOLLOW) == 0 &&
-      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-    unlinkat(parent.get(), private_name_.c_str(), AT_REMOVEDIR);
-  }
+  // The menu makes files only; the directory goes from where it lies now,
+  // found from itself, and only the one held goes.
+  host::remove_files(*private_);
+  host::remove_held_directory(*private_, private_name_);
 }
 
 bool is_read_only_for_user(const host::HeldDirectory& menu_directory) {
-  const bool can_create = can_write_directory(menu_directory);
+  const bool can_create = host::may_change_entries(menu_directory);
+  // A regular file this user may write.
+  const auto is_writable_file = [&menu_directory](std::string_view name) {
+    const host::OrSystemError<struct stat> status =
+        host::status_in(menu_directory, name);
+    const struct stat* st = std::get_if<struct stat>(&status);
+    return st != nullptr && S_ISREG(st->st_mode) &&
+           host::may_write_in(menu_directory, name);
+  };
   // This runs before every start of the menu: an entry file under its own
   // name costs one lstat and one access check, through the descriptor.
   for (const char letter : hand_off::kEntryLetters) {
-    const char name[] = {letter, '\0'};
-    struct stat st {};
-    if (fstatat(menu_directory.fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (!S_ISREG(st.st_mode) || !can_write(menu_directory, name)) {
+    const std::string name(1, letter);
+    const host::OrSystemError<struct stat> status =
+        host::status_in(menu_directory, name);
+    if (const struct stat* st = std::get_if<struct stat>(&status)) {
+      if (!S_ISREG(st->st_mode) || !host::may_write_in(menu_directory, name)) {
         return true;
       }
       continue;
     }
     const std::optional<std::string> found =
-        find_name(menu_directory, std::string_view(name, 1));
+        host::find_name(menu_directory, name);
     if (!found) {
       if (!can_create) {
         return true;
       }
       continue;
     }
-    if (fstatat(menu_directory.fd(), found->c_str(), &st,
-                AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || !can_write(menu_directory, found->c_str())) {
+    if (!is_writable_file(*found)) {
       return true;
     }
   }

@@ -59,23 +59,8 @@ inline bool is_fit_private_parent(const struct stat& parent, uid_t user) {
   return !private_parent_problem(parent, user);
 }
 
-// A directory opened by walking down to it from "/", one directory at a
-// time, never through a link, so that every directory judged on the way is
-// one the descriptor was reached through.
-struct WalkedDirectory {
-  host::HeldDirectory directory;
-  // The first directory on the way (the menu's own left out) through which
-  // another user could re-point the path (host::first_repointable), or
-  // where the walk met a link or a change, or ran out of descriptors, and
-  // the directory was opened by its name instead; nothing when there is
-  // none.
-  std::optional<std::filesystem::path> movable_at;
-};
-
-// Opens `path` (absolute, without links, as full_name gives it) for
-// `user`; nothing, with errno set, when it cannot be opened at all.
-std::optional<WalkedDirectory> open_walking(const std::filesystem::path& path,
-                                            uid_t user);
+// The menu directory as the walk from "/" opened it (host/directory_way.h).
+using host::WalkedDirectory;
 
 // Why the directory a run was given cannot be opened: the words korva says,
 // and whether they are about the command line (no such directory, not a
@@ -86,7 +71,7 @@ struct DirectoryRefusal {
 };
 
 // Opens `directory` (as the command line gave it, named so in messages) by
-// open_walking on its full name `full`, or why not.
+// host::open_walking on its full name `full`, or why not.
 std::variant<WalkedDirectory, DirectoryRefusal> walk_to_menu(
     const std::filesystem::path& directory, const std::filesystem::path& full);
 
@@ -105,15 +90,15 @@ std::vector<std::string> private_parent_candidates(const char* runtime_dir,
 
 class HandOffPlace {
  public:
-  // Opens `menu_directory` (its full name) by open_walking, takes the lock
-  // on it when no other korva holds it, and makes a private hand-off
+  // Opens `menu_directory` (its full name) by host::open_walking, takes the
+  // lock on it when no other korva holds it, and makes a private hand-off
   // directory (mode 0700, under the first fit place of
   // private_parent_candidates) where the menu's own cannot serve. Why not
   // when the menu directory cannot be opened, or a private directory is
   // needed and none can be made.
   static OrProblem<std::unique_ptr<HandOffPlace>> take(
       const std::filesystem::path& menu_directory);
-  // The same for a menu directory already opened by open_walking, which
+  // The same for a menu directory already opened by host::open_walking, which
   // the place holds from then on.
   static OrProblem<std::unique_ptr<HandOffPlace>> take(WalkedDirectory walked);
   // Removes the private directory with what is in it, and lets the lock go.

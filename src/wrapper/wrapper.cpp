@@ -76,33 +76,6 @@ constexpr int kUsageError = 2;
 // Why a session ended when nobody pressed a key within the idle time.
 constexpr std::string_view kIdleReason = "idle";
 
-// Why the batch file the menu left cannot be carried out; nothing when it
-// can.
-std::optional<Problem> refusal(const BatchFile& batch,
-                               const fs::path& directory) {
-  switch (batch.status) {
-    case BatchFileStatus::kRead:
-      return std::nullopt;
-    case BatchFileStatus::kMissing:
-      return Problem{"the menu left no " + std::string(kBatchFileName) +
-                     " in " + shown_name(directory)};
-    case BatchFileStatus::kNotRegular:
-      return Problem{
-          shown_name(batch.path) +
-          " is not a regular file (a link, a directory or a device); "
-          "not carried out"};
-    case BatchFileStatus::kTooLong:
-      return Problem{shown_name(batch.path) + " holds more than " +
-                     std::to_string(kBatchFileBound) +
-                     " bytes before its end mark, which no menu writes; not "
-                     "carried out"};
-    case BatchFileStatus::kFailed:
-      return Problem{"cannot read " + shown_name(batch.path) + ": " +
-                     batch.error};
-  }
-  return std::nullopt;
-}
-
 // The settings of the menu in `directory` for this user with the command
 // line's options added, and why its settings file was ignored; nothing,
 // with the message on `errors`, when the file is at fault.
@@ -277,12 +250,13 @@ int MenuSession::serve(std::string& reason) {
       reason = "exit status " + std::to_string(exit_code);
       return exit_code;
     }
-    const BatchFile batch = read_batch_file(hand_off_);
-    if (const auto why_not = refusal(batch, hand_off_.name())) {
+    const OrProblem<BatchFile> read = read_batch_file(hand_off_);
+    if (const auto* why_not = std::get_if<Problem>(&read)) {
       report(errors_, *why_not);
       reason = "exit status " + std::to_string(kExitFailure);
       return kExitFailure;
     }
+    const BatchFile& batch = std::get<BatchFile>(read);
     // Where the user can change nothing, only what the menu showed runs:
     // held against what the menu says it showed, not against the files.
     // The entry it ran is then the one the menu names: the files are not

@@ -1,6 +1,7 @@
 // The walk to a directory, name by name: what it opens, which directories it
 // records on the way (links followed by the walk, never at the last name),
-// and the rule that says who could have re-pointed the way.
+// and the rule that says who could have re-pointed the way; the walk that
+// follows no link at all and holds what it reached (open_walking).
 #include "host/directory_way.h"
 
 #include <fcntl.h>
@@ -224,6 +225,52 @@ TEST(OpenDirectoryWay, RecordsTheOwnersThatTheRuleJudges) {
   // The same way judged for nobody is his own.
   EXPECT_FALSE(first_repointable(std::span(way.way->steps).subspan(found->step),
                                  nobody->pw_uid));
+}
+
+// The walk holds the directory it was reached through: a name moved on
+// afterwards changes nothing; a directory on the way that others may write,
+// or a link on the way, makes the path movable.
+TEST(OpenWalking, HoldsTheDirectoryAndNamesWhereThePathCouldMove) {
+  TempDir place;
+  const fs::path root = fs::canonical(place.path());
+  for (const char* name :
+       {"fixed", "fixed/menu", "open", "open/menu", "sticky", "sticky/menu"}) {
+    fs::create_directory(root / name);
+  }
+  fs::permissions(root / "open", fs::perms::all);
+  fs::permissions(root / "sticky", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directory_symlink(root / "fixed" / "menu", root / "link");
+  struct Case {
+    const char* menu;
+    std::optional<fs::path> movable_at;
+  };
+  const Case kCases[] = {
+      {"fixed/menu", std::nullopt},
+      {"sticky/menu", std::nullopt},
+      {"open/menu", root / "open"},
+      {"link", root / "link"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.menu);
+    const OrSystemError<WalkedDirectory> walked =
+        open_walking(root / c.menu, geteuid());
+    ASSERT_TRUE(std::holds_alternative<WalkedDirectory>(walked));
+    EXPECT_EQ(std::get<WalkedDirectory>(walked).movable_at, c.movable_at);
+    EXPECT_EQ(std::get<WalkedDirectory>(walked).directory.name(),
+              root / c.menu);
+  }
+  const OrSystemError<WalkedDirectory> walked =
+      open_walking(root / "open" / "menu", geteuid());
+  ASSERT_TRUE(std::holds_alternative<WalkedDirectory>(walked));
+  fs::rename(root / "open" / "menu", root / "open" / "moved");
+  fs::create_directory(root / "open" / "menu");
+  struct stat held {};
+  struct stat moved {};
+  ASSERT_EQ(fstat(std::get<WalkedDirectory>(walked).directory.fd(), &held), 0);
+  ASSERT_EQ(stat((root / "open" / "moved").c_str(), &moved), 0);
+  EXPECT_EQ(held.st_ino, moved.st_ino);
+  EXPECT_EQ(std::get<SystemError>(open_walking(root / "missing", geteuid())),
+            (SystemError{kOpenStep, ENOENT}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Reading what the menu hands back: 0Z.BAT found by the menu's name rule,
-// read only up to its first 1Ah and within the bound, never through a link
-// and only as a regular file; TYPE's file copied in blocks. A sparse file of
-// a gigabyte shows that nothing is held whole.
+// What korva makes of what the menu hands back: 0Z.BAT found by the menu's
+// name rule, read only up to its first 1Ah and within the bound, never
+// through a link and only as a regular file, and what korva says where it
+// is not; the table of what a locked menu showed. The reading itself is
+// tested with the host's (tests/host/text_files_test.cpp).
 #include "wrapper/hand_off_files.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
@@ -59,35 +61,52 @@ TEST(FindName, TheExactNameFirstThenOneIgnoringCase) {
   }
 }
 
+// The text korva carries out, or what it says instead, word for word.
 TEST(ReadBatchFile, TakesTheTextBeforeTheFirstEndMarkWithinTheBound) {
   const std::string kLong(kBatchFileBound + 1, 'x');
   struct Case {
     const char* name;
     std::string file_name;
     std::string bytes;
-    BatchFileStatus status;
-    std::string text;
+    std::string text;     // read: its text
+    std::string problem;  // not read: what korva says, the directory as D
   };
   const Case kCases[] = {
-      {"the help form", "0Z.BAT", kHelpForm, BatchFileStatus::kRead, kHelpText},
+      {"the help form", "0Z.BAT", kHelpForm, kHelpText, ""},
       {"a lower-case name, as the menu finds it", "0z.bat", kHelpForm,
-       BatchFileStatus::kRead, kHelpText},
+       kHelpText, ""},
       {"text up to the bound", "0Z.BAT", kLong.substr(1) + "\x1A" + kLong,
-       BatchFileStatus::kRead, kLong.substr(1)},
+       kLong.substr(1), ""},
       {"text up to the bound, no end mark", "0Z.BAT", kLong.substr(1),
-       BatchFileStatus::kRead, kLong.substr(1)},
-      {"one byte over the bound", "0Z.BAT", kLong, BatchFileStatus::kTooLong,
-       ""},
-      {"no file", "OTHER", kHelpForm, BatchFileStatus::kMissing, ""},
+       kLong.substr(1), ""},
+      {"one byte over the bound", "0Z.BAT", kLong, "",
+       "D/0Z.BAT holds more than 65536 bytes before its end mark, which no "
+       "menu writes; not carried out"},
+      {"a gigabyte behind a help form", "0Z.BAT", "", kHelpText, ""},
+      {"no file", "OTHER", kHelpForm, "", "the menu left no 0Z.BAT in D"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     test_support::TempDir directory;
-    directory.write_file(c.file_name, c.bytes);
-    const BatchFile batch =
+    if (c.bytes.empty()) {
+      // The help form writes over an older file and keeps its tail: a big
+      // old 0Z.BAT is a state the menu leaves.
+      make_sparse(directory, c.file_name, kHelpForm, kGigabyte);
+    } else {
+      directory.write_file(c.file_name, c.bytes);
+    }
+    const OrProblem<BatchFile> read =
         read_batch_file(test_support::held(directory.path()));
-    EXPECT_EQ(batch.status, c.status);
-    EXPECT_EQ(batch.text, c.text);
+    if (c.problem.empty()) {
+      ASSERT_TRUE(std::holds_alternative<BatchFile>(read));
+      EXPECT_EQ(std::get<BatchFile>(read).text, c.text);
+      EXPECT_EQ(std::get<BatchFile>(read).path, directory.path() / c.file_name);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<Problem>(read));
+      std::string expected = c.problem;
+      expected.replace(expected.find('D'), 1, directory.path().string());
+      EXPECT_EQ(std::get<Problem>(read).message, expected);
+    }
   }
 }
 
@@ -108,73 +127,14 @@ TEST(ReadBatchFile, RefusesWhatIsNoRegularFileAndNeverFollowsALink) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     c.make();
-    const BatchFile batch =
+    const OrProblem<BatchFile> read =
         read_batch_file(test_support::held(directory.path()));
-    EXPECT_EQ(batch.status, BatchFileStatus::kNotRegular);
-    EXPECT_EQ(batch.text, "");
+    ASSERT_TRUE(std::holds_alternative<Problem>(read));
+    EXPECT_EQ(std::get<Problem>(read).message,
+              batch_path.string() +
+                  " is not a regular file (a link, a directory or a "
+                  "device); not carried out");
     fs::remove(batch_path);
-  }
-}
-
-TEST(ReadBatchFile, LooksAtOneBlockOfAGigabyteFileBehindAHelpForm) {
-  // The help form writes over an older file and keeps its tail: a big old
-  // 0Z.BAT is a state the menu leaves.
-  test_support::TempDir directory;
-  make_sparse(directory, "0Z.BAT", kHelpForm, kGigabyte);
-  const BatchFile batch = read_batch_file(test_support::held(directory.path()));
-  EXPECT_EQ(batch.status, BatchFileStatus::kRead);
-  EXPECT_EQ(batch.text, kHelpText);
-  EXPECT_LE(batch.bytes_read, hand_off::kBlockSize);
-}
-
-TEST(ReadBatchFile, StopsAtTheBoundInAGigabyteFileWithoutAnEndMark) {
-  test_support::TempDir directory;
-  make_sparse(directory, "0Z.BAT", "ls\r\n", kGigabyte);
-  const BatchFile batch = read_batch_file(test_support::held(directory.path()));
-  EXPECT_EQ(batch.status, BatchFileStatus::kTooLong);
-  EXPECT_LE(batch.bytes_read, kBatchFileBound + hand_off::kBlockSize);
-}
-
-TEST(CopyTextFile, CopiesInBlocksUpToTheFirstEndMark) {
-  struct Case {
-    const char* name;
-    std::string head;
-    std::uint64_t size;
-    std::size_t shown;  // bytes that reach the sink
-  };
-  const std::string kMegabyte(1 << 20, 'h');
-  const Case kCases[] = {
-      {"a megabyte of text and its end mark", kMegabyte + "\x1A" + "tail",
-       kMegabyte.size() + 5, kMegabyte.size()},
-      {"a gigabyte behind a short text", "Help\r\n\x1A", kGigabyte, 6},
-      {"no end mark", "abc", 3, 3},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    test_support::TempDir directory;
-    make_sparse(directory, "KORVA.HLP", c.head, c.size);
-    std::string shown;
-    std::size_t largest = 0;
-    EXPECT_TRUE(copy_text_file(test_support::held(directory.path()),
-                               "KORVA.HLP", [&](std::string_view bytes) {
-                                 shown += bytes;
-                                 largest = std::max(largest, bytes.size());
-                               }));
-    EXPECT_EQ(shown, c.head.substr(0, c.shown));
-    EXPECT_LE(largest, kCopyBlockSize);
-  }
-}
-
-TEST(CopyTextFile, ShowsNothingOfWhatIsNoRegularFile) {
-  test_support::TempDir directory;
-  ASSERT_EQ(mkfifo((directory.path() / "fifo").c_str(), 0600), 0);
-  fs::create_directory(directory.path() / "sub");
-  for (const char* name : {"fifo", "sub", "missing"}) {
-    SCOPED_TRACE(name);
-    bool was_called = false;
-    EXPECT_FALSE(copy_text_file(test_support::held(directory.path()), name,
-                                [&](std::string_view) { was_called = true; }));
-    EXPECT_FALSE(was_called);
   }
 }
 

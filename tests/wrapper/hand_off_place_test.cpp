@@ -166,52 +166,6 @@ TEST(PrivateParent, StickyOfRootOrTheUserOrTheUsersOwnThatNobodyElseWrites) {
   EXPECT_FALSE(is_fit_private_parent(file, kUser));
 }
 
-// The walk holds the directory it was reached through: a name moved on
-// afterwards changes nothing; a directory on the way that others may write,
-// or a link on the way, makes the path movable.
-TEST(OpenWalking, HoldsTheDirectoryAndNamesWhereThePathCouldMove) {
-  test_support::TempDir place;
-  const fs::path root = fs::canonical(place.path());
-  for (const char* name :
-       {"fixed", "fixed/menu", "open", "open/menu", "sticky", "sticky/menu"}) {
-    fs::create_directory(root / name);
-  }
-  fs::permissions(root / "open", fs::perms::all);
-  fs::permissions(root / "sticky", fs::perms::all | fs::perms::sticky_bit);
-  fs::create_directory_symlink(root / "fixed" / "menu", root / "link");
-  struct Case {
-    const char* menu;
-    std::optional<fs::path> movable_at;
-  };
-  const Case kCases[] = {
-      {"fixed/menu", std::nullopt},
-      {"sticky/menu", std::nullopt},
-      {"open/menu", root / "open"},
-      {"link", root / "link"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.menu);
-    const std::optional<WalkedDirectory> walked =
-        open_walking(root / c.menu, geteuid());
-    ASSERT_TRUE(walked.has_value());
-    EXPECT_EQ(walked->movable_at, c.movable_at);
-    EXPECT_EQ(walked->directory.name(), root / c.menu);
-  }
-  const std::optional<WalkedDirectory> walked =
-      open_walking(root / "open" / "menu", geteuid());
-  ASSERT_TRUE(walked.has_value());
-  fs::rename(root / "open" / "menu", root / "open" / "moved");
-  fs::create_directory(root / "open" / "menu");
-  struct stat held {};
-  struct stat moved {};
-  ASSERT_EQ(fstat(walked->directory.fd(), &held), 0);
-  ASSERT_EQ(stat((root / "open" / "moved").c_str(), &moved), 0);
-  EXPECT_EQ(held.st_ino, moved.st_ino);
-  errno = 0;
-  EXPECT_FALSE(open_walking(root / "missing", geteuid()).has_value());
-  EXPECT_EQ(errno, ENOENT);
-}
-
 TEST(PrivateParent, RelativeValuesAreIgnored) {
   using Places = std::vector<std::string>;
   EXPECT_EQ(private_parent_candidates("/run/user/7", "/var/tmp"),
