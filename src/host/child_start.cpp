@@ -94,8 +94,9 @@ class SpawnSetup {
 
 // The attributes and actions in the order the child takes them: the group
 // (an attribute, set before the file actions), the terminal, the directory,
-// the kept descriptors, and the mask, which the C library sets last, just
-// before the program. An errno where one cannot be set.
+// the kept and redirected descriptors, standard input, and the mask, which the
+// C library sets last, just before the program. An errno where one cannot be
+// set.
 int set_up(const ChildStart& start, SpawnSetup& setup) {
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   // A program cannot wait for its children while SIGCHLD is ignored, so it
@@ -138,6 +139,16 @@ int set_up(const ChildStart& start, SpawnSetup& setup) {
     if (error == 0) {
       error = posix_spawn_file_actions_adddup2(&setup.actions, kept, kept);
     }
+  }
+  for (const ChildStart::Redirect& redirect : start.redirects) {
+    if (error == 0) {
+      error = posix_spawn_file_actions_adddup2(&setup.actions, redirect.from,
+                                               redirect.to);
+    }
+  }
+  if (error == 0 && start.reads_nothing) {
+    error = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO,
+                                             "/dev/null", O_RDONLY, 0);
   }
   return error;
 }

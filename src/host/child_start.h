@@ -27,6 +27,15 @@ struct ChildStart {
   // Descriptors the program keeps open, under the same numbers; every other
   // descriptor of this process is close-on-exec.
   std::vector<int> kept_descriptors;
+  // Descriptors the program gets under other numbers (a pipe's end as its
+  // standard output, say), after the kept ones.
+  struct Redirect {
+    int from = -1;
+    int to = -1;
+  };
+  std::vector<Redirect> redirects;
+  // Its standard input is /dev/null rather than this process's.
+  bool reads_nothing = false;
   // In a process group of its own.
   bool has_own_group = false;
   // With a group of its own: the terminal whose foreground group it

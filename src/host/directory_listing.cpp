@@ -14,14 +14,12 @@ DirectoryListing::DirectoryListing(int directory_fd) {
   UniqueFd listed(
       openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listed.is_open()) {
-    error_ = errno;
+    failure_ = error_of(kOpenStep);
     return;
   }
   listing_ = fdopendir(listed.get());
   if (listing_ == nullptr) {
-    error_ = errno;
-    listed = UniqueFd(-1);
-    errno = error_;
+    failure_ = error_of(kOpenStep);
     return;
   }
   listed.release();  // the DIR owns it now
@@ -40,7 +38,9 @@ std::optional<std::string_view> DirectoryListing::next() {
   errno = 0;
   const dirent* entry = readdir(listing_);
   if (entry == nullptr) {
-    error_ = errno;
+    if (errno != 0) {
+      failure_ = error_of(kReadStep);
+    }
     return std::nullopt;
   }
   return std::string_view(entry->d_name);

@@ -8,12 +8,14 @@
 #include <optional>
 #include <string_view>
 
+#include "host/system_error.h"
+
 namespace korva::host {
 
 class DirectoryListing {
  public:
   // Lists the directory open at `directory_fd`, which stays open; not open,
-  // with errno set, where it cannot.
+  // with the failure at kOpenStep, where it cannot.
   explicit DirectoryListing(int directory_fd);
   ~DirectoryListing();
   DirectoryListing(const DirectoryListing&) = delete;
@@ -24,12 +26,13 @@ class DirectoryListing {
   // where the directory could not be read on. The name lasts until the next
   // call.
   std::optional<std::string_view> next();
-  // Why the listing could not be opened or read on; 0 while nothing failed.
-  int error() const { return error_; }
+  // Why the listing could not be opened (kOpenStep) or read on
+  // (kReadStep); nothing while nothing failed.
+  const std::optional<SystemError>& failure() const { return failure_; }
 
  private:
   DIR* listing_ = nullptr;
-  int error_ = 0;
+  std::optional<SystemError> failure_;
 };
 
 }  // namespace korva::host

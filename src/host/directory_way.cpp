@@ -113,7 +113,7 @@ std::variant<OpenedWay, WayFailure> open_directory_way(
   if (text.empty() || text.front() != '/') {
     std::array<char, PATH_MAX> working{};
     if (::getcwd(working.data(), working.size()) == nullptr) {
-      return WayFailure{".", errno, false, {}};
+      return WayFailure{".", error_of(kWorkingDirectoryStep), false, {}};
     }
     text = std::string(working.data()) + "/" + text;
   }
@@ -122,8 +122,8 @@ std::variant<OpenedWay, WayFailure> open_directory_way(
   std::vector<Place> walked;
   std::vector<WayStep> steps;
   // The way so far ends in the directory where the walk stopped.
-  const auto fail = [&](std::string where) {
-    WayFailure failure{std::move(where), errno, rest.empty(), steps};
+  const auto fail = [&](std::string where, std::string_view step = kOpenStep) {
+    WayFailure failure{std::move(where), error_of(step), rest.empty(), steps};
     if (!walked.empty() && walked.back().fd.is_open()) {
       failure.steps.push_back(step_of(walked.back(), std::nullopt));
     }
@@ -155,7 +155,7 @@ std::variant<OpenedWay, WayFailure> open_directory_way(
     if (fd < 0 && errno == ENOENT && options.makes_missing) {
       if (::mkdirat(here.fd.get(), name.c_str(), 0777) != 0 &&
           errno != EEXIST) {
-        return fail(there);
+        return fail(there, kMakeDirectoryStep);
       }
       fd = open_under(here.fd.get(), name);
     }
@@ -252,11 +252,11 @@ OrSystemError<WalkedDirectory> open_walking(const fs::path& path, uid_t user) {
   // A link, a name that changed under the walk, or no descriptor for the
   // next step: the directory that the name leads to now, which cannot count
   // as fixed.
-  std::optional<HeldDirectory> opened = HeldDirectory::open(path);
-  if (!opened) {
-    return error_of(kOpenStep);
+  OrSystemError<HeldDirectory> opened = HeldDirectory::open(path);
+  if (const auto* failure = std::get_if<SystemError>(&opened)) {
+    return *failure;
   }
-  return WalkedDirectory{std::move(*opened), way};
+  return WalkedDirectory{std::get<HeldDirectory>(std::move(opened)), way};
 }
 
 }  // namespace korva::host

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -70,9 +71,16 @@ struct OpenedWay {
   std::vector<WayStep> steps;  // from "/" to the directory itself
 };
 
+// The step a walk fails at where it cannot learn the working directory's
+// path; every other failure is at kOpenStep, or at kMakeDirectoryStep.
+inline constexpr std::string_view kWorkingDirectoryStep =
+    "find the working directory";
+
 struct WayFailure {
   std::string path;  // where the walk stopped
-  int error = 0;     // errno; ELOOP at the last name: a symbolic link there
+  // The step and its errno; kOpenStep with ELOOP at the last name: a
+  // symbolic link there.
+  SystemError cause;
   bool is_last_name = false;  // it stopped at the name the way ends in
   // The way walked up to the directory where it stopped, which is last.
   std::vector<WayStep> steps;

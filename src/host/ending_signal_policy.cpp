@@ -92,6 +92,21 @@ int HeldSignals::take() {
   return 0;
 }
 
+UniqueFd watch_held_signals(const sigset_t& ending) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (int number = 1; number < SIGRTMIN; ++number) {
+    if (sigismember(&ending, number) == 1 &&
+        sigismember(&blocked, number) == 1) {
+      sigaddset(&watched, number);
+    }
+  }
+  return UniqueFd(signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
 void pass_on(int number, pid_t child, bool is_job) {
   if (is_job) {
     kill(-child, number);

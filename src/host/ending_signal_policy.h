@@ -71,6 +71,13 @@ class HeldSignals {
   UniqueFd fd_;
 };
 
+// A signalfd that is ready to read once one of `ending` that is held back
+// now (blocked, and below SIGRTMIN) is pending, for a wait that must end
+// then. It only looks: the signal stays pending for the runner to act on.
+// Ending signals that are not held back end korva by themselves. Not open
+// where none can be made.
+UniqueFd watch_held_signals(const sigset_t& ending);
+
 // Passes an ending signal on to the child. A job gets it in its whole group,
 // so that it also reaches the programs of a command line (the shell that
 // waits for them would end and leave them running on the terminal), and is

@@ -18,20 +18,16 @@
 
 namespace korva::host {
 
-std::optional<HeldDirectory> HeldDirectory::open(
+OrSystemError<HeldDirectory> HeldDirectory::open(
     const std::filesystem::path& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return std::nullopt;
+    return error_of(kOpenStep);
   }
   return HeldDirectory(UniqueFd(fd), path);
-}
-
-UniqueFd HeldDirectory::duplicate() const {
-  return UniqueFd(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
 }
 
 bool HeldDirectory::is_there() const {

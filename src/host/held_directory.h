@@ -23,14 +23,11 @@ class HeldDirectory {
       : fd_(std::move(fd)), name_(std::move(name)) {}
 
   // Opens the directory at `path` (links followed, as any name would be);
-  // nothing, with errno set, where it cannot.
-  static std::optional<HeldDirectory> open(const std::filesystem::path& path);
+  // fails at kOpenStep.
+  static OrSystemError<HeldDirectory> open(const std::filesystem::path& path);
 
   int fd() const { return fd_.get(); }
   const std::filesystem::path& name() const { return name_; }
-  // A descriptor of its own on the same directory (close-on-exec), or one
-  // that is not open, with errno set.
-  UniqueFd duplicate() const;
   // True while the directory is still there: one that was removed keeps its
   // descriptor, but nothing can be made in it.
   bool is_there() const;

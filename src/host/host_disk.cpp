@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/name_lookup.h"
+#include "host/signal_block.h"
 #include "host/write_all.h"
 
 namespace korva::host {
@@ -100,37 +101,26 @@ UniqueFd open_for_writing(int directory_fd, const std::string& host,
 // write failing with EFBIG, a failed block write like any other.
 class FileSizeSignalHold {
  public:
-  FileSizeSignalHold() {
-    sigemptyset(&signal_);
-    sigaddset(&signal_, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &signal_, &previous_mask_);
-  }
-  ~FileSizeSignalHold() {
-    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
-  }
-  FileSizeSignalHold(const FileSizeSignalHold&) = delete;
-  FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
-
   // Takes back the signal that a write refused with EFBIG has raised.
   void discard_raised() {
+    const sigset_t signal = just_signal(SIGXFSZ);
     const timespec no_wait{};
-    while (sigtimedwait(&signal_, nullptr, &no_wait) > 0) {
+    while (sigtimedwait(&signal, nullptr, &no_wait) > 0) {
     }
   }
 
  private:
-  sigset_t signal_{};
-  sigset_t previous_mask_{};
+  SignalBlock block_{just_signal(SIGXFSZ)};
 };
 
 bool write_block_at(int fd, std::span<const pc::Byte, pc::kBlockSize> block,
                     off_t offset) {
   FileSizeSignalHold hold;
-  const int error = write_all_at(fd, block, offset);
-  if (error == EFBIG) {
+  const std::optional<SystemError> failure = write_all_at(fd, block, offset);
+  if (failure && failure->error == EFBIG) {
     hold.discard_raised();
   }
-  return error == 0;
+  return !failure;
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ class SignalBlock {
   sigset_t before_{};
 };
 
+// The signals blocked now.
+inline sigset_t current_signal_mask() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  return mask;
+}
+
 // The set of `number` alone.
 inline sigset_t just_signal(int number) {
   sigset_t just_this;

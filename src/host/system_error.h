@@ -30,5 +30,6 @@ inline SystemError error_of(std::string_view step) { return {step, errno}; }
 // The steps that more than one part of the host fails at.
 inline constexpr std::string_view kOpenStep = "open";
 inline constexpr std::string_view kReadStep = "read";
+inline constexpr std::string_view kCloseStep = "close";
 
 }  // namespace korva::host

@@ -5,6 +5,11 @@
 
 #include <unistd.h>
 
+#include <optional>
+#include <string_view>
+
+#include "host/system_error.h"
+
 namespace korva::host {
 
 class UniqueFd {
@@ -39,11 +44,15 @@ class UniqueFd {
     return fd;
   }
 
-  // Closes now; false where the close failed, with errno set.
-  bool close() {
+  // Closes now; the failure at kCloseStep where the close failed (a file
+  // being written: what was written may not be kept).
+  std::optional<SystemError> close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    if (::close(fd) != 0) {
+      return error_of(kCloseStep);
+    }
+    return std::nullopt;
   }
 
  private:

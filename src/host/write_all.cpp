@@ -40,15 +40,25 @@ int write_loop(int fd, const char* data, std::size_t size,
   return 0;
 }
 
-}  // namespace
-
-int write_all(int fd, std::string_view bytes) {
-  return write_loop(fd, bytes.data(), bytes.size(), std::nullopt);
+// The failure of a write_loop's errno, or nothing for 0.
+std::optional<SystemError> failure_of(int error) {
+  if (error == 0) {
+    return std::nullopt;
+  }
+  return SystemError{kWriteStep, error};
 }
 
-int write_all_at(int fd, std::span<const unsigned char> bytes, off_t offset) {
-  return write_loop(fd, reinterpret_cast<const char*>(bytes.data()),
-                    bytes.size(), offset);
+}  // namespace
+
+std::optional<SystemError> write_all(int fd, std::string_view bytes) {
+  return failure_of(write_loop(fd, bytes.data(), bytes.size(), std::nullopt));
+}
+
+std::optional<SystemError> write_all_at(int fd,
+                                        std::span<const unsigned char> bytes,
+                                        off_t offset) {
+  return failure_of(write_loop(fd, reinterpret_cast<const char*>(bytes.data()),
+                               bytes.size(), offset));
 }
 
 }  // namespace korva::host

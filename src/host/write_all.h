@@ -8,16 +8,23 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "host/system_error.h"
+
 namespace korva::host {
 
-// 0 when every byte was written, else the errno of the failure (EIO for a
-// write that wrote nothing and said no error).
-int write_all(int fd, std::string_view bytes);
+inline constexpr std::string_view kWriteStep = "write";
+
+// Nothing when every byte was written, else the failure at kWriteStep (EIO
+// for a write that wrote nothing and said no error).
+std::optional<SystemError> write_all(int fd, std::string_view bytes);
 
 // The same with pwrite at `offset`, for a file.
-int write_all_at(int fd, std::span<const unsigned char> bytes, off_t offset);
+std::optional<SystemError> write_all_at(int fd,
+                                        std::span<const unsigned char> bytes,
+                                        off_t offset);
 
 }  // namespace korva::host

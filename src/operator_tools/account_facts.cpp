@@ -1,11 +1,11 @@
 // sshd -T is run with its output read through pipes, as root runs it by
-// hand; sshd needs root (its host keys) and its privilege separation
-// directory, and says so on its error output where it has not.
+// hand, started by the one child starter (host/child_start); sshd needs root
+// (its host keys) and its privilege separation directory, and says so on its
+// error output where it has not.
 #include "operator_tools/account_facts.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
+#include "host/child_signal_guard.h"
+#include "host/child_start.h"
+#include "host/signal_block.h"
+#include "host/system_error.h"
 #include "host/unique_fd.h"
 
 namespace korva::operator_tools {
@@ -74,25 +79,21 @@ ProgramOutput run_for_output(const std::vector<std::string>& arguments) {
   }
   host::UniqueFd error_read(error_pipe[0]);
   host::UniqueFd error_write(error_pipe[1]);
-  posix_spawn_file_actions_t actions{};
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, error_write.get(), 2);
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int failed =
-      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    result.errors = std::strerror(failed);
+  // An ignored SIGCHLD would never let the wait learn how it ended.
+  const host::ChildSignalGuard child_signal;
+  host::ChildStart start;
+  start.arguments = arguments;
+  start.directory = ".";
+  start.redirects = {{out_write.get(), STDOUT_FILENO},
+                     {error_write.get(), STDERR_FILENO}};
+  start.reads_nothing = true;
+  start.mask = host::current_signal_mask();
+  const host::OrSystemError<pid_t> started = host::start_child(start);
+  if (const auto* failure = std::get_if<host::SystemError>(&started)) {
+    result.errors = std::strerror(failure->error);
     return result;
   }
+  const pid_t pid = std::get<pid_t>(started);
   out_write.close();
   error_write.close();
   std::array<pollfd, 2> fds{

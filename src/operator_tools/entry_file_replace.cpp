@@ -101,8 +101,8 @@ std::optional<Problem> replace_file(int directory_fd, const std::string& name,
     ::unlinkat(directory_fd, temporary.c_str(), 0);
     return Problem{std::move(why)};
   };
-  if (const int error = host::write_all(file.get(), bytes); error != 0) {
-    errno = error;
+  if (const auto failure = host::write_all(file.get(), bytes)) {
+    errno = failure->error;
     return fail("cannot write the new file: " + error_text());
   }
   // The owner first: a change of owner clears the set-id bits of the mode.
@@ -115,7 +115,8 @@ std::optional<Problem> replace_file(int directory_fd, const std::string& name,
   if (::fchmod(file.get(), mode) != 0) {
     return fail("cannot set the new file's mode: " + error_text());
   }
-  if (::fsync(file.get()) != 0 || !file.close()) {
+  // A close that fails leaves errno at its cause, as the flush does.
+  if (::fsync(file.get()) != 0 || file.close()) {
     return fail("cannot write the new file: " + error_text());
   }
   if (::renameat(directory_fd, temporary.c_str(), directory_fd, name.c_str()) !=

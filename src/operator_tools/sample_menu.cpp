@@ -127,8 +127,8 @@ std::optional<Problem> write_file(int directory_fd, const std::string& name,
     return std::move(*problem);
   }
   host::UniqueFd& fd = std::get<host::UniqueFd>(opened);
-  const bool is_written = host::write_all(fd.get(), bytes) == 0;
-  const bool is_closed = fd.close();
+  const bool is_written = !host::write_all(fd.get(), bytes);
+  const bool is_closed = !fd.close();
   if (!is_written || !is_closed) {
     ::unlinkat(directory_fd, name.c_str(), 0);
     return Problem{"cannot write all of it"};

@@ -6,7 +6,6 @@
 #include "operator_tools/system_log.h"
 
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "host/ending_signal_policy.h"
 namespace korva::operator_tools {
 
 namespace {
@@ -82,20 +82,8 @@ bool HostSystemLog::connect_socket() {
 // runner acts on it as soon as korva gets there.
 LogDelivery HostSystemLog::wait_for_room(
     std::chrono::steady_clock::time_point deadline) {
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  sigprocmask(SIG_BLOCK, nullptr, &blocked);
-  sigset_t watched;
-  sigemptyset(&watched);
-  for (int number = 1; number < SIGRTMIN; ++number) {
-    if (sigismember(&ending_, number) == 1 &&
-        sigismember(&blocked, number) == 1) {
-      sigaddset(&watched, number);
-    }
-  }
   // Ending signals that are not held back end korva by themselves.
-  const host::UniqueFd signals(
-      signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK));
+  const host::UniqueFd signals = host::watch_held_signals(ending_);
   LogDelivery delivery = LogDelivery::kStalled;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

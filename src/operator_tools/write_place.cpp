@@ -48,7 +48,7 @@ std::string who_could(const host::WayStep& step, const host::Repointer& found) {
 
 Problem way_failure(const fs::path& directory, const host::WayFailure& failure,
                     bool makes_missing) {
-  if (failure.error == ELOOP && failure.is_last_name) {
+  if (failure.cause.error == ELOOP && failure.is_last_name) {
     return Problem{shown_name(failure.path) +
                    " is a symbolic link; name the directory it leads to"};
   }
@@ -58,7 +58,7 @@ Problem way_failure(const fs::path& directory, const host::WayFailure& failure,
   if (!failure.is_last_name) {
     message += shown_name(failure.path) + ": ";
   }
-  return Problem{message + std::strerror(failure.error)};
+  return Problem{message + std::strerror(failure.cause.error)};
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ OrProblem<host::UniqueFd> open_write_place(const fs::path& directory,
   // Root judges the part that is there before it makes the rest, so that
   // a refusal leaves nothing behind.
   if (const auto* failure = std::get_if<host::WayFailure>(&opened);
-      failure != nullptr && failure->error == ENOENT && makes_missing) {
+      failure != nullptr && failure->cause.error == ENOENT && makes_missing) {
     if (auto problem = refusal(failure->steps, /*is_whole_way=*/false)) {
       return std::move(*problem);
     }

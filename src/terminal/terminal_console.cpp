@@ -434,7 +434,7 @@ void TerminalConsole::flush(std::string_view trailer) {
 
 void TerminalConsole::write_all(std::string_view bytes) {
   if (!bytes.empty() && !has_lost_output_ &&
-      host::write_all(output_fd_, bytes) != 0) {
+      host::write_all(output_fd_, bytes)) {
     // The terminal is gone: nothing more will show, and no key will come.
     has_lost_output_ = true;
     has_ended_ = true;

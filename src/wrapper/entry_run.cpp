@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
@@ -38,14 +39,15 @@ using operator_tools::read_entry_files;
 int run_entry(const fs::path& directory, char letter, ProgramRunner& runner,
               Output errors, AuditLog* audit) {
   // The entry is read, and its command run, in the one directory opened.
-  const std::optional<host::HeldDirectory> where =
+  const host::OrSystemError<host::HeldDirectory> where =
       host::HeldDirectory::open(full_name(directory));
-  if (!where) {
+  if (const auto* failure = std::get_if<host::SystemError>(&where)) {
     report(errors, "cannot open the directory " + shown_name(directory) + ": " +
-                       std::strerror(errno));
+                       std::strerror(failure->error));
     return kExitFailure;
   }
-  return run_entry(*where, directory, letter, runner, errors, audit);
+  return run_entry(std::get<host::HeldDirectory>(where), directory, letter,
+                   runner, errors, audit);
 }
 
 int run_entry(const host::HeldDirectory& where, const fs::path& directory,

@@ -259,18 +259,18 @@ std::variant<WalkedDirectory, DirectoryRefusal> walk_to_menu(
 
 std::optional<Problem> listing_problem(const host::HeldDirectory& held,
                                        const fs::path& directory) {
-  int cause = 0;
+  std::optional<host::SystemError> failure;
   {
     host::DirectoryListing entries(held.fd());
     while (entries.next()) {
     }
-    cause = entries.error();
+    failure = entries.failure();
   }
-  if (cause == 0) {
+  if (!failure) {
     return std::nullopt;
   }
   return Problem{"cannot read the directory " + shown_name(directory) + ": " +
-                 std::strerror(cause)};
+                 std::strerror(failure->error)};
 }
 
 OrProblem<std::unique_ptr<HandOffPlace>> HandOffPlace::take(
@@ -367,9 +367,10 @@ bool is_read_only_for_user(const host::HeldDirectory& menu_directory) {
 }
 
 bool is_read_only_for_user(const fs::path& menu_directory) {
-  const std::optional<host::HeldDirectory> held =
+  const host::OrSystemError<host::HeldDirectory> held =
       host::HeldDirectory::open(menu_directory);
-  return !held || is_read_only_for_user(*held);
+  const auto* opened = std::get_if<host::HeldDirectory>(&held);
+  return opened == nullptr || is_read_only_for_user(*opened);
 }
 
 }  // namespace korva::wrapper

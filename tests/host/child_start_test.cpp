@@ -188,6 +188,30 @@ TEST(ChildStart, TellsWhichStepFailedAndLeavesNoChild) {
   }
 }
 
+// A redirected descriptor is the program's standard output, and its
+// standard input is /dev/null when it is to read nothing.
+TEST(ChildStart, GivesTheProgramItsRedirectedOutputAndNoInput) {
+  TempDir directory;
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ChildStart start =
+      shell_start("read line; echo \"[$line]\"; [ -c /dev/stdin ] && echo null",
+                  directory.path());
+  start.redirects = {{ends[1], STDOUT_FILENO}};
+  start.reads_nothing = true;
+  const Started started = start_child(start);
+  close(ends[1]);
+  ASSERT_EQ(failure_of(started), std::nullopt);
+  std::string out;
+  char buffer[64];
+  for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(ends[0]);
+  EXPECT_EQ(wait_for(pid_of(started)), 0);
+  EXPECT_EQ(out, "[]\nnull\n");
+}
+
 TEST(ChildStart, PutsTheChildInAGroupOfItsOwnWhenAsked) {
   TempDir directory;
   for (const bool has_own_group : {true, false}) {

@@ -39,7 +39,7 @@ TEST(DirectoryListingTest, GivesEveryNameAndClosesWhatItOpened) {
       names.emplace(*name);
     }
     EXPECT_FALSE(listing.next());
-    EXPECT_EQ(listing.error(), 0);
+    EXPECT_EQ(listing.failure(), std::nullopt);
   }
   EXPECT_EQ(names, (std::set<std::string>{".", "..", "A", "b.txt"}));
   EXPECT_EQ(lowest_free_descriptor(), free_before);
@@ -60,7 +60,7 @@ TEST(DirectoryListingTest, NoDirectoryListsNothing) {
   for (const Case c : {Case{file.get(), ENOTDIR}, Case{-1, EBADF}}) {
     DirectoryListing listing(c.fd);
     EXPECT_FALSE(listing.is_open());
-    EXPECT_EQ(listing.error(), c.error);
+    EXPECT_EQ(listing.failure(), (SystemError{kOpenStep, c.error}));
     EXPECT_FALSE(listing.next());
   }
   EXPECT_EQ(lowest_free_descriptor(), free_before);

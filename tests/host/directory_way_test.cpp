@@ -168,7 +168,7 @@ TEST(OpenDirectoryWay, FollowsLinksOnTheWayButNotAtTheLastName) {
   }
   const Walk last = walk(base / "links/menu");
   ASSERT_TRUE(last.failure);
-  EXPECT_EQ(last.failure->error, ELOOP);
+  EXPECT_EQ(last.failure->cause, (SystemError{kOpenStep, ELOOP}));
   EXPECT_EQ(last.failure->path, (base / "links/menu").string());
   const Walk allowed = walk(base / "links/menu", {.follows_last_link = true});
   ASSERT_TRUE(allowed.way);
@@ -197,7 +197,7 @@ TEST(OpenDirectoryWay, SaysWhereItStoppedAndMakesWhatIsMissingWhenAsked) {
     const Walk failed = walk(c.path);
     ASSERT_TRUE(failed.failure);
     EXPECT_EQ(failed.failure->path, c.stopped_at);
-    EXPECT_EQ(failed.failure->error, c.error);
+    EXPECT_EQ(failed.failure->cause, (SystemError{kOpenStep, c.error}));
   }
   const Walk made = walk(base / "new/menu", {.makes_missing = true});
   ASSERT_TRUE(made.way);

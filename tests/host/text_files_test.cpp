@@ -46,11 +46,13 @@ TEST(ReadMarkedText, TakesTheTextBeforeTheFirstEndMarkWithinTheBound) {
     bool is_too_long;
   };
   const Case kCases[] = {
-      {"text and its end mark", "ab\r\n\x1A" "cd", "ab\r\n", false},
+      {"text and its end mark",
+       "ab\r\n\x1A"
+       "cd",
+       "ab\r\n", false},
       {"up to the bound", kLong.substr(1) + "\x1A" + kLong, kLong.substr(1),
        false},
-      {"up to the bound, no end mark", kLong.substr(1), kLong.substr(1),
-       false},
+      {"up to the bound, no end mark", kLong.substr(1), kLong.substr(1), false},
       {"one byte over the bound", kLong, "", true},
       {"an empty file", "", "", false},
   };
@@ -76,11 +78,13 @@ TEST(ReadMarkedText, RefusesWhatIsNoRegularFileAndNeverFollowsALink) {
     SystemError failure;
   };
   const Case kCases[] = {
-      {"a link to a file", [&] { fs::create_symlink("text", path); },
+      {"a link to a file",
+       [&] { fs::create_symlink("text", path); },
        {kOpenStep, ELOOP}},
       {"a directory", [&] { fs::create_directory(path); }, {kOpenStep, EINVAL}},
       // Opened as it is, a FIFO would hang the reader until someone writes.
-      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+      {"a FIFO",
+       [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
        {kOpenStep, EINVAL}},
       {"nothing", [] {}, {kOpenStep, ENOENT}},
   };
@@ -179,8 +183,7 @@ TEST(TakeOwnFile, IsTakenOnceAndOnlyAsASmallFileOfThisUsersOwn) {
   };
   const std::string kMost(16, 't');
   const Case kCases[] = {
-      {"the file", [&](const auto& dir) { dir.write_file("T", kMost); },
-       kMost},
+      {"the file", [&](const auto& dir) { dir.write_file("T", kMost); }, kMost},
       {"none", [](const auto&) {}, std::nullopt},
       {"a byte more",
        [&](const auto& dir) { dir.write_file("T", kMost + "x"); },

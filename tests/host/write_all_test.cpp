@@ -65,7 +65,7 @@ TEST(WriteAll, GoesOnAfterShortWritesUntilEverythingIsWritten) {
     }
     std::string read_back;
     std::thread reader([&] { read_back = drain(pipe.ends[0]); });
-    EXPECT_EQ(write_all(pipe.ends[1], kLargeText), 0);
+    EXPECT_EQ(write_all(pipe.ends[1], kLargeText), std::nullopt);
     pipe.close_end(1);
     reader.join();
     EXPECT_EQ(read_back, kLargeText);
@@ -79,7 +79,7 @@ TEST(WriteAll, SaysWhyWhenTheReaderHasGone) {
   sigaction(SIGPIPE, &ignore, &before);
   Pipe pipe;
   pipe.close_end(0);
-  EXPECT_EQ(write_all(pipe.ends[1], "lost"), EPIPE);
+  EXPECT_EQ(write_all(pipe.ends[1], "lost"), (SystemError{kWriteStep, EPIPE}));
   sigaction(SIGPIPE, &before, nullptr);
 }
 
@@ -87,7 +87,8 @@ TEST(WriteAll, GivesUpOnADescriptorThatStaysFull) {
   Pipe pipe;
   fcntl(pipe.ends[1], F_SETFL, O_NONBLOCK);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(write_all(pipe.ends[1], kLargeText), EAGAIN);
+  EXPECT_EQ(write_all(pipe.ends[1], kLargeText),
+            (SystemError{kWriteStep, EAGAIN}));
   // It waited for the reader before it gave up, instead of losing the rest
   // at once.
   EXPECT_GE(std::chrono::steady_clock::now() - start,
@@ -99,9 +100,9 @@ TEST(WriteAllAt, WritesAtTheOffsetAndLeavesTheRest) {
   const std::string path = dir.path() / "FILE";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(write_all(fd, "0123456789"), 0);
+  ASSERT_EQ(write_all(fd, "0123456789"), std::nullopt);
   const std::vector<unsigned char> patch = {'a', 'b', 'c'};
-  EXPECT_EQ(write_all_at(fd, patch, 4), 0);
+  EXPECT_EQ(write_all_at(fd, patch, 4), std::nullopt);
   close(fd);
   EXPECT_EQ(dir.read_file("FILE"), "0123abc789");
 }

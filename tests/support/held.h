@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "host/held_directory.h"
 
@@ -11,12 +12,12 @@ namespace korva::test_support {
 
 // The directory at `path`, held; throws where it cannot be opened.
 inline host::HeldDirectory held(const std::filesystem::path& path) {
-  std::optional<host::HeldDirectory> directory =
+  host::OrSystemError<host::HeldDirectory> directory =
       host::HeldDirectory::open(path);
-  if (!directory) {
+  if (std::holds_alternative<host::SystemError>(directory)) {
     throw std::runtime_error("cannot open " + path.string());
   }
-  return std::move(*directory);
+  return std::get<host::HeldDirectory>(std::move(directory));
 }
 
 }  // namespace korva::test_support
