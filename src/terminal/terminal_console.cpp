@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/signal_block.h"
 #include "host/write_all.h"
 #include "terminal/terminal_terminfo.h"
 #include "terminal/terminal_type.h"
@@ -442,33 +443,36 @@ void TerminalConsole::write_all(std::string_view bytes) {
 }
 
 void TerminalConsole::block_for_input(std::optional<std::int64_t> deadline) {
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &signals_.waited_signals(), &before);
-  if (signals_.has_flags()) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return;
-  }
-  // No time limit unless a key sequence waits for its rest or the caller
-  // has a deadline.
-  std::optional<std::int64_t> wait_ms;
-  if (const auto ms = decoder_.ms_until_settled()) {
-    wait_ms = *ms;
-  }
-  if (deadline) {
-    const std::int64_t left = std::max<std::int64_t>(*deadline - clock_ms(), 0);
-    wait_ms = wait_ms ? std::min(*wait_ms, left) : left;
-  }
-  timespec limit{};
-  const timespec* time_limit = nullptr;
-  if (wait_ms) {
-    limit.tv_sec = static_cast<time_t>(*wait_ms / 1000);
-    limit.tv_nsec = static_cast<long>(*wait_ms % 1000) * 1'000'000;
-    time_limit = &limit;
-  }
   pollfd input{input_fd_, POLLIN, 0};
-  const int ready = ppoll(&input, 1, time_limit, &before);
-  const int error = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  int ready = 0;
+  int error = 0;
+  {
+    // The waited signals come only during the wait, which lets them through.
+    const host::SignalBlock block(signals_.waited_signals());
+    if (signals_.has_flags()) {
+      return;
+    }
+    // No time limit unless a key sequence waits for its rest or the caller
+    // has a deadline.
+    std::optional<std::int64_t> wait_ms;
+    if (const auto ms = decoder_.ms_until_settled()) {
+      wait_ms = *ms;
+    }
+    if (deadline) {
+      const std::int64_t left =
+          std::max<std::int64_t>(*deadline - clock_ms(), 0);
+      wait_ms = wait_ms ? std::min(*wait_ms, left) : left;
+    }
+    timespec limit{};
+    const timespec* time_limit = nullptr;
+    if (wait_ms) {
+      limit.tv_sec = static_cast<time_t>(*wait_ms / 1000);
+      limit.tv_nsec = static_cast<long>(*wait_ms % 1000) * 1'000'000;
+      time_limit = &limit;
+    }
+    ready = ppoll(&input, 1, time_limit, &block.before());
+    error = errno;
+  }
   note_time_passed(clock_());
   if (ready > 0) {
     read_input(input.revents);
