@@ -68,7 +68,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using hand_off::kBatchFileName;
 using hand_off::kExitDone;
 using hand_off::kExitFailure;
 using hand_off::kExitStopped;
