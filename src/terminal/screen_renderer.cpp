@@ -413,10 +413,14 @@ BlankBytes blank_bytes_of(const GlyphTable& glyphs) {
   }
   return blanks;
 }
+// Each made at its first use: a run uses one glyph set.
 const BlankBytes& blank_bytes(const GlyphTable& glyphs) {
-  static const BlankBytes kUnicode = blank_bytes_of(pc::cp437_utf8_table());
+  if (&glyphs == &pc::cp437_utf8_table()) {
+    static const BlankBytes kUnicode = blank_bytes_of(pc::cp437_utf8_table());
+    return kUnicode;
+  }
   static const BlankBytes kAscii = blank_bytes_of(pc::cp437_ascii_table());
-  return &glyphs == &pc::cp437_utf8_table() ? kUnicode : kAscii;
+  return kAscii;
 }
 
 bool is_blank(const pc::Cell& cell, const BlankBytes& blanks) {
