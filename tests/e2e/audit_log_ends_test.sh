@@ -107,7 +107,7 @@ start_audit_daemon
 fail_context="SIGTERM during a command"
 before=$(audit_lines | wc -l)
 start_program "$as_nobody $korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F1
 wait_for "Execute Wait a minute"
 send_keys y
@@ -131,7 +131,7 @@ has_line "$before" '\]: ?end user="nobody" .* entry=A command="echo MARK-A; slee
 hang_up_during() { # LETTER DESCRIPTION MARK
   close_panes
   open_pane "exec env LANG=C.UTF-8 SSH_CONNECTION='192.0.2.7 52114 192.0.2.1 22' $as_nobody bash -c 'exec -a -korva \"\$0\" \"\$@\"' $korva $menu"
-  wait_for "F7 - Exit"
+  wait_for_menu
   local down
   for ((down = 0; down < $1; down++)); do
     # One at a time: a key typed while the pointer moves is lost.
@@ -172,7 +172,7 @@ fail_context="terminal gone under nohup"
 before=$(audit_lines | wc -l)
 close_panes
 open_pane "exec env LANG=C.UTF-8 $as_nobody bash -c 'trap \"\" HUP; exec -a -korva \"\$0\" \"\$@\"' $korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 for letter in B C D; do
   send_keys Down
   wait_for "$letter ►"
@@ -192,7 +192,7 @@ has_line "$before" '\]: ?end user="nobody" .* entry=D command="trap '"''"' HUP; 
 fail_context="refused run"
 before=$(audit_lines | wc -l)
 start_program "$as_nobody $korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys Down
 wait_for "B ►"
 entry_file "$menu/B" "Show a mark" "echo CHANGED-B"
@@ -216,7 +216,7 @@ entry_file "$menu/B" "Note B" "echo B >>../tmp/ran; sleep 2"
 fail_context="idle at the Run question"
 before=$(audit_lines | wc -l)
 start_program "$as_nobody $korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys Down
 wait_for "B ►"
 send_keys F1
@@ -236,10 +236,10 @@ has_line "$before" '\]: ?start ' && fail "the entry ran: $(lines_after "$before"
 fail_context="sub-menus"
 before=$(audit_lines | wc -l)
 # at_rest: a menu waits at its table, no Run question below it.
-at_rest() { shows "F7 - Exit" && ! shows_pattern '^ +Execute '; }
+at_rest() { menu_shown && ! shows_pattern '^ +Execute '; }
 farewell="Thank you for using  QEV  Tamberlin Menu"
 start_program "$as_nobody bash -c 'exec -a -korva \"\$0\" \"\$@\"' $korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys Down
 wait_for "B ►"
 send_keys Down
@@ -297,7 +297,7 @@ end_stall() {
 fail_context="stalled log"
 stop_daemon
 start_program "$as_nobody $korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 stall_log
 send_keys Down
 wait_for "B ►"
@@ -308,7 +308,7 @@ send_keys y
 wait_until 20 has_run B || fail "the command did not run while the log stalled"
 # The warning wraps at the 80th column.
 wait_for "korva: warning: the system log took no line for 2 seconds; the audit log's st"
-wait_for "F7 - Exit" 20
+wait_for_menu 20
 send_keys F7
 wait_for_exit 20
 [ "$status" = 0 ] || fail "korva ended with $status after F7, not 0"
@@ -317,7 +317,7 @@ end_stall
 # SIGTERM while a line waits ends korva at once, before the command starts.
 fail_context="SIGTERM while the log stalls"
 start_program "$as_nobody $korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 stall_log
 send_keys F1
 wait_for "Execute Wait a minute"

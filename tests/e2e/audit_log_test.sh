@@ -41,12 +41,12 @@ printf 'echo MARK-B; read x; exit 3\n' >"$menu/fail-3"
 chmod -R go-w "$menu"
 
 # back_at_menu: the menu has started again, so the mark is gone.
-back_at_menu() { ! shows_pattern '^MARK-B' && shows "F7 - Exit"; }
+back_at_menu() { ! shows_pattern '^MARK-B' && menu_shown; }
 
 # run_entry_b: starts the menu as nobody, runs B with F1 "y", leaves with F7.
 run_entry_b() {
   start_program "$as_nobody $korva $menu"
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys Down
   wait_for "B ►"
   send_keys F1

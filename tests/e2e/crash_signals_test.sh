@@ -57,7 +57,7 @@ for signal in "${crash_signals[@]}"; do
     fail_context="$signal at the $place"
     rm -f "$marks/command" "$work/before" "$work/after"
     start_korva "$as_nobody $work/bin/korva $system_menu"
-    wait_for "F7 - Exit"
+    wait_for_menu
     if [ "$place" = pause ]; then
       # korva holds the terminal raw itself while it waits for the key.
       send_keys F5
@@ -97,7 +97,7 @@ for signal in "${crash_signals[@]}"; do
   fail_context="$signal to the menu program alone"
   rm -f "$work/before" "$work/after"
   start_korva "sh -c 'cd $system_menu && exec $work/bin/korva-menu'"
-  wait_for "F7 - Exit"
+  wait_for_menu
   pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
   menu_pid=$(pgrep -P "$pane_shell" -x korva-menu) || fail "no menu program"
   kill -"$signal" "$menu_pid"
@@ -114,7 +114,7 @@ if as_root_only "korva killed outright, for the user nobody"; then
   # ends by its parent's death, has gone: korva itself can do nothing.
   start_korva "$as_nobody $work/bin/korva $system_menu" \
     "while pgrep -s 0 -x korva-menu >/dev/null; do :; done"
-  wait_for "F7 - Exit"
+  wait_for_menu
   pane_shell=$(tm display -p -t "$pane" '#{pane_pid}')
   korva_pid=$(pgrep -P "$pane_shell" -x korva) || fail "no korva process"
   menu_pid=$(pgrep -P "$korva_pid" -x korva-menu) || fail "no menu program"

@@ -38,7 +38,7 @@ for row in "${cases[@]}"; do
   IFS='|' read -r case_name key shown signal expected_status report <<<"$row"
   fail_context=$case_name
   start_korva
-  wait_for "F7 - Exit"
+  wait_for_menu
   if [ -n "$key" ]; then
     send_keys "$key"
   fi
@@ -87,7 +87,7 @@ if as_root_only "every ending signal for the user nobody on a read-only menu"; t
       rm -f "$marks/got"
       start_program "$as_nobody $work/bin/korva $system_menu" \
         "stty -a >$work/before" "stty -a >$work/after"
-      wait_for "F7 - Exit"
+      wait_for_menu
       if [ "$place" = command ]; then
         send_keys F1
         wait_for "Execute Catch a signal"
@@ -177,11 +177,11 @@ if as_root_only "too few descriptors, for the user nobody"; then
   entry_file "$limits_menu/A" "Wait for a line" "printf 'RAN-%s\\n' A; read x"
   chmod -R go-w "$limits_menu"
   start_program "sh -c 'ulimit -n 6; exec $as_nobody $work/bin/korva $limits_menu'"
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F5
   wait_for "Press any key to continue"
   send_keys x
-  back_from_help() { ! shows "Press any key to continue" && shows "F7 - Exit"; }
+  back_from_help() { ! shows "Press any key to continue" && menu_shown; }
   wait_until 30 back_from_help || fail "the menu did not come back"
   send_keys F1
   wait_for "Execute Wait for a line"

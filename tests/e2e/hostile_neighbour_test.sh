@@ -44,7 +44,7 @@ make_menu() {
   printf 'Help of the menu\r\n' >"$1/KORVA.HLP"
 }
 
-back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
+back_at_menu() { ! shows "$1" && menu_shown; }
 
 # --- A planted 0Z.BAT in a shared sticky directory ---------------------------
 shared="$work/shared"
@@ -82,7 +82,7 @@ wait_until 30 poke || fail "the watcher does not answer"
 
 fail_context="planted 0Z.BAT, ordinary user"
 start_program "env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=$user --regid=$user --clear-groups $korva $shared"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F1
 wait_for "Execute Wait for a line"
 send_keys y
@@ -99,7 +99,7 @@ wait_for_exit
 
 fail_context="planted 0Z.BAT, root with --locked"
 start_program "env TMPDIR=$private_root XDG_RUNTIME_DIR= $korva --locked $shared"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F5
 if ! wait_until 30 shows "Press any key to continue . . ."; then
   [ ! -e "$shared/planted-ran" ] || fail "the planted command ran as root"
@@ -122,7 +122,7 @@ fail_context="locked menu, entry rewritten"
 system="$work/system"
 make_menu "$system"
 start_program "env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=$user --regid=$user --clear-groups $korva $system 2>$work/locked.err"
-wait_for "F7 - Exit"
+wait_for_menu
 entry_file "$system/A" "Rewritten entry" "touch $marks/ran"
 send_keys F1
 wait_for "Execute Wait for a line"
@@ -144,13 +144,13 @@ make_menu "$nul_menu"
   printf 'NUL in the command\r\necho a\000b; echo done > f\r\n'
 } >"$nul_menu/A"
 start_program "$korva $nul_menu 2>$work/nul.err"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F1
 wait_for "Execute NUL in the command"
 send_keys y
 wait_until 30 grep -qF "holds a NUL byte" "$work/nul.err" ||
   fail "no word of the NUL byte"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F7
 wait_for_exit
 [ "$status" = 0 ] || fail "korva ended with $status, not 0"
@@ -170,7 +170,7 @@ for row in "relative XDG_RUNTIME_DIR and TMPDIR|XDG_RUNTIME_DIR=rel TMPDIR=rel|c
   fail_context=${row%%|*}
   rest=${row#*|}
   start_program "env ${rest%%|*} setpriv --reuid=$user --regid=$user --clear-groups $korva $readonly_menu" "${rest#*|}"
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F1
   wait_for "Execute Wait for a line"
   send_keys y

@@ -45,7 +45,7 @@ chown -R "$owner:$owner" "$menu" "$alt"
 
 shown_letter() { capture | sed -n '6p' | grep -o 'Shown [XY]' | cut -c7; }
 lines() { if [ -e "$log" ]; then wc -l <"$log"; else echo 0; fi; }
-back_at_menu() { ! shows "Y or N" && shows "F7 - Exit"; }
+back_at_menu() { ! shows "Y or N" && menu_shown; }
 
 # trip: F1 and yes to entry A as the screen shows it. Sets `shown` and
 # `ran` (the letter of the command that ran, or empty).
@@ -66,7 +66,7 @@ trip() {
 }
 
 start_program "env TMPDIR=$private_root XDG_RUNTIME_DIR= setpriv --reuid=$user --regid=$user --clear-groups $work/bin/korva $menu 2>$work/korva.err"
-wait_for "F7 - Exit"
+wait_for_menu
 # Without the attack, what the screen shows runs.
 fail_context="no attack"
 trip

@@ -113,7 +113,7 @@ neighbour_won() {
 try_run() {
   rm -f "$marks/real" "$marks/won"
   start_program "$1"
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F1
   wait_for "Execute The report"
   send_keys y
@@ -126,7 +126,7 @@ try_run() {
 try_help_then_run() {
   rm -f "$marks/real" "$marks/won"
   start_program "$1"
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F5
   wait_for "Press any key to continue . . ."
   wait_until 10 grep -qs exchanged "$work/race.out" ||
@@ -140,7 +140,7 @@ try_help_then_run() {
   [ ! -e "$marks/won" ]
 }
 
-back_at_menu() { ! shows "$1" && shows "F7 - Exit"; }
+back_at_menu() { ! shows "$1" && menu_shown; }
 
 # race_tries COUNT MENU NEIGHBOURS COMMAND: COUNT tries of each exchange
 # against COMMAND (at the close of 0Z.BAT in MENU, and at the close of its
@@ -179,7 +179,7 @@ copy="$teamdir/copy"
 make_neighbours "$copy" "$root_menu"
 rm -f "$marks/real" "$marks/won"
 start_program "$korva --locked $root_menu"
-wait_for "F7 - Exit"
+wait_for_menu
 # No race: the exchange is made before F1.
 as_other "$race" --now "$root_menu" "$copy" >/dev/null ||
   fail "the neighbour cannot exchange the directories"

@@ -28,7 +28,7 @@ at_least() { awk -v min="$1" -v v="$2" 'BEGIN { exit !(v >= min) }'; }
 # --- The pause after a command ----------------------------------------------
 fail_context="pause"
 start_program "$korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F1
 wait_for "Execute Fail"
 send_keys y
@@ -40,7 +40,7 @@ sleep 1
 shows "Press any key to return to the menu" ||
   fail "the menu came back without a key"
 send_keys x
-back_at_menu() { ! shows "Press any key" && shows "F7 - Exit"; }
+back_at_menu() { ! shows "Press any key" && menu_shown; }
 wait_until 30 back_at_menu || fail "the menu did not come back after the key"
 
 # --- Idle logout, the count started again by a key ---------------------------
@@ -61,7 +61,7 @@ wait_for_exit
 # menu would, without showing the menu for another idle time.
 fail_context="idle at the pause"
 start_program "$korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F1
 wait_for "Execute Fail"
 send_keys y
@@ -77,7 +77,7 @@ wait_for_exit
 # as F7 does.
 fail_context="idle at the Run question"
 start_program "$korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 send_keys F1
 wait_for "Execute Fail"
 start=$(now)
@@ -91,7 +91,7 @@ shows "Exit status 1" && fail "the command ran although nobody answered"
 # --- Idle logout without any key ---------------------------------------------
 fail_context="idle logout"
 start_program "$korva $menu"
-wait_for "F7 - Exit"
+wait_for_menu
 start=$(now)
 wait_for "Thank you for using  QEV  Tamberlin Menu" 10
 took=$(seconds_since "$start")

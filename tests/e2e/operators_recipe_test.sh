@@ -158,7 +158,7 @@ chmod 644 "$menu"/[A-J] "$menu"/network/*
 
 # The operator logs in.
 start_program "login -f $account"
-wait_for "F7 - Exit"
+wait_for_menu
 wait_for "Free space on the disks"
 send_keys F3
 wait_for "This menu cannot be changed"
@@ -179,7 +179,7 @@ shows "Filesystem" || note_failure "df's output is not on the screen with the pa
 send_keys x
 gone() { ! shows "$1"; }
 wait_until 30 gone "Press any key" || fail "the menu did not come back after the key"
-wait_for "F7 - Exit"
+wait_for_menu
 for row in B C D E; do
   press Down "$row ►"
 done
@@ -218,7 +218,7 @@ start_program "setpriv --reuid=$caller --regid=$caller --init-groups su -s /bin/
   "cd $callers_menu"
 wait_until 30 grep -q "Password:" "$work/su.err" || fail "su asked for no password"
 send_keys "$password" Enter
-wait_for "F7 - Exit"
+wait_for_menu
 shows "Free space on the disks" ||
   note_failure "su without - opened the menu of the directory it was run from"
 grep -qF "using restricted shell $korva" "$work/su.err" ||
@@ -308,7 +308,7 @@ ssh_as() {
 for name in "$account" "$second"; do
   fail_context="ssh as $name"
   start_program "ssh -F /dev/null -o SendEnv=LANG -i $work/keys/$name -o IdentitiesOnly=yes -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -p $port -t $name@127.0.0.1"
-  wait_for "F7 - Exit"
+  wait_for_menu
   wait_for "Free space on the disks"
   pgrep -u "$name" -x korva-menu >/dev/null ||
     note_failure "the menu on the screen is not $name's: $(ps -o user=,args= -C korva-menu)"
@@ -353,7 +353,7 @@ wait "$forward_pid" 2>/dev/null || true
 # the log still gets the run's end line, and the logout.
 fail_context="the client killed"
 start_program "ssh -F /dev/null -o SendEnv=LANG -i $work/keys/$account -o IdentitiesOnly=yes -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -p $port -t $account@127.0.0.1"
-wait_for "F7 - Exit"
+wait_for_menu
 wait_for "A long wait"
 for row in B C D E F; do
   press Down "$row ►"

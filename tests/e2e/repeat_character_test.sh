@@ -31,7 +31,7 @@ show_menu_under() {
     echo \$? >'$work/status'; exec sleep 3600"
   tm pipe-pane -t "$pane" -o "cat >>'$work/bytes.$term'"
   touch "$work/go"
-  wait_for "F7 - Exit"
+  wait_for_menu
   capture >"$work/screen.$term"
   send_keys F7
   wait_for_exit

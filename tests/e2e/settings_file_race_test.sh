@@ -63,7 +63,7 @@ for ((try = 1; try <= tries; try++)); do
   kill "$race_pid" 2>/dev/null || true
   wait "$race_pid" 2>/dev/null || true
   refused() { capture -J | grep -qF "changed while korva started"; }
-  shown() { shows "F7 - Exit"; }
+  shown() { menu_shown; }
   refused_or_shown() { refused || shown; }
   wait_until 30 refused_or_shown ||
     fail "neither the menu nor a refusal within 30s"

@@ -58,7 +58,7 @@ for row in "${cases[@]}"; do
   shows_joined "korva: warning: $conf $said" ||
     note_failure "no readable warning \"$conf $said\""
   send_keys x
-  wait_for "F7 - Exit"
+  wait_for_menu
   send_keys F7
   wait_for_exit
   [ "$status" = 0 ] || note_failure "korva ended with $status, not 0"

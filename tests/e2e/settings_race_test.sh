@@ -87,7 +87,7 @@ for ((try = 1; try <= tries; try++)); do
   wait_until 10 grep -qs ready "$work/race.out" ||
     fail "the race tool is not ready: $(cat "$work/race.out")"
   start_program "setpriv --reuid=$user --regid=$user --clear-groups $korva $menu"
-  wait_for "F7 - Exit"
+  wait_for_menu
   # korva read a korva.conf: the exchange has been made, before or after the
   # hold.
   wait_until 10 grep -qs exchanged "$work/race.out" ||
