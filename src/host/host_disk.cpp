@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <variant>
 
 #include "host/name_lookup.h"
 #include "host/signal_block.h"
+#include "host/system_error.h"
 #include "host/write_all.h"
 
 namespace korva::host {
@@ -72,11 +74,11 @@ bool is_regular(int fd) {
 }
 
 // Opens `host`, a plain name in the directory, for reading and writing
-// when it is a regular file with one name; not open, with errno set,
-// otherwise (ELOOP: a symbolic link, EMLINK: a file with other names,
-// EINVAL: no regular file).
-UniqueFd open_for_writing(int directory_fd, const std::string& host,
-                          int flags) {
+// when it is a regular file with one name; fails at kOpenStep otherwise
+// (ELOOP: a symbolic link, EMLINK: a file with other names, EINVAL: no
+// regular file).
+OrSystemError<UniqueFd> open_for_writing(int directory_fd,
+                                         const std::string& host, int flags) {
   int fd;
   do {
     fd = openat(directory_fd, host.c_str(),
@@ -84,16 +86,20 @@ UniqueFd open_for_writing(int directory_fd, const std::string& host,
   } while (fd < 0 && errno == EINTR);
   UniqueFd file(fd);
   if (!file.is_open()) {
-    return file;
+    return error_of(kOpenStep);
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    const int cause = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
-    file.close();
-    errno = cause;
-    return UniqueFd(-1);
+    return SystemError{kOpenStep, S_ISREG(st.st_mode) ? EMLINK : EINVAL};
   }
   return file;
+}
+
+// A file the host lets us only read, or one that is no file to write: read
+// it all the same.
+bool is_read_only_cause(int cause) {
+  return cause == ELOOP || cause == EMLINK || cause == EACCES ||
+         cause == EROFS || cause == EPERM || cause == ETXTBSY;
 }
 
 // A write past the process's file-size limit raises SIGXFSZ, whose default
@@ -178,10 +184,12 @@ UniqueFd HostDisk::open_regular(const std::string& host) const {
   // shares. Anything else, or a file the host lets us only read, is still a
   // file to read; its writes fail.
   constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY;
-  UniqueFd file = open_for_writing(directory_fd_, host, kOpenFlags);
-  if (!file.is_open() &&
-      (errno == ELOOP || errno == EMLINK || errno == EACCES || errno == EROFS ||
-       errno == EPERM || errno == ETXTBSY)) {
+  OrSystemError<UniqueFd> writable =
+      open_for_writing(directory_fd_, host, kOpenFlags);
+  UniqueFd file(-1);
+  if (auto* opened = std::get_if<UniqueFd>(&writable)) {
+    file = std::move(*opened);
+  } else if (is_read_only_cause(std::get<SystemError>(writable).error)) {
     file = open_beneath(directory_fd_, host, O_RDONLY | kOpenFlags);
   }
   // The name may have been replaced between the look and the open.
