@@ -170,11 +170,17 @@ class MenuSession {
            is_audit_logged(options_.settings, settings_.is_locked);
   }
 
+  // Whether the user can change the entries, looked at once before each
+  // start of the menu: files may have changed hands since the last start.
   void update_lock() {
-    // Files may have changed hands since the last start.
     settings_.is_locked =
         options_.settings.is_locked || is_read_only_for_user(menu_);
+    is_lock_fresh_ = true;
   }
+
+  // Something came between the last look and the next start (a wait for a
+  // key): that start looks again.
+  void let_lock_age() { is_lock_fresh_ = false; }
 
   // Nobody answered a wait for a key within the menu's idle time: korva
   // leaves as the menu would have, with the Exit form's farewell.
@@ -199,6 +205,9 @@ class MenuSession {
   Output errors_;
   const WrapperOptions& options_;
   MenuSettings settings_;
+  // The look at the lock is the one for the next start: the session's
+  // first takes the look made as it began.
+  bool is_lock_fresh_ = false;
   std::optional<AuditLog> audit_;
 };
 
@@ -228,7 +237,10 @@ void MenuSession::refuse(const BatchFile& batch, const ShownCheck& check) {
 
 int MenuSession::serve(std::string& reason) {
   for (;;) {
-    update_lock();
+    if (!is_lock_fresh_) {
+      update_lock();
+    }
+    let_lock_age();
     // A locked menu says what it showed, and a menu with an idle time
     // whether it left by it: only this start's table may be read.
     const bool is_told = settings_.is_locked || settings_.idle_seconds > 0;
@@ -343,6 +355,10 @@ int serve_in(const fs::path& directory, const HandOffPlace& place,
   std::string reason = "exit";
   try {
     int exit_code = kExitDone;
+    if (options.settings_warning) {
+      // It waits for a key: the start after it looks at the lock again.
+      session.let_lock_age();
+    }
     if (options.settings_warning &&
         !tell_warning(*options.settings_warning, runner, errors,
                       session.logs() ? &session.audit() : nullptr)) {
