@@ -1,13 +1,17 @@
 // What the menu and the wrapper agree on: the hand-off batch file's name and
-// its three forms, the text file as the menu writes it (128-byte blocks, 1Ah
-// fill) and the entry-file form. Header only, included by both sides, so
-// that neither can drift from the other.
+// its three forms (the Run form built and read back here alone), the lines
+// of a batch file as korva reads them, the text file as the menu writes it
+// (128-byte blocks, 1Ah fill) and the entry-file form. Header only, included
+// by both sides, so that neither can drift from the other.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/disk.h"
 
@@ -120,10 +124,78 @@ std::string text_file_bytes(const Lines& lines) {
   return bytes;
 }
 
-// The Run form: the entry's command as a field, then the start of the menu.
+// The lines of a batch file as korva carries them out: the bytes up to the
+// first 1Ah, split at CR LF, a lone CR or a lone LF, each without its
+// trailing blanks.
+inline std::vector<std::string> batch_lines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    lines.emplace_back(without_trailing_blanks(bytes.substr(0, end)));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    const bool is_cr_lf =
+        bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    bytes.remove_prefix(end + (is_cr_lf ? 2 : 1));
+  }
+  return lines;
+}
+
+// The Run form: the entry's command as a field, then the lines that start
+// the menu again. The menu writes the command's line from its six words,
+// then these lines.
+inline constexpr std::array<std::string_view, 1> kRunFormTail = {
+    kStartMenuLine,
+};
+
+// The Run form of `command`, byte for byte as the menu writes it.
 inline std::string run_form_bytes(std::string_view command) {
-  const std::string line = field(command);
-  return text_file_bytes(std::array<std::string_view, 2>{line, kStartMenuLine});
+  std::vector<std::string_view> lines;
+  const std::string command_field = field(command);
+  lines.push_back(command_field);
+  lines.insert(lines.end(), kRunFormTail.begin(), kRunFormTail.end());
+  return text_file_bytes(lines);
+}
+
+// A batch file read back as the Run form.
+struct RunFormReading {
+  // A command line, then the start of the menu, as korva reads the lines:
+  // what korva watches as an entry's command (its audit lines, the pause
+  // after it), however the file came to be written.
+  bool is_run_form = false;
+  // The first line as korva carries it out; empty where there is none.
+  std::string command_line;
+  // Where the bytes are the form exactly as the menu writes it: the
+  // command's field, kFieldWidth bytes, which a locked menu holds against
+  // the row it showed. The Help form's text has that shape too (a field
+  // wide before its KORVA): hold the Help and Exit forms first.
+  std::optional<std::string> command_field;
+};
+
+// Reads `bytes` (the whole file, or its text before the first 1Ah) as the
+// Run form.
+inline RunFormReading read_run_form(std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, bytes.find(kEndOfFileMark));
+  const std::vector<std::string> lines = batch_lines(text);
+  RunFormReading reading;
+  reading.is_run_form =
+      lines.size() == 1 + kRunFormTail.size() && lines[0] != kStartMenuLine &&
+      std::equal(kRunFormTail.begin(), kRunFormTail.end(), lines.begin() + 1);
+  if (!lines.empty()) {
+    reading.command_line = lines[0];
+  }
+  std::string tail;
+  for (const std::string_view line : kRunFormTail) {
+    tail.append(kLineEnd).append(line);
+  }
+  tail.append(kLineEnd);
+  if (text.size() == kFieldWidth + tail.size() &&
+      text.substr(kFieldWidth) == tail) {
+    reading.command_field = std::string(text.substr(0, kFieldWidth));
+  }
+  return reading;
 }
 
 // An entry file: the description and the command, each a field; 128 bytes.

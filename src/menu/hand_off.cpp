@@ -58,9 +58,12 @@ Outcome run_action(MenuState& menu) {
   services::CLOSE(menu.run, kEntryUnit);
   services::DELETE(menu.run, services::name_text(kBatchFileName));
   services::OPEN(menu.run, kHandOffUnit, services::name_text(kBatchFileName));
+  // The Run form: the command's field from its six words, then the lines
+  // that start the menu again.
   services::WRITE(menu.run, kHandOffUnit, Layout{"(6A6)"}, {menu.CMD});
-  services::WRITE(menu.run, kHandOffUnit,
-                  Layout{literal_layout(hand_off::kStartMenuLine)});
+  for (const std::string_view line : hand_off::kRunFormTail) {
+    services::WRITE(menu.run, kHandOffUnit, Layout{literal_layout(line)});
+  }
   services::CLOSE(menu.run, kHandOffUnit);
   return services::EXIT(menu.run);
 }

@@ -172,22 +172,6 @@ class Interpreter {
 
 }  // namespace
 
-std::vector<std::string> batch_lines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
-  std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find_first_of("\r\n");
-    lines.emplace_back(without_trailing_blanks(bytes.substr(0, end)));
-    if (end == std::string_view::npos) {
-      break;
-    }
-    const bool is_cr_lf =
-        bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-    bytes.remove_prefix(end + (is_cr_lf ? 2 : 1));
-  }
-  return lines;
-}
-
 BatchLine parse_batch_line(std::string_view line) {
   const std::string_view text = without_trailing_blanks(line);
   const std::size_t start = text.find_first_not_of(kBlanks);

@@ -35,7 +35,7 @@ using hand_off::without_trailing_blanks;
 
 // The lines of a batch file: the bytes up to the first 1Ah, split at CR LF,
 // a lone CR or a lone LF, each without its trailing blanks.
-std::vector<std::string> batch_lines(std::string_view bytes);
+using hand_off::batch_lines;
 
 // Which command a line is. The interpreter's words count only in upper case,
 // as the menu writes them: "echo hi; read x" is the shell's. A line holding

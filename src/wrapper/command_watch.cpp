@@ -12,12 +12,6 @@ using operator_tools::EntryFile;
 using operator_tools::is_idle_logout_of_sub_menu;
 using operator_tools::signal_name;
 
-bool is_run_form(std::string_view batch_text) {
-  const std::vector<std::string> lines = batch_lines(batch_text);
-  return lines.size() == 2 && lines[1] == hand_off::kStartMenuLine &&
-         parse_batch_line(lines[0]).command != BatchCommand::kKorva;
-}
-
 char entry_letter_of(const std::vector<EntryFile>& entries,
                      std::string_view command_line) {
   const std::string_view wanted = without_trailing_blanks(command_line);

@@ -1,7 +1,7 @@
 // What korva does around the command of an entry that F1 runs: the audit
 // log's start and end lines, and the pause after the command. The batch
 // interpreter tells it of the command; the wrapper decides whether a batch
-// file is the Run form at all.
+// file is the Run form at all (hand_off::read_run_form).
 #pragma once
 
 #include <string>
@@ -14,9 +14,6 @@
 #include "wrapper/program_runner.h"
 
 namespace korva::wrapper {
-
-// True when `batch_text` is the menu's Run form: a command line, then KORVA.
-bool is_run_form(std::string_view batch_text);
 
 // The letter of the first entry whose command is `command_line` (trailing
 // blanks aside); '?' when no entry holds it.

@@ -10,21 +10,10 @@ namespace korva::wrapper {
 namespace {
 
 using hand_off::kEndOfFileMark;
-using hand_off::kFieldWidth;
 
 // A form's text as korva reads it: the bytes before the first 1Ah.
 std::string text_of(const std::string& bytes) {
   return bytes.substr(0, bytes.find(kEndOfFileMark));
-}
-
-// True when `batch_text` is the Run form of a command: the command's field,
-// then KORVA.
-bool is_run_form_of_a_field(std::string_view batch_text) {
-  const std::string tail = std::string(hand_off::kLineEnd) +
-                           std::string(hand_off::kStartMenuLine) +
-                           std::string(hand_off::kLineEnd);
-  return batch_text.size() == kFieldWidth + tail.size() &&
-         batch_text.substr(kFieldWidth) == tail;
 }
 
 }  // namespace
@@ -35,7 +24,9 @@ ShownCheck check_shown(std::string_view batch_text,
       batch_text == text_of(hand_off::text_file_bytes(hand_off::kExitForm))) {
     return {};
   }
-  if (!is_run_form_of_a_field(batch_text)) {
+  const std::optional<std::string> command =
+      hand_off::read_run_form(batch_text).command_field;
+  if (!command) {
     return {.is_shown = false, .changed_entry = std::nullopt};
   }
   if (!shown) {
@@ -47,7 +38,7 @@ ShownCheck check_shown(std::string_view batch_text,
     return {
         .is_shown = false, .changed_entry = std::nullopt, .is_untold = true};
   }
-  if (shown->entries[selected].command == batch_text.substr(0, kFieldWidth)) {
+  if (shown->entries[selected].command == *command) {
     return {};
   }
   // The menu read back another command than the one its row showed.

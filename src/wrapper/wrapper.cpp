@@ -291,12 +291,14 @@ int MenuSession::serve(std::string& reason) {
         kOuterSettingsVariable,
         outer_settings_text(options_.settings, settings_.is_locked, logs_runs));
     std::optional<CommandWatch> watch;
-    if (is_run_form(batch.text)) {
+    const hand_off::RunFormReading run_form =
+        hand_off::read_run_form(batch.text);
+    if (run_form.is_run_form) {
       const char letter =
-          !logs_runs     ? '?'
-          : shown_letter ? *shown_letter
-                         : entry_letter_of(read_entry_files(menu_),
-                                           batch_lines(batch.text).front());
+          !logs_runs ? '?'
+          : shown_letter
+              ? *shown_letter
+              : entry_letter_of(read_entry_files(menu_), run_form.command_line);
       watch.emplace(runner_, logs_runs ? &audit() : nullptr, letter,
                     options_.settings.pauses, settings_.idle_seconds);
     }

@@ -2,6 +2,7 @@
 #include "support/recording_runner.h"
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first line of the 0Z.BAT in `hand_off`, as the menu wrote it.
+// The command's field of the Run form in `hand_off`'s 0Z.BAT.
 std::string run_form_command(const fs::path& hand_off) {
   std::ifstream batch(hand_off / hand_off::kBatchFileName, std::ios::binary);
-  std::string line;
-  std::getline(batch, line);
-  return hand_off::field(line.substr(0, line.find('\r')));
+  const std::string bytes{std::istreambuf_iterator<char>(batch), {}};
+  const hand_off::RunFormReading reading = hand_off::read_run_form(bytes);
+  return reading.command_field.value_or(hand_off::field(reading.command_line));
 }
 
 char selected_entry(const hand_off::ShownTable& table,

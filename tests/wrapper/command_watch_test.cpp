@@ -148,15 +148,6 @@ TEST(AuditLog, NamesEachSignalThatEndsACommand) {
   }
 }
 
-TEST(IsRunForm, OnlyACommandLineFollowedByKorva) {
-  const std::string run = hand_off::run_form_bytes("df -h");
-  EXPECT_TRUE(is_run_form(run));
-  EXPECT_FALSE(is_run_form(hand_off::text_file_bytes(hand_off::kHelpForm)));
-  EXPECT_FALSE(is_run_form(hand_off::text_file_bytes(hand_off::kExitForm)));
-  EXPECT_FALSE(is_run_form("KORVA\r\nKORVA\r\n"));
-  EXPECT_FALSE(is_run_form("ls\r\nls\r\nKORVA\r\n"));
-}
-
 TEST(PauseAfterCommand, ShowsAStatusOtherThanZeroThenWaitsForAKey) {
   for (const int status : {0, 1, 130}) {
     SCOPED_TRACE(status);
