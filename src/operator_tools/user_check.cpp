@@ -214,8 +214,9 @@ class AccessCheck {
           entry.fault != EntryFault::kUnreadable) {
         fault(shown_name(path) + " (" + described(*status) +
               ") cannot be read by " + user_.name +
-              ": the menu would stop for " + user_.name +
-              " (DISK IS FULL); give " + user_.name + " read (r) permission");
+              ": the menu would stop for " + user_.name + " (" +
+              std::string(run_time_error_message(RunTimeError::kDiskIsFull)) +
+              "); give " + user_.name + " read (r) permission");
       }
     }
   }
