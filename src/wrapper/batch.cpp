@@ -18,7 +18,6 @@ using terminal::as_visible;
 
 namespace {
 
-using hand_off::kEndOfFileMark;  // ends the text; the block's fill follows
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kShellOperators = "<>|";
 constexpr char kNul = '\0';
