@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kLargestParameter = 9999;
 
+// The one byte of a refused character's key.
+constexpr pc::Byte kRefusedKey[] = {0x00};
+
 DecodeResult need_more() { return {}; }
 
 DecodeResult invalid(std::size_t length, bool is_inside_sequence = false) {
@@ -683,15 +686,20 @@ void KeyDecoder::settle(bool is_quiet) {
                                                  : result.length,
         1, pending_.size());
     if (result.status == DecodeStatus::kComplete) {
-      const std::size_t start = key_bytes_.size();
-      if (result.source == pc::KeySource::kRefusedCharacter) {
-        key_bytes_.push_back({0, result.source});
-      }
-      for (const pc::Byte byte : result.pc_key) {
-        key_bytes_.push_back({byte, result.source});
-      }
-      if (key_bytes_.size() > start) {
-        key_ends_.push_back(key_bytes_.size());
+      // A key is two PC bytes at most: an extended key's 00h and scan code;
+      // a refused character is its 00h alone.
+      const std::span<const pc::Byte> bytes =
+          result.source == pc::KeySource::kRefusedCharacter
+              ? std::span<const pc::Byte>(kRefusedKey)
+              : std::span<const pc::Byte>(result.pc_key)
+                    .first(std::min<std::size_t>(result.pc_key.size(), 2));
+      if (!bytes.empty()) {
+        DecodedKey& key = keys_.emplace_back();
+        key.size = static_cast<std::uint8_t>(bytes.size());
+        key.bytes[0] = {bytes[0], result.source};
+        if (bytes.size() == 2) {
+          key.bytes[1] = {bytes[1], result.source};
+        }
       }
     }
     if (result.status == DecodeStatus::kInvalid && result.is_inside_sequence) {
@@ -724,12 +732,14 @@ std::optional<pc::KeyByte> KeyDecoder::take_key_byte() {
   if (!has_key_bytes()) {
     return std::nullopt;
   }
-  const pc::KeyByte byte = key_bytes_[next_key_byte_++];
-  if (next_key_byte_ == key_ends_[next_key_]) {
-    ++next_key_;
-  }
-  if (next_key_byte_ == key_bytes_.size()) {
-    forget_taken_keys();
+  const DecodedKey& key = keys_[next_key_];
+  const pc::KeyByte byte = key.bytes[next_key_byte_++];
+  if (next_key_byte_ == key.size) {
+    next_key_byte_ = 0;
+    if (++next_key_ == keys_.size()) {
+      keys_.clear();
+      next_key_ = 0;
+    }
   }
   return byte;
 }
@@ -738,24 +748,21 @@ std::optional<DecodedKey> KeyDecoder::take_key() {
   if (!has_key_bytes()) {
     return std::nullopt;
   }
-  DecodedKey key;
-  const std::size_t end = key_ends_[next_key_++];
-  while (next_key_byte_ < end && key.size < key.bytes.size()) {
-    key.bytes[key.size++] = key_bytes_[next_key_byte_++];
+  DecodedKey key = keys_[next_key_];
+  if (next_key_byte_ > 0) {
+    // The rest of the key whose first bytes went alone.
+    DecodedKey rest;
+    while (next_key_byte_ < key.size) {
+      rest.bytes[rest.size++] = key.bytes[next_key_byte_++];
+    }
+    key = rest;
+    next_key_byte_ = 0;
   }
-  // A key is two bytes at most; were one longer, its rest would go with it.
-  next_key_byte_ = end;
-  if (next_key_byte_ == key_bytes_.size()) {
-    forget_taken_keys();
+  if (++next_key_ == keys_.size()) {
+    keys_.clear();
+    next_key_ = 0;
   }
   return key;
-}
-
-void KeyDecoder::forget_taken_keys() {
-  key_bytes_.clear();
-  key_ends_.clear();
-  next_key_byte_ = 0;
-  next_key_ = 0;
 }
 
 }  // namespace korva::terminal

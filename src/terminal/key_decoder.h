@@ -65,10 +65,11 @@ struct PackedKeyString {
 
 // A key as the decoder made it: an ordinary key's character code, a typed
 // character's code page 437 byte (or a refused character), or an extended
-// key's 00h and scan code.
-struct DecodedKey {
+// key's 00h and scan code. Eight bytes, so that the decoder's queue of keys
+// is counted and indexed by a shift.
+struct alignas(8) DecodedKey {
   std::array<pc::KeyByte, 2> bytes{};
-  std::size_t size = 0;
+  std::uint8_t size = 0;
   // The code a program tells the key by: an ordinary key's character code,
   // an extended key's scan code.
   pc::Byte code() const { return bytes[size - 1].code; }
@@ -92,7 +93,7 @@ class KeyDecoder {
   // waits, so the caller may block without a time limit.
   std::optional<int> ms_until_settled() const;
 
-  bool has_key_bytes() const { return next_key_byte_ < key_bytes_.size(); }
+  bool has_key_bytes() const { return next_key_ < keys_.size(); }
   std::optional<pc::KeyByte> take_key_byte();
   // The next key whole; where take_key_byte has taken the first of its
   // bytes, the rest of it.
@@ -101,17 +102,16 @@ class KeyDecoder {
  private:
   void accept(pc::Byte byte);
   void settle(bool is_quiet);
-  void forget_taken_keys();
 
   std::vector<KeyString> terminal_strings_;
   std::vector<PackedKeyString> packed_strings_;
   KeypadFamily family_;
   std::vector<pc::Byte> pending_;
-  std::vector<pc::KeyByte> key_bytes_;
-  // Where each key of key_bytes_ ends (one past its last byte), in order.
-  std::vector<std::size_t> key_ends_;
+  // The keys made and not yet taken whole, from keys_[next_key_]; of that
+  // one, take_key_byte has taken the bytes before next_key_byte_.
+  std::vector<DecodedKey> keys_;
   std::size_t next_key_ = 0;
-  std::size_t next_key_byte_ = 0;
+  std::uint8_t next_key_byte_ = 0;
   int quiet_ms_ = 0;
   bool is_dropping_sequence_ = false;
 };

@@ -353,15 +353,12 @@ void TerminalConsole::wait_for_key(std::optional<std::int64_t> deadline) {
   }
 }
 
-void TerminalConsole::drop_keys_while_too_small() {
+void TerminalConsole::drop_keys_out_of_view() {
   // What the program would do with a key is not on the screen while only the
   // size notice shows: such keys are dropped, as typed-ahead keys are while
   // the screen is written, and the program waits on unchanged. A key that
   // leaves and runs nothing needs no screen: those the program names where
   // it waits are kept for it, whole, as the decoder made them.
-  if (columns_ >= pc::kColumns && rows_ >= pc::kRows) {
-    return;
-  }
   while (const std::optional<DecodedKey> key = decoder_.take_key()) {
     const bool is_refused =
         key->bytes[0].source == pc::KeySource::kRefusedCharacter;

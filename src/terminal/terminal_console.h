@@ -101,7 +101,14 @@ class TerminalConsole final : public pc::Console {
   void read_input(short events);
   void note_time_passed(TimePoint now);
   void update_size();
-  void drop_keys_while_too_small();
+  // Looked at wherever keys are taken: the usual answer, a terminal large
+  // enough, is found inline.
+  void drop_keys_while_too_small() {
+    if (columns_ < pc::kColumns || rows_ < pc::kRows) {
+      drop_keys_out_of_view();
+    }
+  }
+  void drop_keys_out_of_view();
   bool has_key_bytes() const;
   // The next key byte already read, if one waits.
   std::optional<pc::KeyByte> next_key_byte();
