@@ -132,8 +132,8 @@ bool write_block_at(int fd, std::span<const pc::Byte, pc::kBlockSize> block,
 }  // namespace
 
 HostDisk::HostDisk(const std::filesystem::path& directory)
-    : owned_directory_(
-          ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+    : owned_directory_(::openat(AT_FDCWD, directory.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       directory_fd_(owned_directory_.get()) {}
 
 HostDisk::HostDisk(int directory_fd)

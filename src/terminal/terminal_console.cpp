@@ -278,8 +278,10 @@ std::optional<pc::KeyByte> TerminalConsole::take_waiting_key_after_look() {
     if (!decoder_.has_key_bytes()) {
       if (now - last_input_poll_ >= kInputPollInterval) {
         last_input_poll_ = now;
+        // ppoll, as the wait uses: one C library function bound, not two.
         pollfd input{input_fd_, POLLIN, 0};
-        if (poll(&input, 1, 0) > 0) {
+        const timespec no_wait{};
+        if (ppoll(&input, 1, &no_wait, nullptr) > 0) {
           read_input(input.revents);
         }
       }

@@ -3,6 +3,7 @@
 #include "terminal/terminal_type.h"
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -96,6 +97,13 @@ bool has_terminfo_entry(const std::string& term) {
   return false;
 }
 
+// What isatty() asks, through tcgetattr(), which the console calls anyway:
+// one C library function fewer to bind at start.
+bool is_terminal(int fd) {
+  termios modes{};
+  return tcgetattr(fd, &modes) == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> cursor_addressing_problem(const std::string& term) {
@@ -134,10 +142,10 @@ std::optional<std::string> cursor_addressing_problem(const std::string& term) {
 }
 
 std::optional<std::string> not_a_terminal_problem(int input_fd, int output_fd) {
-  if (isatty(input_fd) == 0) {
+  if (!is_terminal(input_fd)) {
     return "standard input is not a terminal; Korva runs in a terminal";
   }
-  if (isatty(output_fd) == 0) {
+  if (!is_terminal(output_fd)) {
     return "standard output is not a terminal; Korva runs in a terminal";
   }
   return std::nullopt;
