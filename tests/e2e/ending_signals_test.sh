@@ -201,16 +201,10 @@ fi
 
 # --- The listing commands into a pipe closed early --------------------------
 # Unlike the menu's run, they hold nothing: they end quietly by SIGPIPE, as
-# other tools do. The pipe is a FIFO whose only reader has gone before
-# korva writes.
-mkfifo "$work/fifo"
+# other tools do.
 for action in --list --check; do
   fail_context="$action into a closed pipe"
-  exec 4<>"$work/fifo" 5>"$work/fifo"
-  exec 4<&-
-  piped=0
-  "$build_dir/korva" "$action" "$system_menu" >&5 2>"$work/said" || piped=$?
-  exec 5>&-
+  into_closed_pipe "$build_dir/korva" "$action" "$system_menu" 2>"$work/said"
   [ "$piped" = 141 ] || note_failure "korva ended with $piped, not 141"
   [ ! -s "$work/said" ] || note_failure "korva said: $(cat "$work/said")"
 done

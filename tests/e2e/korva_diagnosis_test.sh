@@ -136,14 +136,9 @@ ignored=$(awk '/^SigIgn:/ {print $2}' /proc/$$/status)
 modes=(--list --check)
 (((16#$ignored >> 12) & 1)) && modes=()
 for mode in "${modes[@]}"; do
-  {
-    sleep 0.3
-    piped=0
-    "$korva" "$mode" "$work/piped" 2>"$work/pipe-errors" || piped=$?
-    echo "$piped" >"$work/pipe-status"
-  } | true
-  [ "$(cat "$work/pipe-status")" = 141 ] ||
-    fail "korva $mode into a closed pipe ended with $(cat "$work/pipe-status"), not by SIGPIPE"
+  into_closed_pipe "$korva" "$mode" "$work/piped" 2>"$work/pipe-errors"
+  [ "$piped" = 141 ] ||
+    fail "korva $mode into a closed pipe ended with $piped, not by SIGPIPE"
   [ ! -s "$work/pipe-errors" ] ||
     fail "korva $mode into a closed pipe said: $(cat "$work/pipe-errors")"
 done

@@ -162,6 +162,21 @@ nobody_menu() {
   chmod -R go-w "$1"
 }
 
+# into_closed_pipe COMMAND...: runs COMMAND with its standard output a pipe
+# whose only reader has gone before it writes (a FIFO opened both ways and
+# for writing, the first then closed), never a reader that may or may not
+# have ended yet; COMMAND's status in piped.
+into_closed_pipe() {
+  local fifo="$work/closed-pipe" reader writer
+  [ -p "$fifo" ] || mkfifo "$fifo"
+  exec {reader}<>"$fifo" {writer}>"$fifo"
+  exec {reader}<&-
+  piped=0
+  # shellcheck disable=SC2034  # for the caller
+  "$@" >&"$writer" {writer}>&- || piped=$?
+  exec {writer}>&-
+}
+
 # is_gone PID: the process has gone, or is a zombie that this machine's
 # init has not reaped yet.
 is_gone() {
