@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -227,9 +228,9 @@ bool PosixProgramRunner::wait_for_key() {
     if (!raw_mode.is_raw()) {
       return true;
     }
-    DecodedKeyEnd key_end;
+    const std::unique_ptr<host::KeyEnd> key_end = decoded_key_end();
     waited =
-        host::wait_for_key_or_signal(held, key_wait_limit_seconds_, key_end);
+        host::wait_for_key_or_signal(held, key_wait_limit_seconds_, *key_end);
   }
   if (waited.ending_signal != 0) {
     throw EndedBySignal{waited.ending_signal};

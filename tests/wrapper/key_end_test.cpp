@@ -64,8 +64,7 @@ TEST(TakeOneKey, ReadsOneKeyToItsLastByteAndNothingAfterIt) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
     TypedKeys keys;
     keys.type(c.typed);
-    DecodedKeyEnd key_end;
-    host::take_one_key(keys.fd(), key_end);
+    host::take_one_key(keys.fd(), *decoded_key_end());
     EXPECT_EQ(keys.left(), c.left);
   }
 }
@@ -73,8 +72,7 @@ TEST(TakeOneKey, ReadsOneKeyToItsLastByteAndNothingAfterIt) {
 TEST(TakeOneKey, ALoneEscIsTheEscKeyOnceTheTerminalPauses) {
   TypedKeys keys;
   keys.type("\x1b");
-  DecodedKeyEnd key_end;
-  host::take_one_key(keys.fd(), key_end);
+  host::take_one_key(keys.fd(), *decoded_key_end());
   keys.type("y");
   EXPECT_EQ(keys.left(), "y");
 }
