@@ -68,8 +68,12 @@ OrSystemError<struct stat> status_of(const HeldDirectory& directory) {
 
 OrSystemError<struct stat> status_in(const HeldDirectory& directory,
                                      std::string_view name) {
+  return status_in(directory.fd(), name);
+}
+
+OrSystemError<struct stat> status_in(int directory_fd, std::string_view name) {
   struct stat st {};
-  if (fstatat(directory.fd(), std::string(name).c_str(), &st,
+  if (fstatat(directory_fd, std::string(name).c_str(), &st,
               AT_SYMLINK_NOFOLLOW) != 0) {
     return error_of(kStatusStep);
   }
@@ -85,8 +89,25 @@ OrSystemError<struct stat> status_at(const std::filesystem::path& path) {
 }
 
 bool may_write_in(const HeldDirectory& directory, std::string_view name) {
-  return faccessat(directory.fd(), std::string(name).c_str(), W_OK,
-                   AT_EACCESS) == 0;
+  return may_write_in(directory.fd(), name);
+}
+
+bool may_write_in(int directory_fd, std::string_view name) {
+  return faccessat(directory_fd, std::string(name).c_str(), W_OK, AT_EACCESS) ==
+         0;
+}
+
+OrSystemError<UniqueFd> open_in(int directory_fd, std::string_view name,
+                                int flags, mode_t mode) {
+  const std::string entry(name);
+  int fd;
+  do {
+    fd = openat(directory_fd, entry.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return error_of(kOpenStep);
+  }
+  return UniqueFd(fd);
 }
 
 bool may_change_entries(const HeldDirectory& directory) {

@@ -56,15 +56,27 @@ OrSystemError<struct stat> status_of(const HeldDirectory& directory);
 // itself; ".." is the directory it lies in now.
 OrSystemError<struct stat> status_in(const HeldDirectory& directory,
                                      std::string_view name);
+// The same in the directory open at `directory_fd` (AT_FDCWD: `name` is a
+// path from the working directory).
+OrSystemError<struct stat> status_in(int directory_fd, std::string_view name);
 // The status of what `path` names, links followed.
 OrSystemError<struct stat> status_at(const std::filesystem::path& path);
 
 // Whether this user (by the effective ids) may write `name` in the
 // directory held.
 bool may_write_in(const HeldDirectory& directory, std::string_view name);
+// The same in the directory open at `directory_fd`.
+bool may_write_in(int directory_fd, std::string_view name);
 // Whether this user may create and delete files in the directory held (a
 // file system that is not read-only, and the permission).
 bool may_change_entries(const HeldDirectory& directory);
+
+// Opens `name` in the directory open at `directory_fd` (AT_FDCWD: from the
+// working directory) with `flags`, close-on-exec, and `mode` for a file it
+// makes; an interrupted open is tried again. Fails at kOpenStep, errno left
+// as the open set it.
+OrSystemError<UniqueFd> open_in(int directory_fd, std::string_view name,
+                                int flags, mode_t mode = 0);
 
 // Takes the advisory lock on the directory held, unless another holds it;
 // false where it is held or the file system has no such locks. It goes with

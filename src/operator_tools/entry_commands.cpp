@@ -11,11 +11,14 @@
 #include <set>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/text_file_reading.h"
+#include "host/held_directory.h"
 #include "host/name_lookup.h"
+#include "host/system_error.h"
 #include "operator_tools/account_facts.h"
 #include "operator_tools/entry_reader.h"
 #include "operator_tools/entry_text.h"
@@ -364,10 +367,12 @@ std::optional<std::string> write_refusal(const host::HeldDirectory& directory,
     return std::nullopt;
   }
   const fs::path path = directory.name() / *found;
-  struct stat st {};
-  if (fstatat(directory.fd(), found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  const host::OrSystemError<struct stat> status =
+      host::status_in(directory, *found);
+  if (!std::holds_alternative<struct stat>(status)) {
     return std::nullopt;
   }
+  const struct stat& st = std::get<struct stat>(status);
   const std::string shown = shown_name(path);
   if (S_ISLNK(st.st_mode)) {
     return shown + " is a symbolic link";

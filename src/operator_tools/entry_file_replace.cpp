@@ -15,6 +15,8 @@
 #include <utility>
 #include <variant>
 
+#include "host/held_directory.h"
+#include "host/system_error.h"
 #include "host/umask_guard.h"
 #include "host/unique_fd.h"
 #include "host/write_all.h"
@@ -63,13 +65,14 @@ OrProblem<TemporaryFile> make_temporary(int directory_fd) {
       break;
     }
     std::string name = std::string(kTemporaryPrefix) + suffix;
-    host::UniqueFd file(::openat(
-        directory_fd, name.c_str(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-    if (file.is_open()) {
-      return TemporaryFile{std::move(file), std::move(name)};
+    // A failed open leaves errno at its cause for the message below.
+    host::OrSystemError<host::UniqueFd> made = host::open_in(
+        directory_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+        0600);
+    if (auto* file = std::get_if<host::UniqueFd>(&made)) {
+      return TemporaryFile{std::move(*file), std::move(name)};
     }
-    if (errno != EEXIST) {
+    if (std::get<host::SystemError>(made).error != EEXIST) {
       break;
     }
   }
@@ -80,15 +83,18 @@ OrProblem<TemporaryFile> make_temporary(int directory_fd) {
 
 std::optional<Problem> replace_file(int directory_fd, const std::string& name,
                                     std::string_view bytes) {
+  const host::OrSystemError<struct stat> old_status =
+      host::status_in(directory_fd, name);
+  const bool has_old = std::holds_alternative<struct stat>(old_status);
   struct stat old {};
-  const bool has_old =
-      ::fstatat(directory_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (has_old) {
+    old = std::get<struct stat>(old_status);
+  }
   if (has_old && !S_ISREG(old.st_mode)) {
     return Problem{
         "it is not a regular file (a link, a directory or a device)"};
   }
-  if (has_old &&
-      ::faccessat(directory_fd, name.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (has_old && !host::may_write_in(directory_fd, name)) {
     return Problem{"this user cannot write it"};
   }
   OrProblem<TemporaryFile> made = make_temporary(directory_fd);

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "hand_off/hand_off_contract.h"
+#include "host/held_directory.h"
+#include "host/system_error.h"
 #include "host/unique_fd.h"
 #include "host/write_all.h"
 #include "operator_tools/help_text.h"
@@ -64,14 +66,15 @@ constexpr std::string_view kSampleSettings =
 // An entry file of 0 bytes holds nothing to keep: it is what a start of the
 // menu in a directory without entry files leaves behind.
 bool is_empty_file(int directory_fd, const std::string& name) {
-  struct stat st {};
-  return ::fstatat(directory_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(st.st_mode) && st.st_size == 0;
+  const host::OrSystemError<struct stat> status =
+      host::status_in(directory_fd, name);
+  const struct stat* st = std::get_if<struct stat>(&status);
+  return st != nullptr && S_ISREG(st->st_mode) && st->st_size == 0;
 }
 
 bool exists(int directory_fd, const std::string& name) {
-  struct stat st {};
-  return ::fstatat(directory_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return std::holds_alternative<struct stat>(
+      host::status_in(directory_fd, name));
 }
 
 // Opens `name` in the directory to write a new file there, or, with
@@ -82,23 +85,26 @@ bool exists(int directory_fd, const std::string& name) {
 OrProblem<host::UniqueFd> open_to_write(int directory_fd,
                                         const std::string& name,
                                         bool may_fill_empty) {
-  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  host::UniqueFd made(
-      ::openat(directory_fd, name.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
-  if (made.is_open() || errno != EEXIST || !may_fill_empty) {
-    if (!made.is_open()) {
-      return Problem{std::strerror(errno)};
-    }
-    return made;
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY;
+  host::OrSystemError<host::UniqueFd> made =
+      host::open_in(directory_fd, name, kFlags | O_CREAT | O_EXCL, 0666);
+  if (auto* file = std::get_if<host::UniqueFd>(&made)) {
+    return std::move(*file);
+  }
+  const int not_made = std::get<host::SystemError>(made).error;
+  if (not_made != EEXIST || !may_fill_empty) {
+    return Problem{std::strerror(not_made)};
   }
   // Non-blocking: a FIFO under the name must not hang the open.
-  host::UniqueFd fd(::openat(directory_fd, name.c_str(), kFlags | O_NONBLOCK));
-  if (!fd.is_open()) {
+  host::OrSystemError<host::UniqueFd> opened =
+      host::open_in(directory_fd, name, kFlags | O_NONBLOCK);
+  if (const auto* failure = std::get_if<host::SystemError>(&opened)) {
     // ENXIO: a FIFO that nobody reads.
-    return Problem{errno == ELOOP   ? "it is a symbolic link"
-                   : errno == ENXIO ? "it is not a regular file"
-                                    : std::strerror(errno)};
+    return Problem{failure->error == ELOOP   ? "it is a symbolic link"
+                   : failure->error == ENXIO ? "it is not a regular file"
+                                             : std::strerror(failure->error)};
   }
+  host::UniqueFd& fd = std::get<host::UniqueFd>(opened);
   struct stat st {};
   std::string_view why_not;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -110,7 +116,7 @@ OrProblem<host::UniqueFd> open_to_write(int directory_fd,
   } else if (st.st_size != 0) {
     why_not = "it is no longer empty";
   } else {
-    return fd;
+    return std::move(fd);
   }
   return Problem{std::string(why_not)};
 }

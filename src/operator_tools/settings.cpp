@@ -11,10 +11,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <utility>
+#include <variant>
 
 #include "hand_off/name_rule.h"
 #include "host/held_directory.h"
 #include "host/root_user.h"
+#include "host/system_error.h"
 #include "host/unique_fd.h"
 #include "terminal/visible_text.h"
 
@@ -253,18 +256,19 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
                               const UserIds& user) {
   SettingsLoad load;
   load.file = file;
-  const host::UniqueFd fd(::openat(
-      at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  host::OrSystemError<host::UniqueFd> opened =
+      host::open_in(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   struct stat status {};
-  if (fd.get() < 0) {
-    const int cause = errno;
+  if (const auto* failure = std::get_if<host::SystemError>(&opened)) {
+    const int cause = failure->error;
     if (cause == ENOENT) {
       return load;
     }
     // Not opened: a link (ELOOP), a socket (ENXIO), a file the user may not
     // read. What lies there says whether it is korva's to complain of.
-    if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      load.warning = ignored_because(load.file, status, user.uid);
+    const host::OrSystemError<struct stat> there = host::status_in(at, name);
+    if (const auto* found = std::get_if<struct stat>(&there)) {
+      load.warning = ignored_because(load.file, *found, user.uid);
     }
     if (!load.warning) {
       load.error = whole_file_problem(
@@ -273,6 +277,7 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
     errno = cause;
     return load;
   }
+  const host::UniqueFd fd = std::get<host::UniqueFd>(std::move(opened));
   if (::fstat(fd.get(), &status) != 0) {
     load.error = whole_file_problem(
         load.file, std::string("cannot read it: ") + std::strerror(errno));
