@@ -500,14 +500,14 @@ void write_onto_blank_row(FrameWriter& writer, int row,
       while (span_end < end && !is_blank(after[span_end], blanks)) {
         ++span_end;
       }
+      // A blank's glyph is the blank's own bytes, one: the gap writes as
+      // many bytes as it has cells.
       int gap_end = span_end;
-      int gap_bytes = 0;
       while (gap_end < end && is_blank(after[gap_end], blanks)) {
-        gap_bytes += table[after[gap_end].character].size;
         ++gap_end;
       }
       if (gap_end == span_end || gap_end == end ||
-          gap_bytes >= control_length(gap_end - span_end)) {
+          gap_end - span_end >= control_length(gap_end - span_end)) {
         break;
       }
       span_end = gap_end;
