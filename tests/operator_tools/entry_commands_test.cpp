@@ -12,6 +12,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "operator_tools/sample_menu.h"
 #include "operator_tools/user_access.h"
+#include "support/korva_call.h"
 #include "support/recording_runner.h"
 #include "support/stream_sink.h"
 #include "support/temp_dir.h"
@@ -29,29 +30,10 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using test_support::TempDir;
 
-struct Result {
-  int exit_code;
-  std::string out;
-  std::string errors;
-};
+using Result = test_support::KorvaOutcome;
+using test_support::korva;
 
-Result korva(std::vector<std::string> arguments, ProgramRunner& runner) {
-  std::ostringstream out;
-  std::ostringstream errors;
-  const int exit_code = korva_main(arguments, runner, out, errors);
-  return {exit_code, out.str(), errors.str()};
-}
-
-Result korva(std::vector<std::string> arguments) {
-  RecordingRunner runner;
-  return korva(std::move(arguments), runner);
-}
-
-// The sample menu, with entries changed by the test.
-void make_menu(const TempDir& dir) {
-  std::ostringstream ignored;
-  ASSERT_FALSE(init_menu(dir.path(), ignored));
-}
+void make_menu(const TempDir& dir) { test_support::make_sample_menu(dir); }
 
 std::vector<std::string> names_in(const TempDir& dir) {
   std::vector<std::string> names;

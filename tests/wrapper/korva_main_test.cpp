@@ -13,6 +13,7 @@
 
 #include "hand_off/hand_off_contract.h"
 #include "operator_tools/sample_menu.h"
+#include "support/korva_call.h"
 #include "support/recording_runner.h"
 #include "support/stream_sink.h"
 #include "support/temp_dir.h"
@@ -25,29 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
-struct Result {
-  int exit_code;
-  std::string out;
-  std::string errors;
-};
+using Result = test_support::KorvaOutcome;
+using test_support::korva;
 
-Result korva(std::vector<std::string> arguments, ProgramRunner& runner) {
-  std::ostringstream out;
-  std::ostringstream errors;
-  const int exit_code = korva_main(arguments, runner, out, errors);
-  return {exit_code, out.str(), errors.str()};
-}
-
-Result korva(std::vector<std::string> arguments) {
-  RecordingRunner runner;
-  return korva(std::move(arguments), runner);
-}
-
-// The sample menu, with entries changed by the test.
-void make_menu(const TempDir& dir) {
-  std::ostringstream ignored;
-  ASSERT_FALSE(operator_tools::init_menu(dir.path(), ignored));
-}
+void make_menu(const TempDir& dir) { test_support::make_sample_menu(dir); }
 
 TEST(RunEntry, RunsTheCommandInTheMenuDirectoryWithItsExitStatus) {
   TempDir dir;
