@@ -22,8 +22,6 @@
 namespace korva::operator_tools {
 namespace {
 
-using wrapper::korva_main;
-using wrapper::ProgramRunner;
 using wrapper::RecordingRunner;
 
 namespace fs = std::filesystem;
