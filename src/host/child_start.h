@@ -1,6 +1,7 @@
-// Starting a child process as the wrapper needs it: in a directory, in a
-// process group of its own with the terminal where asked, with a given
-// signal mask and environment.
+// Starting a child process as korva needs it (the menu, each command, and
+// sshd -T for the account check): in a directory, in a process group of
+// its own with the terminal where asked, with a given signal mask and
+// environment.
 #pragma once
 
 #include <signal.h>

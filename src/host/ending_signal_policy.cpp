@@ -1,3 +1,7 @@
+// The ending signals blocked while the hold lives and read one at a time
+// from a signalfd; as the hold ends, the mask before put back, so that one
+// that came after the last wait takes its action then, and the SIGPIPE or
+// SIGXFSZ of a failed write of korva's own dropped first.
 #include "host/ending_signal_policy.h"
 
 #include <sys/signalfd.h>

@@ -1,3 +1,6 @@
+// The jobs: the terminal handed over and taken back with SIGTTOU held
+// (signal_block.h), a stopped job met by korva stopping as a whole, and
+// each ending signal that comes while korva waits passed on to the job.
 #include "host/job_control.h"
 
 #include <poll.h>

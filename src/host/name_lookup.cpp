@@ -1,3 +1,5 @@
+// The exact name first, by its status alone; then the directory listed and
+// the rule's best match kept.
 #include "host/name_lookup.h"
 
 #include <fcntl.h>

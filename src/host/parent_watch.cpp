@@ -1,3 +1,5 @@
+// Linux's parent-death signal (prctl), and a look afterwards at whether the
+// parent is still the one named.
 #include "host/parent_watch.h"
 
 #include <sys/prctl.h>

@@ -1,6 +1,6 @@
 // The one shape of a failure in the host: the step that failed and the
 // errno it gave. The host never words a failure for people; whoever shows
-// it (the wrapper's Problem) does, from these two.
+// it (korva's Problem, operator_tools/problem.h) does, from these two.
 #pragma once
 
 #include <cerrno>

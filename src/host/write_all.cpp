@@ -1,3 +1,5 @@
+// One loop for write and pwrite: short writes go on, EINTR is tried again,
+// and EAGAIN waits in poll, up to a second, for the descriptor to take more.
 #include "host/write_all.h"
 
 #include <poll.h>

@@ -1,9 +1,9 @@
 // Where korva's messages go: a sink of text that korva writes to through a
-// handle. korva itself writes through stdio (main.cpp); a test hands in a
-// std::ostream. No std::ostream is built in korva: that sets up the C++
-// locale (and <iostream> its eight standard streams at start): memory that
-// korva would hold while every command runs, and their code linked in
-// (bench/README.md has the figures).
+// handle. korva itself writes through stdio (wrapper/main.cpp); a test
+// hands in a std::ostream (support/stream_sink.h). No std::ostream is built
+// in korva: that sets up the C++ locale (and <iostream> its eight standard
+// streams at start): memory that korva would hold while every command runs,
+// and their code linked in (bench/README.md has the figures).
 #pragma once
 
 #include <charconv>

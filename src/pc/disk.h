@@ -1,6 +1,7 @@
 // File-control-block style file services over one host directory: files are
 // named by drive, 8-character name and 3-character extension, and their data
-// moves in 128-byte blocks. Real: host_disk. Test: faulty_disk.
+// moves in 128-byte blocks. Real: host_disk, and routing_disk over two of
+// them. Tests: faulty_disk, memory_disk.
 #pragma once
 
 #include <array>

@@ -1,3 +1,6 @@
+// --run: the entry read through the operator's tools in the one directory
+// held, then its line given to the shell or to the batch interpreter's own
+// words, between the audit log's start and end lines.
 #include "wrapper/entry_run.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The inherited environment filtered once, what korva tells the menu left
+// out; each start then adds what it tells this one.
 #include "wrapper/menu_environment.h"
 
 #include <string_view>
