@@ -4,8 +4,8 @@
 // to write the hand-off batch file into, and told that the menu is locked,
 // its idle time and a notice to show; a locked menu tells korva what it
 // showed, and one with an idle time whether it left by it. Its messages go
-// out with stdio:
-// <iostream> would set up its streams and locale at every start.
+// out with stdio: <iostream> would set up its streams and locale at every
+// start.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>

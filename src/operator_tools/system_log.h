@@ -1,8 +1,8 @@
 // The system log as korva's audit log sees it: one line at a time, sent to
 // the log daemon's socket (facility authpriv, ident "korva") by the real one
-// and kept in memory by the one for tests. A log that cannot be reached
-// loses the line, and one that does not take it waits a bounded time: the
-// log never stops korva.
+// and kept in memory by the one for tests (support/recording_system_log.h).
+// A log that cannot be reached loses the line, and one that does not take
+// it waits a bounded time: the log never stops korva.
 #pragma once
 
 #include <signal.h>

@@ -1,6 +1,7 @@
-// The terminal console: a poll() that blocks without a time limit unless a
-// key sequence is half read, frames sent in one write each, and what the
-// signal flags ask for acted on between the two.
+// The terminal console: a ppoll() that lets the waited signals in and
+// blocks without a time limit unless a key sequence is half read or the
+// caller has a deadline, frames sent in one write each, and what the signal
+// flags ask for acted on between the two.
 #include "terminal/terminal_console.h"
 
 #include <langinfo.h>
