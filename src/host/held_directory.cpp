@@ -66,6 +66,14 @@ OrSystemError<struct stat> status_of(const HeldDirectory& directory) {
   return st;
 }
 
+OrSystemError<struct stat> status_of(const UniqueFd& file) {
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0) {
+    return error_of(kStatusStep);
+  }
+  return st;
+}
+
 OrSystemError<struct stat> status_in(const HeldDirectory& directory,
                                      std::string_view name) {
   return status_in(directory.fd(), name);
@@ -119,7 +127,11 @@ bool lock_alone(const HeldDirectory& directory) {
 }
 
 void remove_file_in(const HeldDirectory& directory, std::string_view name) {
-  unlinkat(directory.fd(), std::string(name).c_str(), 0);
+  remove_file_in(directory.fd(), name);
+}
+
+void remove_file_in(int directory_fd, std::string_view name) {
+  unlinkat(directory_fd, std::string(name).c_str(), 0);
 }
 
 void remove_files(const HeldDirectory& directory) {

@@ -52,6 +52,8 @@ inline constexpr std::string_view kChangeModeStep = "change the mode";
 
 // The status of the directory held itself.
 OrSystemError<struct stat> status_of(const HeldDirectory& directory);
+// The status of what `file` is open on.
+OrSystemError<struct stat> status_of(const UniqueFd& file);
 // The status of what bears `name` in the directory held, a symbolic link as
 // itself; ".." is the directory it lies in now.
 OrSystemError<struct stat> status_in(const HeldDirectory& directory,
@@ -85,6 +87,8 @@ bool lock_alone(const HeldDirectory& directory);
 
 // Removes the file `name` of the directory held, where there is one.
 void remove_file_in(const HeldDirectory& directory, std::string_view name);
+// The same in the directory open at `directory_fd`.
+void remove_file_in(int directory_fd, std::string_view name);
 // Removes every file in the directory held, without following a name out
 // of it.
 void remove_files(const HeldDirectory& directory);

@@ -2,8 +2,8 @@
 // directory, which takes the old file's owner and mode and is then renamed
 // over it, so a reader at any moment opens the old file or the new one,
 // never a mix. Every step goes through one descriptor of the directory, so
-// that nothing is made, renamed or removed anywhere else. POSIX only; knows
-// nothing of what the bytes mean.
+// that nothing is made, renamed or removed anywhere else; the host does
+// them (host/put_file.h). Knows nothing of what the bytes mean.
 #pragma once
 
 #include <optional>

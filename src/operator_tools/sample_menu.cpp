@@ -8,13 +8,10 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "host/held_directory.h"
 #include "host/system_error.h"
 #include "host/unique_fd.h"
+#include "host/whole_file.h"
 #include "host/write_all.h"
 #include "operator_tools/help_text.h"
 #include "operator_tools/problem.h"
@@ -105,15 +103,16 @@ OrProblem<host::UniqueFd> open_to_write(int directory_fd,
                                              : std::strerror(failure->error)};
   }
   host::UniqueFd& fd = std::get<host::UniqueFd>(opened);
-  struct stat st {};
+  const host::OrSystemError<struct stat> status = host::status_of(fd);
+  const struct stat* st = std::get_if<struct stat>(&status);
   std::string_view why_not;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (st == nullptr || !S_ISREG(st->st_mode)) {
     why_not = "it is not a regular file";
-  } else if (st.st_nlink != 1) {
+  } else if (st->st_nlink != 1) {
     why_not = "it has other names (hard links)";
-  } else if (st.st_uid != geteuid()) {
+  } else if (st->st_uid != geteuid()) {
     why_not = "it belongs to another user";
-  } else if (st.st_size != 0) {
+  } else if (st->st_size != 0) {
     why_not = "it is no longer empty";
   } else {
     return std::move(fd);
@@ -136,7 +135,7 @@ std::optional<Problem> write_file(int directory_fd, const std::string& name,
   const bool is_written = !host::write_all(fd.get(), bytes);
   const bool is_closed = !fd.close();
   if (!is_written || !is_closed) {
-    ::unlinkat(directory_fd, name.c_str(), 0);
+    host::remove_file_in(directory_fd, name);
     return Problem{"cannot write all of it"};
   }
   return std::nullopt;
@@ -145,31 +144,13 @@ std::optional<Problem> write_file(int directory_fd, const std::string& name,
 std::optional<fs::path> first_regular_file(
     const std::vector<fs::path>& candidates) {
   for (const fs::path& candidate : candidates) {
-    std::error_code error;
-    if (fs::is_regular_file(candidate, error)) {
+    const host::OrSystemError<struct stat> status = host::status_at(candidate);
+    const struct stat* st = std::get_if<struct stat>(&status);
+    if (st != nullptr && S_ISREG(st->st_mode)) {
       return candidate;
     }
   }
   return std::nullopt;
-}
-
-// The whole of the file at `path`, or why not.
-OrProblem<std::string> read_file(const fs::path& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (file == nullptr) {
-    return Problem{std::strerror(errno)};
-  }
-  std::string bytes;
-  char block[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    bytes.append(block, count);
-  }
-  if (std::ferror(file.get()) != 0) {
-    return Problem{"a read error"};
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -185,10 +166,13 @@ std::optional<Problem> init_menu(
     std::string_view program_name) {
   std::string help(help_text());
   if (const auto installed = first_regular_file(installed_help)) {
-    OrProblem<std::string> read = read_file(*installed);
-    if (const auto* problem = std::get_if<Problem>(&read)) {
+    host::OrSystemError<std::string> read = host::read_whole_file(*installed);
+    if (const auto* failure = std::get_if<host::SystemError>(&read)) {
+      const std::string why = failure->step == host::kOpenStep
+                                  ? std::strerror(failure->error)
+                                  : "a read error";
       return Problem{"cannot read the help text " + installed->string() + ": " +
-                     problem->message + "; the menu was not made"};
+                     why + "; the menu was not made"};
     }
     help = std::get<std::string>(std::move(read));
   }
@@ -246,7 +230,7 @@ std::optional<Problem> init_menu(
     if (const auto problem =
             write_file(directory_fd, file.name, file.bytes, file.is_entry)) {
       for (const std::string& name : written) {
-        ::unlinkat(directory_fd, name.c_str(), 0);
+        host::remove_file_in(directory_fd, name);
       }
       return Problem{"cannot write " + shown_name(directory / file.name) +
                      ": " + problem->message + "; the menu was not made"};

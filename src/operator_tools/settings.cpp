@@ -258,7 +258,6 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
   load.file = file;
   host::OrSystemError<host::UniqueFd> opened =
       host::open_in(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  struct stat status {};
   if (const auto* failure = std::get_if<host::SystemError>(&opened)) {
     const int cause = failure->error;
     if (cause == ENOENT) {
@@ -278,11 +277,14 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
     return load;
   }
   const host::UniqueFd fd = std::get<host::UniqueFd>(std::move(opened));
-  if (::fstat(fd.get(), &status) != 0) {
-    load.error = whole_file_problem(
-        load.file, std::string("cannot read it: ") + std::strerror(errno));
+  const host::OrSystemError<struct stat> opened_status = host::status_of(fd);
+  if (const auto* failure = std::get_if<host::SystemError>(&opened_status)) {
+    load.error =
+        whole_file_problem(load.file, std::string("cannot read it: ") +
+                                          std::strerror(failure->error));
     return load;
   }
+  const struct stat& status = std::get<struct stat>(opened_status);
   load.warning = ignored_because(load.file, status, user.uid);
   if (load.warning) {
     return load;
