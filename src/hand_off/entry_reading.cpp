@@ -209,6 +209,26 @@ bool holds_a_menu(const std::vector<EntryFile>& entries) {
   });
 }
 
+bool holds_a_menu(pc::Disk& disk) {
+  for (const char letter : kEntryLetters) {
+    const pc::FileName name = pc::file_name(std::string(1, letter));
+    const pc::NameLookup found = disk.look_up(name);
+    if (found.kind == pc::NameKind::kNothing) {
+      continue;
+    }
+    // A byte is a menu; so is a name the menu cannot open, which stops it.
+    if (found.size > 0) {
+      return true;
+    }
+    const std::optional<pc::FileId> file = disk.open(name);
+    if (!file) {
+      return true;
+    }
+    disk.close(*file);
+  }
+  return false;
+}
+
 std::string as_shown(std::string_view text) {
   std::string shown;
   for (const char c : text) {

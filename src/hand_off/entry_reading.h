@@ -88,6 +88,9 @@ EntryFile read_entry_file(pc::Disk& disk, char letter);
 // True when at least one of A to J holds a byte: a directory of absent or
 // empty entry files holds no menu.
 bool holds_a_menu(const std::vector<EntryFile>& entries);
+// The same verdict from `disk` itself, without reading an entry's bytes:
+// what bears each name, its size, and for an empty one whether it opens.
+bool holds_a_menu(pc::Disk& disk);
 
 // A record's text as the menu's screen shows it: each byte as its code page
 // 437 glyph, in UTF-8 (00h as a blank).

@@ -17,6 +17,7 @@
 #include "hand_off/hand_off_contract.h"
 #include "hand_off/text_file_reading.h"
 #include "host/held_directory.h"
+#include "host/host_disk.h"
 #include "host/name_lookup.h"
 #include "host/system_error.h"
 #include "operator_tools/account_facts.h"
@@ -209,6 +210,13 @@ const EntryFile* first_stop(const std::vector<EntryFile>& entries) {
   return nullptr;
 }
 
+Problem no_menu(const fs::path& directory) {
+  return Problem{
+      shown_name(directory) +
+      " holds no menu (no entry file A to J); make one with: korva --init " +
+      as_visible(as_shell_word(directory.string()))};
+}
+
 }  // namespace
 
 std::optional<Problem> no_menu_problem(const fs::path& directory,
@@ -216,10 +224,7 @@ std::optional<Problem> no_menu_problem(const fs::path& directory,
   if (holds_a_menu(entries)) {
     return std::nullopt;
   }
-  return Problem{
-      shown_name(directory) +
-      " holds no menu (no entry file A to J); make one with: korva --init " +
-      as_visible(as_shell_word(directory.string()))};
+  return no_menu(directory);
 }
 
 fs::path full_name(const fs::path& directory) {
@@ -234,7 +239,13 @@ std::optional<Problem> no_menu_problem(const fs::path& directory) {
 
 std::optional<Problem> no_menu_problem(const fs::path& directory,
                                        int directory_fd) {
-  return no_menu_problem(directory, read_entry_files(directory_fd));
+  // Before the menu starts, whether there is a menu at all: the entries'
+  // bytes are the menu's to read, once.
+  host::HostDisk disk(directory_fd);
+  if (hand_off::holds_a_menu(disk)) {
+    return std::nullopt;
+  }
+  return no_menu(directory);
 }
 
 int list_entries(const fs::path& directory, ListForm form, Output out,

@@ -62,7 +62,8 @@ std::optional<Problem> no_menu_problem(const std::filesystem::path& directory);
 // The same for the entry files `entries` read from `directory`.
 std::optional<Problem> no_menu_problem(const std::filesystem::path& directory,
                                        const std::vector<EntryFile>& entries);
-// The same for `directory` open at `directory_fd`, read through it.
+// The same for `directory` open at `directory_fd`, judged by what bears
+// each name and its size alone: the bytes are left for the menu to read.
 std::optional<Problem> no_menu_problem(const std::filesystem::path& directory,
                                        int directory_fd);
 

@@ -17,6 +17,7 @@
 
 #include "host/host_disk.h"
 #include "menu/menu_run.h"
+#include "support/faulty_disk.h"
 #include "support/temp_dir.h"
 
 namespace korva::hand_off {
@@ -218,6 +219,64 @@ TEST(EntryReading, AgreesWithTheMenusLoading) {
 // The UTF-8 warning is for text a UTF-8 editor wrote: only well-formed
 // UTF-8 counts, never code page 437 bytes that a lax reader would take as
 // an overlong form, a surrogate or a code point past U+10FFFF.
+// Whether a directory holds a menu, judged from the disk alone, is the
+// verdict of the entries read whole, and takes no block of an entry's.
+TEST(EntryReading, HoldsAMenuFromTheDiskAsFromTheEntriesRead) {
+  const TempDir outside;
+  outside.write_file("empty", "");
+  outside.write_file("full", "Outside\r\ntrue\r\n");
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir& dir)> make;
+    bool holds_a_menu;
+  };
+  const std::vector<Case> cases = {
+      {"nothing at all", [](const TempDir&) {}, false},
+      {"empty entry files",
+       [](const TempDir& dir) {
+         dir.write_file("A", "");
+         dir.write_file("J", "");
+       },
+       false},
+      {"bytes beside A to J only",
+       [](const TempDir& dir) {
+         dir.write_file("K", "Not an entry\r\ntrue\r\n");
+       },
+       false},
+      {"one byte in a lower-case entry",
+       [](const TempDir& dir) { dir.write_file("d", "x"); }, true},
+      {"a whole entry",
+       [](const TempDir& dir) {
+         dir.write_file("A", "");
+         dir.write_file("C", "Where\r\npwd\r\n");
+       },
+       true},
+      {"a directory bearing an entry's name",
+       [](const TempDir& dir) { fs::create_directory(dir.path() / "B"); },
+       true},
+      {"a link out to an empty file",
+       [&](const TempDir& dir) {
+         fs::create_symlink(outside.path() / "empty", dir.path() / "E");
+       },
+       true},
+      {"a link out to a full file",
+       [&](const TempDir& dir) {
+         fs::create_symlink(outside.path() / "full", dir.path() / "E");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    c.make(dir);
+    EXPECT_EQ(holds_a_menu(read_entry_files(dir)), c.holds_a_menu);
+    host::HostDisk host(dir.path());
+    pc::FaultyDisk disk(host);
+    EXPECT_EQ(holds_a_menu(disk), c.holds_a_menu);
+    EXPECT_EQ(disk.block_reads(), 0);
+  }
+}
+
 TEST(EntryReading, WarnsOfUtf8OnlyWhereItIsWellFormed) {
   struct Case {
     const char* name;

@@ -44,6 +44,7 @@ bool FaultyDisk::remove(const FileName& name) {
 
 ReadStatus FaultyDisk::read_block(FileId file, std::uint32_t block_index,
                                   std::span<Byte, kBlockSize> block) {
+  ++block_reads_;
   return disk_.read_block(file, block_index, block);
 }
 

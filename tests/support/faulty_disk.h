@@ -29,6 +29,8 @@ class FaultyDisk final : public Disk {
 
   // Block writes asked of this disk so far, failed ones included.
   int block_writes() const { return block_writes_; }
+  // Block reads asked of this disk so far.
+  int block_reads() const { return block_reads_; }
   // Each name asked for so far, refused ones included: "open A",
   // "create C", "remove 0Z.BAT", "look up A".
   const std::vector<std::string>& calls() const { return calls_; }
@@ -49,6 +51,7 @@ class FaultyDisk final : public Disk {
   int writes_before_failure_ = 0;  // 0: no failure planned
   bool does_failure_last_ = false;
   int block_writes_ = 0;
+  int block_reads_ = 0;
   std::vector<std::string> calls_;
 };
 
