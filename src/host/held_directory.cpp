@@ -118,6 +118,10 @@ OrSystemError<UniqueFd> open_in(int directory_fd, std::string_view name,
   return UniqueFd(fd);
 }
 
+bool may_run(const std::filesystem::path& path) {
+  return access(path.c_str(), X_OK) == 0;
+}
+
 bool may_change_entries(const HeldDirectory& directory) {
   return faccessat(directory.fd(), ".", W_OK | X_OK, AT_EACCESS) == 0;
 }

@@ -69,6 +69,9 @@ OrSystemError<struct stat> status_at(const std::filesystem::path& path);
 bool may_write_in(const HeldDirectory& directory, std::string_view name);
 // The same in the directory open at `directory_fd`.
 bool may_write_in(int directory_fd, std::string_view name);
+// Whether this user, by the real ids as access() judges, may run what
+// `path` names (links followed).
+bool may_run(const std::filesystem::path& path);
 // Whether this user may create and delete files in the directory held (a
 // file system that is not read-only, and the permission).
 bool may_change_entries(const HeldDirectory& directory);

@@ -5,11 +5,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "host/held_directory.h"
 #include "host/unique_fd.h"
 
 namespace korva::host {
+
+OrSystemError<BoundedBytes> read_to_end(const UniqueFd& file,
+                                        std::size_t bound) {
+  BoundedBytes read;
+  char block[4096];
+  for (;;) {
+    const ssize_t count = ::read(file.get(), block, sizeof block);
+    if (count > 0) {
+      read.bytes.append(block, static_cast<std::size_t>(count));
+      if (read.bytes.size() > bound) {
+        read.bytes.clear();
+        read.is_too_long = true;
+        return read;
+      }
+    } else if (count == 0) {
+      return read;
+    } else if (errno != EINTR) {
+      return error_of(kReadStep);
+    }
+  }
+}
 
 OrSystemError<std::string> read_whole_file(const std::filesystem::path& path) {
   OrSystemError<UniqueFd> opened =
@@ -17,19 +39,12 @@ OrSystemError<std::string> read_whole_file(const std::filesystem::path& path) {
   if (const auto* failure = std::get_if<SystemError>(&opened)) {
     return *failure;
   }
-  const UniqueFd& file = std::get<UniqueFd>(opened);
-  std::string bytes;
-  char block[4096];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), block, sizeof block);
-    if (count > 0) {
-      bytes.append(block, static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      return bytes;
-    } else if (errno != EINTR) {
-      return error_of(kReadStep);
-    }
+  OrSystemError<BoundedBytes> read =
+      read_to_end(std::get<UniqueFd>(opened), std::string().max_size());
+  if (const auto* failure = std::get_if<SystemError>(&read)) {
+    return *failure;
   }
+  return std::move(std::get<BoundedBytes>(read).bytes);
 }
 
 }  // namespace korva::host

@@ -1,27 +1,24 @@
 // sshd -T is run with its output read through pipes, as root runs it by
-// hand, started by the one child starter (host/child_start); sshd needs root
+// hand, by the host's run for a child's output (host/child_output) over the
+// one child starter; sshd needs root
 // (its host keys) and its privilege separation directory, and says so on its
 // error output where it has not.
 #include "operator_tools/account_facts.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <utility>
 #include <variant>
 
-#include "host/child_signal_guard.h"
+#include "host/child_output.h"
 #include "host/child_start.h"
+#include "host/held_directory.h"
 #include "host/signal_block.h"
 #include "host/system_error.h"
-#include "host/unique_fd.h"
+#include "host/whole_file.h"
 
 namespace korva::operator_tools {
 
@@ -36,11 +33,11 @@ constexpr const char* kSshdPlaces[] = {"/usr/sbin/sshd", "/usr/local/sbin/sshd",
 // Bounds what is kept of sshd's answer: its settings are a few kilobytes.
 constexpr std::size_t kAnswerLimit = 256 * 1024;
 
+// The text of an installed file; empty where it cannot be read.
 std::string file_text(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  host::OrSystemError<std::string> text = host::read_whole_file(path);
+  auto* bytes = std::get_if<std::string>(&text);
+  return bytes != nullptr ? std::move(*bytes) : std::string();
 }
 
 std::string own_program() {
@@ -67,65 +64,25 @@ struct ProgramOutput {
 // Runs `arguments` (the program's path first) and collects what it writes.
 ProgramOutput run_for_output(const std::vector<std::string>& arguments) {
   ProgramOutput result;
-  std::array<int, 2> out_pipe{};
-  std::array<int, 2> error_pipe{};
-  if (pipe2(out_pipe.data(), O_CLOEXEC) != 0) {
-    return result;
-  }
-  host::UniqueFd out_read(out_pipe[0]);
-  host::UniqueFd out_write(out_pipe[1]);
-  if (pipe2(error_pipe.data(), O_CLOEXEC) != 0) {
-    return result;
-  }
-  host::UniqueFd error_read(error_pipe[0]);
-  host::UniqueFd error_write(error_pipe[1]);
-  // An ignored SIGCHLD would never let the wait learn how it ended.
-  const host::ChildSignalGuard child_signal;
   host::ChildStart start;
   start.arguments = arguments;
   start.directory = ".";
-  start.redirects = {{out_write.get(), STDOUT_FILENO},
-                     {error_write.get(), STDERR_FILENO}};
   start.reads_nothing = true;
   start.mask = host::current_signal_mask();
-  const host::OrSystemError<pid_t> started = host::start_child(start);
-  if (const auto* failure = std::get_if<host::SystemError>(&started)) {
-    result.errors = std::strerror(failure->error);
+  host::OrSystemError<host::ChildOutput> ran =
+      host::run_for_output(std::move(start), kAnswerLimit);
+  if (const auto* failure = std::get_if<host::SystemError>(&ran)) {
+    // No pipe for its words: nothing to say but that it did not run.
+    if (failure->step != host::kMakePipeStep) {
+      result.errors = std::strerror(failure->error);
+    }
     return result;
   }
-  const pid_t pid = std::get<pid_t>(started);
-  out_write.close();
-  error_write.close();
-  std::array<pollfd, 2> fds{
-      {{out_read.get(), POLLIN, 0}, {error_read.get(), POLLIN, 0}}};
-  std::array<std::string*, 2> texts{&result.out, &result.errors};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      break;
-    }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) {
-        continue;
-      }
-      std::array<char, 4096> buffer{};
-      const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
-      if (got <= 0) {
-        fds[i].fd = -1;
-        --open;
-      } else if (texts[i]->size() < kAnswerLimit) {
-        texts[i]->append(buffer.data(), static_cast<std::size_t>(got));
-      }
-    }
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  host::ChildOutput& output = std::get<host::ChildOutput>(ran);
   result.has_run = true;
-  result.status = status;
+  result.status = output.status;
+  result.out = std::move(output.out);
+  result.errors = std::move(output.errors);
   return result;
 }
 
@@ -174,7 +131,7 @@ SshdFacts read_sshd_facts(const AccountFacts& account) {
   SshdFacts facts;
   const char* sshd = nullptr;
   for (const char* place : kSshdPlaces) {
-    if (access(place, X_OK) == 0) {
+    if (host::may_run(place)) {
       sshd = place;
       break;
     }

@@ -19,6 +19,7 @@
 #include "host/root_user.h"
 #include "host/system_error.h"
 #include "host/unique_fd.h"
+#include "host/whole_file.h"
 #include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
@@ -171,28 +172,21 @@ std::optional<std::string> ignored_because(const fs::path& file,
 
 // All of `fd`, the settings file `file`; or why it cannot be read, or that
 // it is longer than any settings file needs.
-OrProblem<std::string> read_bounded(int fd, const fs::path& file) {
-  std::string text;
-  char block[4096];
-  for (;;) {
-    const ssize_t count = ::read(fd, block, sizeof block);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      return whole_file_problem(
-          file, std::string("cannot read it: ") + std::strerror(errno));
-    }
-    if (count == 0) {
-      return text;
-    }
-    text.append(block, static_cast<std::size_t>(count));
-    if (text.size() > kSettingsFileBound) {
-      return whole_file_problem(
-          file, "longer than " + std::to_string(kSettingsFileBound) +
-                    " bytes, which no settings file needs");
-    }
+OrProblem<std::string> read_bounded(const host::UniqueFd& fd,
+                                    const fs::path& file) {
+  host::OrSystemError<host::BoundedBytes> read =
+      host::read_to_end(fd, kSettingsFileBound);
+  if (const auto* failure = std::get_if<host::SystemError>(&read)) {
+    return whole_file_problem(
+        file, std::string("cannot read it: ") + std::strerror(failure->error));
   }
+  host::BoundedBytes& bytes = std::get<host::BoundedBytes>(read);
+  if (bytes.is_too_long) {
+    return whole_file_problem(file, "longer than " +
+                                        std::to_string(kSettingsFileBound) +
+                                        " bytes, which no settings file needs");
+  }
+  return std::move(bytes.bytes);
 }
 
 }  // namespace
@@ -296,7 +290,7 @@ SettingsLoad load_settings_at(int at, const char* name, const fs::path& file,
         load.file, std::string("cannot read it: ") + std::strerror(EACCES));
     return load;
   }
-  OrProblem<std::string> text = read_bounded(fd.get(), load.file);
+  OrProblem<std::string> text = read_bounded(fd, load.file);
   if (auto* problem = std::get_if<Problem>(&text)) {
     load.error = std::move(*problem);
     return load;

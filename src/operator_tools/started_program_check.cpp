@@ -9,7 +9,9 @@
 
 #include <fstream>
 #include <set>
+#include <variant>
 
+#include "host/held_directory.h"
 #include "operator_tools/shell_escapes.h"
 #include "terminal/visible_text.h"
 
@@ -58,9 +60,10 @@ std::vector<WayStep> way_to(const fs::path& path) {
 }
 
 bool is_program_file(const fs::path& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  const host::OrSystemError<struct stat> status = host::status_at(path);
+  const auto* found = std::get_if<struct stat>(&status);
+  return found != nullptr && S_ISREG(found->st_mode) &&
+         (found->st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 // Where the shell would find `word`, run in `menu`; nothing where it is not

@@ -5,6 +5,7 @@
 // rule itself is plain arithmetic on the mode bits.
 #include "operator_tools/user_access.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <variant>
 
+#include "host/held_directory.h"
 #include "host/root_user.h"
 
 namespace korva::operator_tools {
@@ -313,11 +316,13 @@ bool may(const UserIds& user, const FileOwnership& file, Access access) {
 }
 
 std::optional<FileOwnership> ownership_of(const std::string& path) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) {
+  const host::OrSystemError<struct stat> status =
+      host::status_in(AT_FDCWD, path);
+  const auto* found = std::get_if<struct stat>(&status);
+  if (found == nullptr) {
     return std::nullopt;
   }
-  return FileOwnership{status.st_uid, status.st_gid, status.st_mode};
+  return FileOwnership{found->st_uid, found->st_gid, found->st_mode};
 }
 
 }  // namespace korva::operator_tools

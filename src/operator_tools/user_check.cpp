@@ -3,12 +3,15 @@
 // user cannot reach it, nothing behind it is judged.
 #include "operator_tools/user_check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <optional>
+#include <variant>
 
 #include "hand_off/hand_off_contract.h"
 #include "host/directory_way.h"
+#include "host/held_directory.h"
 #include "host/name_lookup.h"
 #include "host/root_user.h"
 #include "operator_tools/settings.h"
@@ -40,10 +43,13 @@ std::optional<MovableStep> first_movable_on_way(const fs::path& path,
   fs::path way;
   for (const fs::path& part : path) {
     way /= part;
-    struct stat st {};
-    if (lstat(way.c_str(), &st) != 0) {
+    const host::OrSystemError<struct stat> status =
+        host::status_in(AT_FDCWD, way.native());
+    const auto* found = std::get_if<struct stat>(&status);
+    if (found == nullptr) {
       return std::nullopt;
     }
+    const struct stat& st = *found;
     if (!steps.empty()) {
       steps.back().next_owner = st.st_uid;
     }

@@ -91,6 +91,27 @@ TEST(StatusIn, TakesALinkAsItselfAndTellsTheStep) {
   EXPECT_TRUE(S_ISLNK(std::get<struct stat>(link).st_mode));
   EXPECT_EQ(std::get<SystemError>(status_in(directory, "missing")),
             (SystemError{kStatusStep, ENOENT}));
+  // From the working directory, a full path's last link is not followed
+  // either (the way the operator's checks look at a path by name).
+  const OrSystemError<struct stat> by_path =
+      status_in(AT_FDCWD, (place.path() / "link").string());
+  ASSERT_TRUE(std::holds_alternative<struct stat>(by_path));
+  EXPECT_TRUE(S_ISLNK(std::get<struct stat>(by_path).st_mode));
+}
+
+// Only what bears an execute bit this user has is runnable, through a link
+// too; a missing file is not.
+TEST(MayRun, FollowsTheExecuteBitsThroughLinks) {
+  TempDir place;
+  place.write_file("program", "#!/bin/sh\n");
+  place.write_file("text", "words\n");
+  fs::permissions(place.path() / "program", fs::perms(0755));
+  fs::permissions(place.path() / "text", fs::perms(0644));
+  fs::create_symlink("program", place.path() / "to-program");
+  EXPECT_TRUE(may_run(place.path() / "program"));
+  EXPECT_TRUE(may_run(place.path() / "to-program"));
+  EXPECT_FALSE(may_run(place.path() / "text"));
+  EXPECT_FALSE(may_run(place.path() / "missing"));
 }
 
 }  // namespace
