@@ -89,8 +89,7 @@ OrSystemError<ChildOutput> run_for_output(ChildStart start, std::size_t kept) {
   out.write_end.close();
   errors.write_end.close();
   ChildOutput output;
-  read_both(out.read_end, errors.read_end, {&output.out, &output.errors},
-            kept);
+  read_both(out.read_end, errors.read_end, {&output.out, &output.errors}, kept);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
