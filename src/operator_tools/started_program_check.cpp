@@ -9,9 +9,11 @@
 
 #include <fstream>
 #include <set>
+#include <utility>
 #include <variant>
 
 #include "host/held_directory.h"
+#include "host/whole_file.h"
 #include "operator_tools/shell_escapes.h"
 #include "terminal/visible_text.h"
 
@@ -95,14 +97,12 @@ std::optional<fs::path> found_program(const std::string& word,
   return std::nullopt;
 }
 
+// Empty where there is no such file or it cannot be read.
 std::string read_login_defs() {
-  std::ifstream file("/etc/login.defs");
-  std::string text;
-  std::string line;
-  while (std::getline(file, line)) {
-    text += line + "\n";
-  }
-  return text;
+  host::OrSystemError<std::string> text =
+      host::read_whole_file("/etc/login.defs");
+  auto* bytes = std::get_if<std::string>(&text);
+  return bytes != nullptr ? std::move(*bytes) : std::string();
 }
 
 std::optional<std::string> first_line_of(const fs::path& path) {
