@@ -1,8 +1,7 @@
 // sshd -T is run with its output read through pipes, as root runs it by
 // hand, by the host's run for a child's output (host/child_output) over the
-// one child starter; sshd needs root
-// (its host keys) and its privilege separation directory, and says so on its
-// error output where it has not.
+// one child starter; sshd needs root (its host keys) and its privilege
+// separation directory, and says so on its error output where it has not.
 #include "operator_tools/account_facts.h"
 
 #include <sys/stat.h>
