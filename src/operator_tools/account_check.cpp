@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "operator_tools/system_text.h"
 #include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
@@ -32,15 +33,6 @@ std::string listed(const std::vector<std::string>& items) {
     text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
   }
   return text;
-}
-
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 std::string sshd_value(std::string_view settings, std::string_view keyword) {

@@ -15,6 +15,7 @@
 #include "host/held_directory.h"
 #include "host/whole_file.h"
 #include "operator_tools/shell_escapes.h"
+#include "operator_tools/system_text.h"
 #include "terminal/visible_text.h"
 
 namespace korva::operator_tools {
@@ -29,15 +30,6 @@ namespace {
 // login's PATH where /etc/login.defs names none.
 constexpr std::string_view kLoginPath =
     "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games";
-
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // Each directory from the root down to `path`, then `path` itself; a
 // sticky directory (as /tmp) is left out, since nobody there moves what is

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/stack_overflow.h"
 #include "support/temp_dir.h"
 
 namespace korva::host {
@@ -23,21 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Deeper and deeper until the stack runs out (the handler has a stack of
-// its own): each frame holds memory the compiler must keep.
-volatile int no_end = -1;
-int recurse(int depth) {
-  if (depth == no_end) {
-    return 0;
-  }
-  volatile char frame[1024];
-  frame[0] = static_cast<char>(depth);
-  return recurse(depth + 1) + frame[0];
-}
-
 void crash_by(int number) {
   if (number == SIGSEGV) {
-    recurse(0);
+    test_support::overflow_the_stack();
   }
   std::abort();
 }

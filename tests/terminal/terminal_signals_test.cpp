@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "support/stack_overflow.h"
+
 namespace korva::terminal {
 namespace {
 
@@ -58,18 +60,6 @@ TEST(SignalGuard, PutsBackTheActionsFoundAndClearsItsFlags) {
   sigaction(SIGHUP, &before, nullptr);
 }
 
-// Deeper and deeper until the stack runs out: each frame holds memory the
-// compiler must keep.
-volatile int no_end = -1;
-int recurse(int depth) {
-  if (depth == no_end) {
-    return 0;
-  }
-  volatile char frame[1024];
-  frame[0] = static_cast<char>(depth);
-  return recurse(depth + 1) + frame[0];
-}
-
 // The real-time signals end the menu as SIGTERM does; a crash, even one that
 // leaves no stack (the handler has one of its own), gives the terminal back
 // and ends the program by the crash signal itself. AddressSanitizer keeps
@@ -101,7 +91,7 @@ TEST(SignalGuard, EndsOnARealTimeSignalAndGivesTheTerminalBackOnACrash) {
       static constexpr char kGiveBack[] = "given back";
       const SignalGuard guard(-1, given_back[1], termios{}, kGiveBack);
       if (number == SIGSEGV) {
-        recurse(0);
+        test_support::overflow_the_stack();
       }
       raise(number);
       _exit(0);
